@@ -1,0 +1,4 @@
+import { mountPage } from "../../components/frame.tsx";
+import { Placeholder } from "../placeholder.tsx";
+
+mountPage(() => <Placeholder name="partners" />);
