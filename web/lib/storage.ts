@@ -1,0 +1,81 @@
+/**
+ * UI storage: the only way page code touches localStorage and sessionStorage.
+ *
+ * Storage can be missing or blocked (private windows, disabled cookies, quota), and a page
+ * must keep working then: reads behave as if nothing were stored and writes are dropped
+ * without a message. Keys are used as given; callers pass the full "quorix_..." key.
+ */
+
+type Scope = "local" | "session";
+
+function area(scope: Scope): Storage | null {
+  try {
+    // Touching the property itself can throw when storage is blocked.
+    const store = scope === "local" ? globalThis.localStorage : globalThis.sessionStorage;
+    return store ?? null;
+  } catch {
+    return null;
+  }
+}
+
+function read(scope: Scope, key: string): string | null {
+  try {
+    return area(scope)?.getItem(key) ?? null;
+  } catch {
+    return null;
+  }
+}
+
+function write(scope: Scope, key: string, value: string): void {
+  try {
+    area(scope)?.setItem(key, value);
+  } catch {
+    // Blocked or full storage: the value simply is not kept.
+  }
+}
+
+function remove(scope: Scope, key: string): void {
+  try {
+    area(scope)?.removeItem(key);
+  } catch {
+    // Nothing to undo when storage is unavailable.
+  }
+}
+
+/** The stored value under `key`, or null when absent or when storage cannot be read. */
+export function readStorage(key: string): string | null {
+  return read("local", key);
+}
+
+export function writeStorage(key: string, value: string): void {
+  write("local", key, value);
+}
+
+export function removeStorage(key: string): void {
+  remove("local", key);
+}
+
+/** Session-scoped twin of `readStorage` (lives as long as the browsing session). */
+export function readSession(key: string): string | null {
+  return read("session", key);
+}
+
+export function writeSession(key: string, value: string): void {
+  write("session", key, value);
+}
+
+export function removeSession(key: string): void {
+  remove("session", key);
+}
+
+/** Reads a stored JSON array; anything unreadable or not an array reads as empty. */
+export function readStorageList(key: string): unknown[] {
+  const raw = readStorage(key);
+  if (raw === null) return [];
+  try {
+    const parsed: unknown = JSON.parse(raw);
+    return Array.isArray(parsed) ? parsed : [];
+  } catch {
+    return [];
+  }
+}
