@@ -1,0 +1,170 @@
+/**
+ * The service client: every page reaches the QUORIX service through this module.
+ *
+ * It keeps the session token in UI storage, sends each request with it, turns every failed
+ * answer into one error type (`ApiError`), and handles an invalid session in one place so
+ * that no page has to. Transport failures (no network, an aborted signal) are deliberately
+ * not wrapped: callers recognise an abort by the platform's own error name.
+ */
+import { isDesktop } from "./desktop.ts";
+import { readStorage, removeStorage, writeStorage } from "./storage.ts";
+
+export { isDesktop };
+
+/** The service origin, fixed when the site is built. */
+export const SERVICE_ORIGIN: string = __SERVICE_ORIGIN__.replace(/\/+$/, "");
+/** Base of every REST path. */
+export const API_BASE: string = SERVICE_ORIGIN + "/api";
+
+const TOKEN_KEY = "quorix_token";
+
+/** The stored session token; "" when there is no session. */
+export function getToken(): string {
+  return readStorage(TOKEN_KEY) ?? "";
+}
+
+export function setToken(token: string): void {
+  writeStorage(TOKEN_KEY, token);
+}
+
+export function clearToken(): void {
+  removeStorage(TOKEN_KEY);
+}
+
+/** The error of every failed service request. */
+export class ApiError extends Error {
+  // Declared, not defined: an absent field must really be absent, not an own `undefined`.
+  /** The HTTP status; absent only for the invalid-session error. */
+  declare readonly status?: number;
+  /** The answer's `detail` when it is an object or a list (for example exhausted limits). */
+  declare readonly detail?: unknown;
+  /** Seconds the server asks to wait before trying again. */
+  declare readonly retryAfter?: number;
+
+  constructor(message: string, init: { status?: number; detail?: unknown; retryAfter?: number } = {}) {
+    super(message);
+    this.name = "ApiError";
+    if (init.status !== undefined) this.status = init.status;
+    if (init.detail !== undefined) this.detail = init.detail;
+    if (init.retryAfter !== undefined) this.retryAfter = init.retryAfter;
+  }
+}
+
+/** Message of the error raised when the session turned out to be invalid. */
+export const UNAUTHORIZED = "unauthorized";
+
+/** Builds the error for a non-2xx answer from its parsed body and `retry-after` header. */
+export function apiErrorFromAnswer(status: number, body: unknown, retryAfterHeader: string | null): ApiError {
+  const detail = body !== null && typeof body === "object" ? (body as { detail?: unknown }).detail : undefined;
+  const message = typeof detail === "string" && detail !== "" ? detail : "HTTP " + status;
+  // parseInt reads only the leading digits, so "1.5" waits 1 s; 0, negatives and junk mean "no hint".
+  const seconds = retryAfterHeader === null ? NaN : parseInt(retryAfterHeader, 10);
+  return new ApiError(message, {
+    status,
+    detail: detail !== null && typeof detail === "object" ? detail : undefined,
+    retryAfter: seconds > 0 ? seconds : undefined,
+  });
+}
+
+export interface ApiRequestOptions {
+  method?: string;
+  /** The request body, already serialised. */
+  body?: string;
+  /** Extra headers; they override the JSON content type. */
+  headers?: Record<string, string>;
+  signal?: AbortSignal;
+}
+
+/** Options the `api` shortcuts accept. */
+export interface ApiCallOptions {
+  signal?: AbortSignal;
+}
+
+function isLoginPage(): boolean {
+  const path = window.location.pathname.replace(/\/index\.html$/, "").replace(/\/+$/, "");
+  return path === "/login";
+}
+
+/**
+ * An invalid session ends here for every page: the token goes, the desktop shows the
+ * workspace's own sign-in (replacing the page so "back" does not return to it), and the
+ * browser goes to the sign-in page.
+ */
+function endInvalidSession(): ApiError {
+  clearToken();
+  if (isDesktop()) window.location.replace("/workspace");
+  else window.location.assign("/login");
+  return new ApiError(UNAUTHORIZED);
+}
+
+async function readJsonBody(response: Response): Promise<unknown> {
+  const text = await response.text();
+  if (text === "") return {};
+  try {
+    return JSON.parse(text) as unknown;
+  } catch {
+    return {};
+  }
+}
+
+/** Sends one request to `API_BASE` + `path` and returns the parsed answer, or raises `ApiError`. */
+export async function apiRequest<T = unknown>(path: string, options: ApiRequestOptions = {}): Promise<T> {
+  const headers = new Headers({ "Content-Type": "application/json" });
+  for (const [name, value] of Object.entries(options.headers ?? {})) headers.set(name, value);
+  // Read anew each time so that a sign-in during in-flight requests applies to later ones.
+  const token = getToken();
+  if (token !== "") headers.set("Authorization", "Bearer " + token);
+
+  const response = await fetch(API_BASE + path, {
+    method: options.method ?? "GET",
+    headers,
+    body: options.body,
+    signal: options.signal,
+  });
+
+  // A 401 under "/auth/" is a wrong password or code, and on the sign-in page the user is
+  // already where the session would send them: both stay ordinary errors.
+  if (response.status === 401 && !path.startsWith("/auth/") && !isLoginPage()) {
+    throw endInvalidSession();
+  }
+
+  const body = await readJsonBody(response);
+  if (!response.ok) throw apiErrorFromAnswer(response.status, body, response.headers.get("retry-after"));
+  return body as T;
+}
+
+function withBody(method: string, body: unknown, options?: ApiCallOptions): ApiRequestOptions {
+  return { method, body: body === undefined ? "{}" : JSON.stringify(body), signal: options?.signal };
+}
+
+/** The shortcuts every page uses; bodies are serialised as JSON ("{}" when none is given). */
+export const api = {
+  get: <T = unknown>(path: string, options?: ApiCallOptions) =>
+    apiRequest<T>(path, { method: "GET", signal: options?.signal }),
+  post: <T = unknown>(path: string, body?: unknown, options?: ApiCallOptions) =>
+    apiRequest<T>(path, withBody("POST", body, options)),
+  patch: <T = unknown>(path: string, body?: unknown, options?: ApiCallOptions) =>
+    apiRequest<T>(path, withBody("PATCH", body, options)),
+  put: <T = unknown>(path: string, body?: unknown, options?: ApiCallOptions) =>
+    apiRequest<T>(path, withBody("PUT", body, options)),
+  del: <T = unknown>(path: string, options?: ApiCallOptions) =>
+    apiRequest<T>(path, { method: "DELETE", signal: options?.signal }),
+};
+
+/** WebSocket origin: the service origin with "http" turned into "ws" (https into wss). */
+export function wsBase(): string {
+  return SERVICE_ORIGIN.replace(/^http/, "ws");
+}
+
+/**
+ * The WebSocket URL for a path under "/ws/", carrying a fresh one-time ticket. A ticket serves
+ * one socket, so every connection and every reconnection calls this again.
+ */
+export async function wsUrl(path: string): Promise<string> {
+  const answer = await api.post<{ ticket?: unknown }>("/auth/ws-ticket");
+  const ticket = answer?.ticket;
+  // Without a ticket the socket would be refused anyway; say why instead of sending "undefined".
+  if (typeof ticket !== "string" || ticket === "") throw new Error("no websocket ticket in the service's answer");
+  const separator = path.includes("?") ? "&" : "?";
+  return wsBase() + path + separator + "ticket=" + encodeURIComponent(ticket);
+}
