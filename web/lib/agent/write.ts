@@ -1,0 +1,116 @@
+/**
+ * File writes through the local agent. A write whose request failed in transit may still have
+ * happened, so before reporting "unavailable" the outcome is asked for by run id.
+ */
+import { isDesktop } from "../desktop.ts";
+import { agentPost, bindAgentProject, currentBinding, newRunId } from "./client.ts";
+import { AgentHttpError, isAgentUnavailable } from "./errors.ts";
+import { parentFolder, toAgentRelativePath } from "./paths.ts";
+
+/** A large upload over loopback still finishes well within this. */
+const WRITE_TIMEOUT_MS = 120_000;
+/** Pause before each status poll, giving an interrupted write time to finish. */
+export const WRITE_POLL_DELAY_MS = 800;
+const WRITE_POLLS = 3;
+
+export type WriteCode = "ok" | "agent_unavailable" | "binding_config" | "agent_rejected" | "result_unknown";
+
+export interface WriteResult {
+  ok: boolean;
+  code: WriteCode;
+  /** The written path, on success. */
+  path?: string;
+  /** Why it failed. */
+  error?: string;
+}
+
+function failed(code: Exclude<WriteCode, "ok">, error: string): WriteResult {
+  return { ok: false, code, error };
+}
+
+function written(path: unknown): WriteResult {
+  return typeof path === "string" ? { ok: true, code: "ok", path } : { ok: true, code: "ok" };
+}
+
+function message(err: unknown): string {
+  return err instanceof Error ? err.message : String(err);
+}
+
+const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
+
+interface WriteAnswer {
+  ok?: unknown;
+  path?: unknown;
+  error?: unknown;
+  status?: unknown;
+}
+
+interface WriteStatusAnswer {
+  found?: unknown;
+  status?: unknown;
+  result?: WriteAnswer | null;
+}
+
+/**
+ * Asks up to three times, 800 ms apart, how the write `runId` ended. Null when the agent does
+ * not know it, cannot be asked, or still reports it running after the last poll.
+ */
+export async function pollWriteStatus(runId: string): Promise<WriteResult | null> {
+  for (let poll = 1; poll <= WRITE_POLLS; poll++) {
+    await sleep(WRITE_POLL_DELAY_MS);
+    let answer: WriteStatusAnswer | null;
+    try {
+      answer = await agentPost<WriteStatusAnswer>("/write_status", { run_id: runId });
+    } catch {
+      return null;
+    }
+    if (!answer || answer.found !== true) return null;
+    if (answer.status === "done" && answer.result && typeof answer.result === "object") {
+      const r = answer.result;
+      if (r.ok === true) return written(r.path);
+      return failed("agent_rejected", typeof r.error === "string" && r.error ? r.error : "write failed");
+    }
+    if (answer.status !== "running") return null;
+  }
+  return null;
+}
+
+/**
+ * Writes `dataB64` (standard base64) to `path` on the local agent. An absolute path binds its
+ * folder first; a relative one is written inside the folder bound last.
+ */
+export async function writeLocalFile(path: string, dataB64: string, runId?: string, append = false): Promise<WriteResult> {
+  if (!isDesktop()) return failed("agent_unavailable", "desktop required");
+  try {
+    await bindAgentProject(parentFolder(path));
+  } catch (err) {
+    return failed(isAgentUnavailable(err) ? "agent_unavailable" : "binding_config", message(err));
+  }
+  const rel = toAgentRelativePath(path, currentBinding());
+  if (!rel) return failed("binding_config", "empty relative path");
+
+  const id = runId || newRunId();
+  let answer: WriteAnswer | null;
+  try {
+    answer = await agentPost<WriteAnswer>("/write_file", { path: rel, data_b64: dataB64, run_id: id, append }, undefined, WRITE_TIMEOUT_MS);
+  } catch (err) {
+    if (err instanceof AgentHttpError) return failed("agent_rejected", err.agentError || err.message);
+    if (isAgentUnavailable(err)) {
+      return (await pollWriteStatus(id)) ?? failed("result_unknown", "local agent /write_file transport error (run " + id + ")");
+    }
+    return failed("agent_rejected", message(err));
+  }
+  if (!answer) return failed("agent_unavailable", "local agent unavailable");
+  if (answer.ok === true) return written(answer.path);
+  if (answer.ok === false) return failed("agent_rejected", typeof answer.error === "string" && answer.error ? answer.error : "write failed");
+  return failed("result_unknown", "write still " + (typeof answer.status === "string" && answer.status ? answer.status : "running"));
+}
+
+/**
+ * The short form for the editor, uploads and code application: the written path (the agent's,
+ * or the given one when the agent named none), or null on any failure.
+ */
+export async function saveLocalFile(path: string, dataB64: string): Promise<string | null> {
+  const result = await writeLocalFile(path, dataB64, newRunId(), false);
+  return result.code === "ok" ? result.path || path : null;
+}
