@@ -1,0 +1,336 @@
+#include "platform/linux/gtk_shell.h"
+
+#include "core/page_server.h"
+#include "platform/linux/page_bridge.h"
+#include "platform/linux/page_scheme.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace quorix {
+
+namespace {
+
+struct HostWindow {
+    std::string label;
+    GtkWidget* window { nullptr };
+    WebKitWebView* view { nullptr };
+    std::unique_ptr<PageBridge> bridge;
+};
+
+void run_posted(gpointer data)
+{
+    std::unique_ptr<std::function<void()>> task(static_cast<std::function<void()>*>(data));
+    (*task)();
+}
+
+class GtkShell final : public Shell {
+public:
+    explicit GtkShell(GtkShellOptions options)
+        : m_options(std::move(options))
+    {
+    }
+
+    ~GtkShell() override
+    {
+        if (m_context)
+            g_object_unref(m_context);
+    }
+
+    std::expected<void, std::string> build(const AppConfig& config) override
+    {
+        m_config = &config;
+        m_context = make_context();
+        if (!m_context)
+            return std::unexpected("failed to create the web context");
+        for (auto const& window_config : config.windows) {
+            if (!window_config.create_at_start)
+                continue;
+            if (auto made = make_window(window_config); !made)
+                return made;
+        }
+        return {};
+    }
+
+    void post(std::function<void()> task) override
+    {
+        auto* data = new std::function<void()>(std::move(task));
+        g_idle_add_full(G_PRIORITY_DEFAULT, [](gpointer d) -> gboolean { run_posted(d); return G_SOURCE_REMOVE; }, data, nullptr);
+    }
+
+    void post_after(std::chrono::milliseconds delay, std::function<void()> task) override
+    {
+        auto* data = new std::function<void()>(std::move(task));
+        g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()),
+            [](gpointer d) -> gboolean { run_posted(d); return G_SOURCE_REMOVE; }, data, nullptr);
+    }
+
+    bool show_window(std::string_view label) override
+    {
+        auto* window = find(label);
+        if (!window)
+            return false;
+        gtk_widget_show_all(window->window);
+        gtk_window_present(GTK_WINDOW(window->window));
+        return true;
+    }
+
+    bool close_window(std::string_view label) override
+    {
+        auto* window = find(label);
+        if (!window)
+            return false;
+        gtk_widget_destroy(window->window);
+        return true;
+    }
+
+    void close_all_windows() override
+    {
+        std::vector<GtkWidget*> widgets;
+        for (auto& [label, window] : m_windows)
+            widgets.push_back(window.window);
+        for (auto* widget : widgets)
+            gtk_widget_destroy(widget);
+    }
+
+    void emit(std::string_view event, const Json& payload) override
+    {
+        post([this, event = std::string(event), payload_text = payload.dump()] {
+            for (auto& [label, window] : m_windows)
+                window.bridge->emit(event, payload_text);
+        });
+    }
+
+    int run(RunEventHandler handler) override
+    {
+        m_handler = std::move(handler);
+        m_running = true;
+        gtk_main();
+        m_running = false;
+        m_handler(RunEvent { RunEventKind::Exit, std::nullopt });
+        return m_exit_code;
+    }
+
+    void request_exit(int code) override
+    {
+        post([this, code] { exit_requested(code); });
+    }
+
+    void restart() override
+    {
+        post([this] {
+            std::vector<char*> argv;
+            for (auto& arg : m_options.argv)
+                argv.push_back(arg.data());
+            argv.push_back(nullptr);
+            GError* error = nullptr;
+            if (!g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error)) {
+                std::fprintf(stderr, "quorix: restart failed: %s\n", error->message);
+                g_error_free(error);
+            }
+            exit_requested(0);
+        });
+    }
+
+private:
+    HostWindow* find(std::string_view label)
+    {
+        auto it = m_windows.find(std::string(label));
+        return it == m_windows.end() ? nullptr : &it->second;
+    }
+
+    WebKitWebContext* make_context()
+    {
+        WebKitWebContext* context = nullptr;
+        if (m_options.automation == AutomationMode::On) {
+            // Automation runs on a throw-away profile so tests never see a user's storage.
+            context = webkit_web_context_new_ephemeral();
+            webkit_web_context_set_automation_allowed(context, TRUE);
+            g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), this);
+        } else {
+            std::string base = std::string(g_get_user_data_dir()) + "/" + std::string(m_config->identity.identifier);
+            std::string cache = std::string(g_get_user_cache_dir()) + "/" + std::string(m_config->identity.identifier);
+            auto* manager = webkit_website_data_manager_new("base-data-directory", base.c_str(),
+                "base-cache-directory", cache.c_str(), nullptr);
+            context = webkit_web_context_new_with_website_data_manager(manager);
+            g_object_unref(manager);
+        }
+        register_page_scheme(context);
+        return context;
+    }
+
+    std::expected<void, std::string> make_window(const WindowConfig& config)
+    {
+        GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        if (!widget)
+            return std::unexpected("failed to create window " + std::string(config.label));
+        auto* window = GTK_WINDOW(widget);
+        gtk_window_set_title(window, std::string(config.title).c_str());
+        gtk_window_set_default_size(window, config.width, config.height);
+        GdkGeometry geometry {};
+        geometry.min_width = config.min_width;
+        geometry.min_height = config.min_height;
+        gtk_window_set_geometry_hints(window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+        gtk_window_set_resizable(window, config.resizable);
+        gtk_window_set_decorated(window, config.decorations);
+        gtk_window_set_keep_above(window, config.always_on_top);
+        gtk_window_set_skip_taskbar_hint(window, config.skip_taskbar);
+        gtk_window_set_skip_pager_hint(window, config.skip_taskbar);
+        gtk_window_set_accept_focus(window, config.focus);
+        gtk_window_set_focus_on_map(window, config.focus);
+        gtk_window_set_deletable(window, config.closable);
+        if (config.centered)
+            gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+        if (config.maximized)
+            gtk_window_maximize(window);
+        if (config.fullscreen)
+            gtk_window_fullscreen(window);
+        paint_background(widget, config.background);
+
+        bool automated = m_options.automation == AutomationMode::On && config.label == "main";
+        auto bridge = std::make_unique<PageBridge>(PageBridgeOptions {
+            .commands = m_options.commands,
+            .allowed_origin = std::string(m_config->page_origin),
+        });
+        auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
+            "web-context", m_context,
+            "user-content-manager", bridge->content_manager(),
+            "is-controlled-by-automation", automated,
+            nullptr));
+        if (!view) {
+            gtk_widget_destroy(widget);
+            return std::unexpected("failed to create the web view of window " + std::string(config.label));
+        }
+        bridge->attach(view);
+        GdkRGBA background { config.background.r / 255.0, config.background.g / 255.0,
+            config.background.b / 255.0, config.background.a / 255.0 };
+        webkit_web_view_set_background_color(view, &background);
+        g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+        gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(view));
+
+        std::string label(config.label);
+        auto [it, inserted] = m_windows.try_emplace(label);
+        it->second.label = label;
+        it->second.window = widget;
+        it->second.view = view;
+        it->second.bridge = std::move(bridge);
+        g_object_set_data_full(G_OBJECT(widget), "quorix-label", g_strdup(label.c_str()), g_free);
+        g_signal_connect(widget, "destroy", G_CALLBACK(on_window_destroyed), this);
+
+        std::string page = std::string(m_config->page_origin) + std::string(config.page.substr(config.page.starts_with('/') ? 1 : 0));
+        webkit_web_view_load_uri(view, page.c_str());
+        gtk_widget_show(GTK_WIDGET(view));
+        if (config.visible)
+            gtk_widget_show_all(widget);
+        else
+            gtk_widget_realize(widget);
+        return {};
+    }
+
+    static void paint_background(GtkWidget* widget, Rgba color)
+    {
+        char css[96];
+        std::snprintf(css, sizeof css, "window { background-color: rgba(%d,%d,%d,%.3f); }", color.r, color.g, color.b, color.a / 255.0);
+        auto* provider = gtk_css_provider_new();
+        gtk_css_provider_load_from_data(provider, css, -1, nullptr);
+        gtk_style_context_add_provider(gtk_widget_get_style_context(widget), GTK_STYLE_PROVIDER(provider),
+            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        g_object_unref(provider);
+    }
+
+    static void on_window_destroyed(GtkWidget* widget, gpointer data)
+    {
+        auto* self = static_cast<GtkShell*>(data);
+        auto* label = static_cast<const char*>(g_object_get_data(G_OBJECT(widget), "quorix-label"));
+        if (label)
+            self->m_windows.erase(label);
+        if (self->m_windows.empty() && self->m_running)
+            self->exit_requested(std::nullopt);
+    }
+
+    void exit_requested(std::optional<int> code)
+    {
+        if (!m_running)
+            return;
+        bool keep_running = m_handler && m_handler(RunEvent { RunEventKind::ExitRequested, code });
+        if (keep_running)
+            return;
+        m_exit_code = code.value_or(0);
+        gtk_main_quit();
+    }
+
+    // Addresses outside the pages' own origin open in the desktop's default handler instead of
+    // replacing the application's page or opening a bare window.
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data)
+    {
+        auto* self = static_cast<GtkShell*>(data);
+        if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+            return FALSE;
+        auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        auto* request = webkit_navigation_action_get_request(action);
+        std::string_view uri = webkit_uri_request_get_uri(request);
+        bool external = uri.starts_with("http://") || uri.starts_with("https://") || uri.starts_with("mailto:") || uri.starts_with("tel:");
+        if (!external || uri.starts_with(self->m_config->page_origin))
+            return FALSE;
+        bool link_click = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
+        // A plain or modified link click would replace the application's page; other
+        // navigations (frames, scripts) are the page's own business.
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && !link_click)
+            return FALSE;
+        if (self->m_options.opener) {
+            if (auto opened = self->m_options.opener->open(uri); !opened)
+                std::fprintf(stderr, "quorix: failed to open url: %s\n", opened.error().c_str());
+        }
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+
+    static WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer data)
+    {
+        auto* self = static_cast<GtkShell*>(data);
+        auto* main = self->find("main");
+        if (!main)
+            return nullptr;
+        gtk_widget_show_all(main->window);
+        return main->view;
+    }
+
+    static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data)
+    {
+        auto* self = static_cast<GtkShell*>(data);
+        // One driver session for the life of the host.
+        if (self->m_automation_session)
+            return;
+        self->m_automation_session = session;
+        auto* info = webkit_application_info_new();
+        webkit_application_info_set_name(info, std::string(self->m_config->identity.product_name).c_str());
+        unsigned major = 0, minor = 0, micro = 0;
+        std::sscanf(std::string(self->m_config->identity.version).c_str(), "%u.%u.%u", &major, &minor, &micro);
+        webkit_application_info_set_version(info, major, minor, micro);
+        webkit_automation_session_set_application_info(session, info);
+        webkit_application_info_unref(info);
+        g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), self);
+    }
+
+    GtkShellOptions m_options;
+    const AppConfig* m_config { nullptr };
+    WebKitWebContext* m_context { nullptr };
+    WebKitAutomationSession* m_automation_session { nullptr };
+    std::map<std::string, HostWindow> m_windows;
+    RunEventHandler m_handler;
+    bool m_running { false };
+    int m_exit_code { 0 };
+};
+
+}
+
+std::unique_ptr<Shell> make_gtk_shell(GtkShellOptions options)
+{
+    return std::make_unique<GtkShell>(std::move(options));
+}
+
+}

@@ -1,0 +1,127 @@
+#include "platform/linux/page_bridge.h"
+
+#include "core/encoding.h"
+#include "core/random_bytes.h"
+#include "platform/bridge_script.h"
+
+#include <cstdio>
+#include <thread>
+
+namespace quorix {
+
+namespace {
+
+bool same_text_constant_time(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char difference = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return difference == 0;
+}
+
+struct PendingReply {
+    WebKitScriptMessageReply* reply;
+    JSCContext* context;
+    CommandResult result;
+};
+
+gboolean deliver_reply(gpointer data)
+{
+    std::unique_ptr<PendingReply> pending(static_cast<PendingReply*>(data));
+    if (pending->result) {
+        auto text = pending->result->dump();
+        auto* value = jsc_value_new_string(pending->context, text.c_str());
+        webkit_script_message_reply_return_value(pending->reply, value);
+        g_object_unref(value);
+    } else {
+        webkit_script_message_reply_return_error_message(pending->reply, pending->result.error().c_str());
+    }
+    webkit_script_message_reply_unref(pending->reply);
+    g_object_unref(pending->context);
+    return G_SOURCE_REMOVE;
+}
+
+}
+
+PageBridge::PageBridge(PageBridgeOptions options)
+    : m_options(std::move(options))
+{
+    auto random = host_random_bytes(16);
+    // Without a secret the bridge would answer any frame, so it stays closed instead.
+    m_secret = random ? hex_lower(*random) : std::string {};
+
+    m_manager = webkit_user_content_manager_new();
+    if (!m_secret.empty()) {
+        std::string script(kBridgeScript);
+        auto marker = script.find("@BRIDGE_SECRET@");
+        script.replace(marker, std::string_view("@BRIDGE_SECRET@").size(), m_secret);
+        std::string pattern = m_options.allowed_origin + "*";
+        const char* allow_list[] = { pattern.c_str(), nullptr };
+        auto* user_script = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+        webkit_user_content_manager_add_script(m_manager, user_script);
+        webkit_user_script_unref(user_script);
+    }
+    webkit_user_content_manager_register_script_message_handler_with_reply(m_manager, "quorix", nullptr);
+    g_signal_connect(m_manager, "script-message-with-reply-received::quorix", G_CALLBACK(on_message), this);
+}
+
+PageBridge::~PageBridge()
+{
+    g_signal_handlers_disconnect_by_data(m_manager, this);
+    g_object_unref(m_manager);
+}
+
+bool PageBridge::page_is_local() const
+{
+    if (!m_view)
+        return false;
+    const char* uri = webkit_web_view_get_uri(m_view);
+    return uri && std::string_view(uri).starts_with(m_options.allowed_origin);
+}
+
+void PageBridge::emit(const std::string& event, const std::string& payload_json)
+{
+    if (!page_is_local())
+        return;
+    std::string script = "window.__QUORIX__&&window.__QUORIX__.__emit(" + Json(event).dump() + "," + Json(payload_json).dump() + ")";
+    webkit_web_view_evaluate_javascript(m_view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data)
+{
+    static_cast<PageBridge*>(data)->handle(value, reply);
+    // Handled either way: a message that fails a check is simply never answered.
+    return TRUE;
+}
+
+void PageBridge::handle(JSCValue* value, WebKitScriptMessageReply* reply)
+{
+    if (m_secret.empty() || !page_is_local() || !jsc_value_is_string(value))
+        return;
+    char* text = jsc_value_to_string(value);
+    Json message = Json::parse(text, nullptr, false);
+    g_free(text);
+    if (!message.is_object())
+        return;
+    auto secret = message.find("secret");
+    auto command = message.find("command");
+    if (secret == message.end() || !secret->is_string() || !same_text_constant_time(secret->get<std::string>(), m_secret))
+        return;
+    if (command == message.end() || !command->is_string())
+        return;
+    Json args = message.value("args", Json::object());
+
+    auto* pending = new PendingReply { webkit_script_message_reply_ref(reply),
+        JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))), CommandResult {} };
+    const CommandRegistry* commands = m_options.commands;
+    // Commands may block (process starts, downloads); they never run on the main thread.
+    std::thread([pending, commands, name = command->get<std::string>(), args = std::move(args)] {
+        pending->result = commands ? commands->invoke(name, args) : CommandResult(std::unexpected(std::string(kNotAvailable)));
+        g_main_context_invoke(nullptr, deliver_reply, pending);
+    }).detach();
+}
+
+}
