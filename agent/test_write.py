@@ -1,0 +1,180 @@
+"""File writes stay inside the bound root; plain writes replace atomically,
+appends append; /write_status reports by run id."""
+
+import base64
+import os
+import shutil
+import stat
+import tempfile
+import unittest
+
+from harness import AgentProcess
+
+
+def b64(data: bytes) -> str:
+    return base64.b64encode(data).decode("ascii")
+
+
+class WriteTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.agent = AgentProcess()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.agent.stop()
+
+    def setUp(self):
+        base = os.path.realpath(tempfile.mkdtemp())
+        self.addCleanup(shutil.rmtree, base, True)
+        self.root = os.path.join(base, "project")
+        self.outside = os.path.join(base, "outside")
+        os.mkdir(self.root)
+        os.mkdir(self.outside)
+        with open(os.path.join(self.outside, "secret.txt"), "w") as f:
+            f.write("keep")
+        self.agent.bind(self.root)
+        self.n = 0
+
+    def write(self, path, data=b"data", append=False, run_id=None):
+        self.n += 1
+        body = {"path": path, "data_b64": b64(data), "append": append,
+                "run_id": run_id or "%s-%d" % (self.id(), self.n)}
+        resp = self.agent.post("/write_file", body)
+        self.assertEqual(resp.status, 200)
+        return resp.body
+
+    def read(self, rel):
+        with open(os.path.join(self.root, rel), "rb") as f:
+            return f.read()
+
+    def test_refused_paths(self):
+        os.symlink(self.outside, os.path.join(self.root, "out"))
+        os.symlink(os.path.join(self.outside, "secret.txt"), os.path.join(self.root, "link.txt"))
+        os.symlink(os.path.join(self.outside, "new.txt"), os.path.join(self.root, "dangling.txt"))
+        os.mkdir(os.path.join(self.root, "dir"))
+        cases = [
+            (self.outside + "/x.txt", "absolute path refused: paths are relative to the project root"),
+            ("/etc/passwd", "absolute path refused: paths are relative to the project root"),
+            ("\\x.txt", "absolute path refused: paths are relative to the project root"),
+            ("C:/x.txt", "absolute path refused: paths are relative to the project root"),
+            ("../outside/x.txt", "path with '..' refused"),
+            ("a/../../outside/x.txt", "path with '..' refused"),
+            ("..\\outside\\x.txt", "path with '..' refused"),
+            ("out/x.txt", "path escapes the project root"),
+            ("out/secret.txt", "path escapes the project root"),
+            ("link.txt", "path escapes the project root"),
+            ("dangling.txt", "path escapes the project root"),
+            (".git/config", "writing inside .git is refused"),
+            ("sub/.GIT/hooks/pre-commit", "writing inside .git is refused"),
+            ("", "empty path"),
+            ("./", "empty path"),
+            ("dir", "path is a folder"),
+            ("a\0b", "path contains a NUL character"),
+        ]
+        for path, error in cases:
+            with self.subTest(path=path):
+                body = self.write(path, b"evil")
+                self.assertFalse(body["ok"])
+                self.assertEqual(body["error"], error)
+        with open(os.path.join(self.outside, "secret.txt")) as f:
+            self.assertEqual(f.read(), "keep")
+        self.assertEqual(sorted(os.listdir(self.outside)), ["secret.txt"])
+
+    def test_accepted_paths(self):
+        os.mkdir(os.path.join(self.root, "real"))
+        os.symlink(os.path.join(self.root, "real"), os.path.join(self.root, "alias"))
+        cases = [
+            ("a.txt", "a.txt", "a.txt"),
+            ("./b.txt", "b.txt", "b.txt"),
+            ("deep/er/c.txt", "deep/er/c.txt", "deep/er/c.txt"),
+            ("win\\style.txt", "win/style.txt", "win/style.txt"),
+            ("alias/d.txt", "alias/d.txt", "real/d.txt"),
+            ("ünï cødé.txt", "ünï cødé.txt", "ünï cødé.txt"),
+        ]
+        for path, answered, on_disk in cases:
+            with self.subTest(path=path):
+                body = self.write(path, path.encode("utf-8"))
+                self.assertEqual(body["ok"], True, body)
+                self.assertEqual(body["path"], answered)
+                self.assertEqual(self.read(on_disk), path.encode("utf-8"))
+
+    def test_plain_write_replaces_the_file_atomically(self):
+        target = os.path.join(self.root, "f.txt")
+        with open(target, "w") as f:
+            f.write("old content")
+        os.chmod(target, 0o640)
+        os.link(target, os.path.join(self.root, "hardlink.txt"))
+        before = os.stat(target).st_ino
+        self.assertTrue(self.write("f.txt", b"new")["ok"])
+        self.assertEqual(self.read("f.txt"), b"new")
+        # A new file took the name in one step: the old inode, still reachable
+        # through the hard link, was never written to.
+        self.assertNotEqual(os.stat(target).st_ino, before)
+        self.assertEqual(self.read("hardlink.txt"), b"old content")
+        self.assertEqual(stat.S_IMODE(os.stat(target).st_mode), 0o640)
+        self.assertEqual(sorted(os.listdir(self.root)), ["f.txt", "hardlink.txt"], "no temporary file is left")
+
+    def test_append(self):
+        self.assertTrue(self.write("log.txt", b"one\n", append=True)["ok"])
+        self.assertTrue(self.write("log.txt", b"two\n", append=True)["ok"])
+        self.assertEqual(self.read("log.txt"), b"one\ntwo\n")
+        self.assertTrue(self.write("log.txt", b"three\n")["ok"])
+        self.assertEqual(self.read("log.txt"), b"three\n")
+
+    def test_empty_file(self):
+        self.assertEqual(self.write("empty.txt", b"")["bytes"], 0)
+        self.assertEqual(self.read("empty.txt"), b"")
+
+    def test_invalid_requests(self):
+        cases = [
+            ({"path": "x", "data_b64": "not base64!"}, 200, {"ok": False, "path": "x", "error": "data_b64 is not valid base64"}),
+            ({"path": 5, "data_b64": ""}, 400, {"error": "path must be a string"}),
+            ({"path": "x", "data_b64": 5}, 400, {"error": "data_b64 must be a string"}),
+            ({"path": "x", "data_b64": "", "append": "yes"}, 400, {"error": "append must be a boolean"}),
+        ]
+        for body, status, answer in cases:
+            with self.subTest(body=body):
+                resp = self.agent.post("/write_file", body)
+                self.assertEqual((resp.status, resp.body), (status, answer))
+
+    def test_write_status_by_run_id(self):
+        self.assertEqual(self.agent.post("/write_status", {"run_id": "ws-none"}).body,
+                         {"found": False, "run_id": "ws-none"})
+        self.write("s.txt", b"x", run_id="ws-ok")
+        self.assertEqual(self.agent.post("/write_status", {"run_id": "ws-ok"}).body, {
+            "found": True, "status": "done", "run_id": "ws-ok",
+            "result": {"ok": True, "path": "s.txt", "error": ""}})
+        self.write("../s.txt", b"x", run_id="ws-bad")
+        self.assertEqual(self.agent.post("/write_status", {"run_id": "ws-bad"}).body, {
+            "found": True, "status": "done", "run_id": "ws-bad",
+            "result": {"ok": False, "path": "../s.txt", "error": "path with '..' refused"}})
+        self.assertEqual(self.agent.post("/write_status", {}).status, 400)
+
+    def test_a_repeated_run_id_does_not_write_twice(self):
+        first = self.write("twice.txt", b"line\n", append=True, run_id="job:0")
+        again = self.write("twice.txt", b"line\n", append=True, run_id="job:0")
+        self.assertEqual(self.read("twice.txt"), b"line\n")
+        self.assertEqual(again, dict(first, repeated=True))
+        other = self.write("twice.txt", b"other\n", append=True, run_id="job:0")
+        self.assertEqual(other, {"ok": False, "run_id": "job:0", "error": "run_id already used for a different write"})
+
+    def test_rebinding_moves_writes_to_the_new_root(self):
+        other = os.path.join(os.path.dirname(self.root), "second")
+        os.mkdir(other)
+        self.agent.bind(other)
+        self.assertTrue(self.write("moved.txt")["ok"])
+        self.assertTrue(os.path.exists(os.path.join(other, "moved.txt")))
+        self.assertFalse(os.path.exists(os.path.join(self.root, "moved.txt")))
+
+
+class UnboundWriteTest(unittest.TestCase):
+    def test_writes_need_a_bound_project(self):
+        agent = AgentProcess()
+        self.addCleanup(agent.stop)
+        resp = agent.post("/write_file", {"path": "a.txt", "data_b64": "", "run_id": "w"})
+        self.assertEqual(resp.body, {"ok": False, "path": "a.txt", "error": "no project bound", "run_id": "w"})
+
+
+if __name__ == "__main__":
+    unittest.main()
