@@ -9,6 +9,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <string_view>
 
@@ -27,6 +28,7 @@ int main(int argc, char** argv)
     // Services first, in order: process runner, URL opener, updater, process control.
     static HostState state;
     static CommandRegistry commands;
+    auto runner = make_child_process_runner();
     auto opener = make_linux_url_opener();
     auto shell = make_gtk_shell(GtkShellOptions {
         .commands = &commands,
@@ -35,7 +37,14 @@ int main(int argc, char** argv)
         .argv = arguments,
     });
     static HostServices services;
-    services = HostServices { &app_config(), &state, shell.get(), opener.get() };
+    services = HostServices {
+        .config = &app_config(),
+        .state = &state,
+        .shell = shell.get(),
+        .opener = opener.get(),
+        .runner = runner.get(),
+        .executable_dir = std::filesystem::canonical("/proc/self/exe").parent_path(),
+    };
     register_host_commands(commands, services);
 
     int code = run_host(*shell, HostRunOptions {

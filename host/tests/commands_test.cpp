@@ -85,7 +85,7 @@ TEST(HostCommands, AllFourAreRegisteredAndShellCallsAnswer)
     CommandRegistry registry;
     HostState state;
     RecordingOpener opener;
-    HostServices services { &app_config(), &state, nullptr, &opener };
+    HostServices services { .config = &app_config(), .state = &state, .opener = &opener };
     register_host_commands(registry, services);
     for (auto name : kHostCommands)
         EXPECT_TRUE(registry.contains(name)) << name;
