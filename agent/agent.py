@@ -18,6 +18,7 @@ import re
 import secrets
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import threading
@@ -370,6 +371,16 @@ class Handler(BaseHTTPRequestHandler):
     server_version = "QuorixAgent/" + VERSION
     sys_version = ""
     timeout = 60  # seconds an idle keep-alive connection or a slow body may take
+    # Buffer each answer so headers and body leave in one segment; with
+    # TCP_NODELAY this avoids the Nagle and delayed-ACK stall of ~40 ms.
+    wbufsize = 1 << 16
+
+    def setup(self):
+        super().setup()
+        try:
+            self.connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        except OSError:
+            pass
 
     agent: Agent  # set on the subclass made by make_server
 
@@ -522,7 +533,9 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header("Access-Control-Allow-Origin", self._cors_origin)
 
     def _send(self, status: int, answer: dict, allow: Optional[str] = None) -> None:
-        data = json.dumps(answer, ensure_ascii=False).encode("utf-8")
+        # ASCII with escapes: file names that are not valid UTF-8 come back
+        # from the OS as lone surrogates, which only an escape can carry.
+        data = json.dumps(answer).encode("ascii")
         self.send_response(status)
         self._cors_headers()
         self.send_header("Content-Type", "application/json; charset=utf-8")
@@ -541,11 +554,21 @@ class Handler(BaseHTTPRequestHandler):
 class AgentServer(ThreadingHTTPServer):
     daemon_threads = True
     allow_reuse_address = False
+    debug = False
+
+    def handle_error(self, request, client_address):
+        # A page that gives up on a request closes the connection while the
+        # answer is written; that is routine and not worth a traceback.
+        exc = sys.exc_info()[1]
+        if isinstance(exc, (ConnectionError, TimeoutError)) and not self.debug:
+            return
+        super().handle_error(request, client_address)
 
 
 def make_server(agent: Agent) -> AgentServer:
     handler = type("BoundHandler", (Handler,), {"agent": agent})
     server = AgentServer(("127.0.0.1", 0), handler)
+    server.debug = agent.debug
     agent.port = server.server_address[1]
     return server
 
@@ -577,11 +600,14 @@ def main() -> int:
     if agent.key_problem:
         # Only after the handshake: a line on standard error before it would
         # fail the host's start. Grants are refused until the key is right.
-        sys.stderr.write("agent: warning: %s; commands that need approval cannot run\n" % agent.key_problem)
-        sys.stderr.flush()
+        try:
+            sys.stderr.write("agent: warning: %s; commands that need approval cannot run\n" % agent.key_problem)
+            sys.stderr.flush()
+        except OSError:
+            pass
 
     try:
-        server.serve_forever(poll_interval=0.5)
+        server.serve_forever(poll_interval=0.1)
     finally:
         agent.kill_all()
         server.server_close()

@@ -125,13 +125,14 @@ def execute(run: Run, argv: List[str], env: Dict[str, str], timeout: float, cap:
     if cancelled_early:
         kill_tree(proc)
     on_start(run)
-    timed_out = False
-    try:
-        returncode = proc.wait(timeout=timeout)
-    except subprocess.TimeoutExpired:
-        timed_out = True
+    # Popen.wait(timeout) polls with sleeps of up to 50 ms; a thread blocked in
+    # a plain wait() wakes the moment the process ends.
+    ended = threading.Event()
+    threading.Thread(target=lambda: (proc.wait(), ended.set()), daemon=True).start()
+    timed_out = not ended.wait(timeout)
+    if timed_out:
         kill_tree(proc)
-        returncode = proc.wait()
+    returncode = proc.wait()
     # A program left running in the background may hold the pipes open after
     # the shell ended; its output after this grace period is not waited for.
     deadline = time.monotonic() + 2.0
