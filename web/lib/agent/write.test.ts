@@ -1,0 +1,182 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { bindAgentProject, resetLocalAgentClient } from "./client.ts";
+import { bound, fakeAgent, installBridge, type Reply } from "./testing.ts";
+import { pollWriteStatus, saveLocalFile, writeLocalFile, type WriteResult } from "./write.ts";
+
+beforeEach(() => {
+  resetLocalAgentClient();
+  vi.useFakeTimers();
+  vi.spyOn(console, "warn").mockImplementation(() => {});
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+  vi.restoreAllMocks();
+  delete window.__QUORIX__;
+});
+
+/** Runs `work` to its end, letting the status polls' pauses pass. */
+async function settle<T>(work: Promise<T>): Promise<T> {
+  await vi.runAllTimersAsync();
+  return work;
+}
+
+const running: Reply = { body: { found: true, status: "running", run_id: "r1" } };
+const doneOk: Reply = { body: { found: true, status: "done", run_id: "r1", result: { ok: true, path: "src/a.txt", error: "" } } };
+const doneFailed: Reply = { body: { found: true, status: "done", result: { ok: false, path: "", error: "disk full" } } };
+
+describe("writeLocalFile", () => {
+  it.each<{ what: string; write: Reply[]; status?: Reply[]; expected: WriteResult; statusPolls?: number }>([
+    { what: "written", write: [{ body: { ok: true, path: "src/a.txt", bytes: 2, error: "" } }], expected: { ok: true, code: "ok", path: "src/a.txt" } },
+    { what: "refused with a reason", write: [{ body: { ok: false, error: "path escapes the project root" } }], expected: { ok: false, code: "agent_rejected", error: "path escapes the project root" } },
+    { what: "refused without a reason", write: [{ body: { ok: false } }], expected: { ok: false, code: "agent_rejected", error: "write failed" } },
+    { what: "still going", write: [{ body: { status: "running", run_id: "r1" } }], expected: { ok: false, code: "result_unknown", error: "write still running" } },
+    { what: "an HTTP error with the agent's reason", write: [{ status: 413, body: { error: "request body too large" } }], expected: { ok: false, code: "agent_rejected", error: "request body too large" } },
+    { what: "an HTTP error without a reason", write: [{ status: 500 }], expected: { ok: false, code: "agent_rejected", error: "local agent /write_file: HTTP 500" } },
+    { what: "lost, then running and done", write: ["transport"], status: [running, doneOk], expected: { ok: true, code: "ok", path: "src/a.txt" }, statusPolls: 2 },
+    { what: "lost, then failed", write: ["transport"], status: [doneFailed], expected: { ok: false, code: "agent_rejected", error: "disk full" }, statusPolls: 1 },
+    {
+      what: "lost, and running through three polls",
+      write: ["transport"],
+      status: [running, running, running],
+      expected: { ok: false, code: "result_unknown", error: "local agent /write_file transport error (run r1)" },
+      statusPolls: 3,
+    },
+    {
+      what: "lost, and unknown to the agent",
+      write: ["transport"],
+      status: [{ body: { found: false, run_id: "r1" } }],
+      expected: { ok: false, code: "result_unknown", error: "local agent /write_file transport error (run r1)" },
+      statusPolls: 1,
+    },
+    {
+      what: "lost, and the status poll lost too",
+      write: ["transport"],
+      status: ["transport"],
+      expected: { ok: false, code: "result_unknown", error: "local agent /write_file transport error (run r1)" },
+      statusPolls: 1,
+    },
+  ])("$what", async ({ write, status = [], expected, statusPolls = 0 }) => {
+    installBridge();
+    const net = fakeAgent({ "/admin/project": [bound("C:/p"), bound("C:/p")], "/write_file": write, "/write_status": status });
+
+    expect(await settle(writeLocalFile("C:\\p\\src\\a.txt", "aGk=", "r1", true))).toEqual(expected);
+
+    const writes = net.calls.filter((c) => c.path === "/write_file");
+    expect(writes.map((c) => c.body)).toEqual([{ path: "src/a.txt", data_b64: "aGk=", run_id: "r1", append: true }]);
+    const polls = net.calls.filter((c) => c.path === "/write_status");
+    expect(polls.map((c) => c.body)).toEqual(Array(statusPolls).fill({ run_id: "r1" }));
+    expect(net.unexpected).toEqual([]);
+  });
+
+  it("a refused token also asks for the outcome, of the agent started anew", async () => {
+    const invoke = installBridge();
+    const net = fakeAgent({
+      "/admin/project": [bound("/home/u/p")],
+      "/write_file": [{ status: 401, body: { error: "unauthorized" } }],
+      "/write_status": [{ body: { found: false } }],
+    });
+    const result = await settle(writeLocalFile("/home/u/p/a.txt", "", "r1"));
+    expect(result).toEqual({ ok: false, code: "result_unknown", error: "local agent /write_file transport error (run r1)" });
+    expect(net.paths()).toEqual(["/admin/project", "/write_file", "/write_status"]);
+    expect(invoke).toHaveBeenCalledTimes(2);
+  });
+
+  it("a relative path is written in the folder bound last", async () => {
+    installBridge();
+    const net = fakeAgent({ "/admin/project": [bound("/home/u/p")], "/write_file": [{ body: { ok: true, path: "docs/b.md" } }] });
+    await bindAgentProject("/home/u/p");
+    expect(await settle(writeLocalFile("docs\\b.md", "", "r2"))).toEqual({ ok: true, code: "ok", path: "docs/b.md" });
+    expect(net.calls.map((c) => [c.path, c.body?.path])).toEqual([
+      ["/admin/project", undefined],
+      ["/write_file", "docs/b.md"],
+    ]);
+    expect(net.calls[1].body?.append).toBe(false);
+  });
+
+  it.each<{ what: string; desktop: boolean; start?: unknown; path: string; bind: Reply[]; expected: WriteResult }>([
+    { what: "outside the host", desktop: false, path: "/home/u/p/a.txt", bind: [], expected: { ok: false, code: "agent_unavailable", error: "desktop required" } },
+    { what: "no agent", desktop: true, start: null, path: "/home/u/p/a.txt", bind: [], expected: { ok: false, code: "agent_unavailable", error: "local agent unavailable" } },
+    {
+      what: "a relative path with nothing bound",
+      desktop: true,
+      path: "src/a.txt",
+      bind: [],
+      expected: { ok: false, code: "binding_config", error: 'no absolute project directory: refusing to bind agent project to "."' },
+    },
+    {
+      what: "a folder the agent refuses",
+      desktop: true,
+      path: "/home/u/gone/a.txt",
+      bind: [{ body: { ok: false, error: "not a folder: /home/u/gone" } }],
+      expected: { ok: false, code: "binding_config", error: "agent rejected project dir: not a folder: /home/u/gone" },
+    },
+    {
+      what: "a binding the agent cannot be reached for",
+      desktop: true,
+      path: "/home/u/p/a.txt",
+      bind: ["transport"],
+      expected: { ok: false, code: "agent_unavailable", error: "local agent /admin/project: transport error" },
+    },
+    {
+      what: "a path that is the folder itself",
+      desktop: true,
+      path: "/home/u/p/",
+      bind: [bound("/home/u/p")],
+      expected: { ok: false, code: "binding_config", error: "empty relative path" },
+    },
+  ])("$what: nothing written", async ({ desktop, start, path, bind, expected }) => {
+    if (desktop) installBridge({ start });
+    const net = fakeAgent({ "/admin/project": bind });
+    expect(await settle(writeLocalFile(path, "aGk=", "r1"))).toEqual(expected);
+    expect(net.paths()).not.toContain("/write_file");
+    expect(net.unexpected).toEqual([]);
+  });
+});
+
+describe("pollWriteStatus", () => {
+  it("waits 800 ms before each of its three polls", async () => {
+    installBridge();
+    const net = fakeAgent({ "/write_status": [running, running, running] });
+    let outcome: unknown = "pending";
+    void pollWriteStatus("r1").then((r) => (outcome = r));
+    await vi.advanceTimersByTimeAsync(799);
+    expect(net.calls).toHaveLength(0);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(net.calls).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(1599);
+    expect(net.calls).toHaveLength(2);
+    expect(outcome).toBe("pending");
+    await vi.advanceTimersByTimeAsync(1);
+    expect(net.calls).toHaveLength(3);
+    expect(outcome).toBeNull();
+  });
+
+  it.each([
+    { reply: { body: { found: true, status: "done", result: { ok: true } } }, expected: { ok: true, code: "ok" } },
+    { reply: { body: { found: true, status: "done", result: { ok: false, error: "" } } }, expected: { ok: false, code: "agent_rejected", error: "write failed" } },
+    { reply: { body: { found: true, status: "done" } }, expected: null },
+    { reply: { body: { found: true, status: "weird" } }, expected: null },
+    { reply: { status: 400, body: { error: "run_id is required" } }, expected: null },
+  ])("$reply → $expected", async ({ reply, expected }) => {
+    installBridge();
+    fakeAgent({ "/write_status": [reply] });
+    expect(await settle(pollWriteStatus("r1"))).toEqual(expected);
+  });
+});
+
+describe("saveLocalFile", () => {
+  it.each([
+    { reply: { body: { ok: true, path: "src/a.txt" } }, expected: "src/a.txt" },
+    { reply: { body: { ok: true } }, expected: "/home/u/p/src/a.txt" },
+    { reply: { body: { ok: false, error: "nope" } }, expected: null },
+  ])("$reply → $expected", async ({ reply, expected }) => {
+    installBridge();
+    const net = fakeAgent({ "/admin/project": [bound("/home/u/p/src")], "/write_file": [reply] });
+    expect(await settle(saveLocalFile("/home/u/p/src/a.txt", "aGk="))).toBe(expected);
+    const body = net.calls.find((c) => c.path === "/write_file")?.body;
+    expect(body).toMatchObject({ path: "a.txt", append: false });
+    expect(body?.run_id).toMatch(/^[0-9a-f-]{36}$/);
+  });
+});
