@@ -4,9 +4,24 @@ import { copyFileSync } from "node:fs";
 import { resolve } from "node:path";
 import { ROUTES } from "./build/routes.ts";
 import { pageHead } from "./build/page-head.ts";
+import { buildInlineScript } from "./build/inline-scripts.ts";
+import { siteAssets } from "./build/site-assets.ts";
 
 const appRoot = resolve(__dirname, "app");
+const publicDir = resolve(__dirname, "public");
 const serviceOrigin = process.env.QUORIX_SERVICE_ORIGIN || "http://127.0.0.1:8787";
+
+/** The head scripts, in the order they must run. */
+const INLINE_ENTRIES = [
+  resolve(__dirname, "components/head-redirect.entry.ts"),
+  resolve(__dirname, "components/head-style-repair.entry.ts"),
+];
+
+const CONTENT_TYPES: Record<string, string> = {
+  ".woff2": "font/woff2",
+  ".png": "image/png",
+  ".pdf": "application/pdf",
+};
 
 function routeOf(htmlPath: string) {
   const rel = htmlPath.replace(/\\/g, "/").replace(/^.*?\/app\//, "").replace(/^\//, "");
@@ -14,18 +29,40 @@ function routeOf(htmlPath: string) {
   return ROUTES.find((r) => r.dir === dir) ?? { dir };
 }
 
-/** Fills every page's head, adds each route's "index.txt" and the "/404.html" twin of "/404/". */
+/**
+ * Fills every page's head (with the inline head scripts), adds each route's "index.txt" and the
+ * "/404.html" twin of "/404/", and adds the generated files: fonts, icons and the placeholder PDF.
+ */
 function sitePages(): Plugin {
   let outDir = "";
+  let inlineScripts: string[] | null = null;
+  let assets: Map<string, Buffer> | null = null;
+  const loadInlineScripts = async () => (inlineScripts ??= await Promise.all(INLINE_ENTRIES.map(buildInlineScript)));
+  const loadAssets = () => (assets ??= siteAssets(resolve(publicDir, "favicon.svg")));
   return {
     name: "quorix-site-pages",
     configResolved(config) {
       outDir = config.build.outDir;
     },
+    async buildStart() {
+      await loadInlineScripts();
+    },
+    configureServer(server) {
+      // The development server hands out the generated files the way the build writes them.
+      server.middlewares.use((req, res, next) => {
+        const path = (req.url ?? "").split("?")[0]!.replace(/^\//, "");
+        const file = loadAssets().get(path);
+        if (!file) return next();
+        const ext = path.slice(path.lastIndexOf("."));
+        res.setHeader("Content-Type", CONTENT_TYPES[ext] ?? "application/octet-stream");
+        res.end(file);
+      });
+    },
     transformIndexHtml: {
       order: "pre",
-      handler(html, ctx) {
-        return html.replace("<!--quorix:head-->", pageHead(routeOf(ctx.filename), serviceOrigin));
+      async handler(html, ctx) {
+        const scripts = await loadInlineScripts();
+        return html.replace("<!--quorix:head-->", pageHead(routeOf(ctx.filename), serviceOrigin, scripts));
       },
     },
     generateBundle() {
@@ -38,6 +75,7 @@ function sitePages(): Plugin {
           source: JSON.stringify({ route: "/" + route.dir }) + "\n",
         });
       }
+      for (const [fileName, source] of loadAssets()) this.emitFile({ type: "asset", fileName, source });
     },
     writeBundle() {
       copyFileSync(resolve(outDir, "404/index.html"), resolve(outDir, "404.html"));
@@ -47,7 +85,7 @@ function sitePages(): Plugin {
 
 export default defineConfig({
   root: appRoot,
-  publicDir: resolve(__dirname, "public"),
+  publicDir,
   define: { __SERVICE_ORIGIN__: JSON.stringify(serviceOrigin) },
   esbuild: { jsx: "automatic", jsxImportSource: "preact" },
   plugins: [sitePages()],

@@ -12,7 +12,11 @@ function escapeAttr(value: string): string {
   return value.replace(/&/g, "&amp;").replace(/"/g, "&quot;").replace(/</g, "&lt;");
 }
 
-export function pageHead(route: RouteDef, serviceOrigin: string): string {
+/**
+ * The head of one page. `inlineScripts` run first, before any style sheet or module loads (the
+ * desktop landing redirect and the style-sheet repair), in the order given.
+ */
+export function pageHead(route: RouteDef, serviceOrigin: string, inlineScripts: readonly string[] = []): string {
   const title = route.title ?? SITE_TITLE;
   const structured = {
     "@context": "https://schema.org",
@@ -44,6 +48,7 @@ export function pageHead(route: RouteDef, serviceOrigin: string): string {
   if (route.noindex) meta.push(["name", "robots", "noindex"]);
   return [
     `<meta charset="utf-8">`,
+    ...inlineScripts.map((code) => `<script>${code}</script>`),
     `<title>${escapeAttr(title)}</title>`,
     ...meta.map(([attr, key, value]) => `<meta ${attr}="${key}" content="${escapeAttr(value)}">`),
     `<link rel="manifest" href="/manifest.webmanifest">`,

@@ -1,4 +1,4 @@
 import { mountPage } from "../../components/frame.tsx";
-import { Placeholder } from "../placeholder.tsx";
+import { NotFound } from "./not-found.tsx";
 
-mountPage(() => <Placeholder name="404" />);
+mountPage(() => <NotFound />);

@@ -1,4 +1,2 @@
-import { mountPage } from "../../components/frame.tsx";
-import { Placeholder } from "../placeholder.tsx";
-
-mountPage(() => <Placeholder name="terms" />);
+// The old address of the terms of service: hand over to the current one without a history entry.
+location.replace("/legal/terms");

@@ -1,0 +1,52 @@
+/**
+ * Number, money, size and duration formats shared by the screens. Everything that depends on
+ * the language reads the current locale, so a language switch re-formats on the next draw.
+ */
+import { intlLocale, locale } from "./i18n/index.ts";
+
+/** A number with the digit grouping of the interface language ("ru-RU" or "en-US"). */
+export function formatNumber(value: number): string {
+  return new Intl.NumberFormat(intlLocale()).format(value);
+}
+
+/** Money that arrives in minor units (kopecks): two decimals in the interface language and " ₽". */
+export function formatMoneyMinor(minor: number): string {
+  const roubles = (Number.isFinite(minor) ? minor : 0) / 100;
+  const text = new Intl.NumberFormat(intlLocale(), { minimumFractionDigits: 2, maximumFractionDigits: 2 }).format(roubles);
+  return text + " ₽";
+}
+
+/**
+ * Elapsed time, at least one second: "42 s" or "3 m 5 s" in English, "42 с" or "3 м 5 с" in
+ * Russian.
+ */
+export function formatDuration(ms: number): string {
+  const total = Math.max(1, Math.round((Number.isFinite(ms) ? ms : 0) / 1000));
+  const minutes = Math.floor(total / 60);
+  const seconds = total % 60;
+  const ru = locale.value !== "en";
+  if (minutes === 0) return seconds + (ru ? " с" : " s");
+  return ru ? `${minutes} м ${seconds} с` : `${minutes} m ${seconds} s`;
+}
+
+/** A byte count as "N B", "N.N KB" or "N.N MB". */
+export function formatSize(bytes: number): string {
+  if (bytes < 1024) return bytes + " B";
+  if (bytes < 1048576) return (bytes / 1024).toFixed(1) + " KB";
+  return (bytes / 1048576).toFixed(1) + " MB";
+}
+
+/** Token counts in the chat's meta line: "0", "950", "1.5K", "2M" (a trailing ".0" is dropped). */
+export function formatTokenCount(tokens: number | null | undefined): string {
+  if (!tokens) return "0";
+  const short = (value: number, unit: string) => value.toFixed(1).replace(/\.0$/, "") + unit;
+  if (tokens >= 1000000) return short(tokens / 1000000, "M");
+  if (tokens >= 1000) return short(tokens / 1000, "K");
+  return String(tokens);
+}
+
+/** A reply's cost from minor units: whole roubles from 10 ₽ up, else two decimals. */
+export function formatCostMinor(minor: number): string {
+  const roubles = minor / 100;
+  return (roubles >= 10 ? String(Math.round(roubles)) : roubles.toFixed(2)) + " ₽";
+}

@@ -1,0 +1,56 @@
+/**
+ * The locale service: the active interface language and the dictionary lookup.
+ *
+ * `locale` is a signal, so every component that calls `t` during rendering redraws when the
+ * language changes. A page starts in Russian and reads the stored choice only after its first
+ * draw (`loadStoredLocale`), the same on every page.
+ */
+import { signal } from "@preact/signals";
+import { readStorage, writeStorage } from "../storage.ts";
+import { sendPreferenceUpdate } from "../preferences.ts";
+import { ru, type DictKey } from "./ru.ts";
+import { en } from "./en.ts";
+import { fill } from "./fill.ts";
+
+export type Locale = "ru" | "en";
+
+export const LOCALE_KEY = "quorix_locale";
+export const DEFAULT_LOCALE: Locale = "ru";
+
+const dictionaries: Record<Locale, Readonly<Record<string, string>>> = { ru, en };
+
+/** The current interface language. */
+export const locale = signal<Locale>(DEFAULT_LOCALE);
+
+export function isLocale(value: unknown): value is Locale {
+  return value === "ru" || value === "en";
+}
+
+/**
+ * The text of `key` in the current language, with `values` filled in when given. There is no
+ * fallback to the other language: a key missing from the table yields the empty text.
+ */
+export function t(key: DictKey, values?: Readonly<Record<string, string | number>>): string {
+  const table = dictionaries[locale.value];
+  const text = Object.prototype.hasOwnProperty.call(table, key) ? table[key]! : "";
+  return values ? fill(text, values) : text;
+}
+
+/** Applies the stored language; anything but "ru" or "en" (or unreadable storage) keeps Russian. */
+export function loadStoredLocale(): void {
+  const stored = readStorage(LOCALE_KEY);
+  locale.value = isLocale(stored) ? stored : DEFAULT_LOCALE;
+}
+
+/** Switches the language at once, remembers it and reports it to the service. */
+export function setLocale(code: Locale): void {
+  if (!isLocale(code)) return;
+  locale.value = code;
+  writeStorage(LOCALE_KEY, code);
+  sendPreferenceUpdate({ locale: code });
+}
+
+/** Number, money and date formats follow the interface language. */
+export function intlLocale(): "ru-RU" | "en-US" {
+  return locale.value === "en" ? "en-US" : "ru-RU";
+}
