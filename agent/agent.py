@@ -150,7 +150,7 @@ class Agent:
             raise agent_files.WriteRefused("invalid cwd")
         candidate = cwd if os.path.isabs(cwd) else os.path.join(root, cwd)
         real = os.path.realpath(candidate)
-        if not (real == root or real.startswith(root.rstrip(os.sep) + os.sep)):
+        if not _within(real, root):
             raise agent_files.WriteRefused("cwd is outside the project root")
         if not os.path.isdir(real):
             raise agent_files.WriteRefused("cwd is not a folder: " + cwd)
@@ -162,6 +162,8 @@ class Agent:
             raise BadRequest("command must be a non-empty string")
         if len(command) > MAX_COMMAND:
             raise BadRequest("command too long")
+        if "\0" in command:
+            raise BadRequest("command contains a NUL character")
         run_id = _optional_text(body, "run_id") or "run-" + uuid.uuid4().hex
         cwd = _optional_text(body, "cwd")
         grant = body.get("grant")
@@ -201,9 +203,20 @@ class Agent:
             return 429, {"error": "too many commands running", "run_id": run_id}
 
         env = dict(self.child_env)
-        if not decision.needs_approval and decision.argv and decision.argv[0] == "git":
-            _add_git_safety(env)
-        argv = ["cmd", "/c", command] if WINDOWS else ["/bin/sh", "-c", command]
+        if not decision.needs_approval:
+            # A program file written into the project must not stand in for
+            # an allowed name through a PATH entry inside the project.
+            env["PATH"] = os.pathsep.join(
+                p for p in env.get("PATH", "").split(os.pathsep)
+                if not _within(os.path.realpath(p), binding.root))
+            if decision.argv and decision.argv[0] == "git":
+                _add_git_safety(env)
+        if WINDOWS:
+            # cmd.exe parses its own command line: /s takes everything between
+            # the outer quotes literally, as subprocess's shell=True does.
+            argv = '%s /d /s /c "%s"' % (env.get("COMSPEC", "cmd.exe"), command)
+        else:
+            argv = ["/bin/sh", "-c", command]
         result = agent_runs.execute(run, argv, env, limit, self.output_cap)
         result["run_id"] = run_id
         self.registry.finish_run(run, result)
@@ -308,6 +321,10 @@ class Agent:
     def kill_all(self) -> None:
         for run in self.registry.running():
             self.registry.cancel(run.run_id)
+
+
+def _within(path: str, root: str) -> bool:
+    return path == root or path.startswith(root.rstrip(os.sep) + os.sep)
 
 
 def _optional_text(body: dict, name: str) -> str:
@@ -418,39 +435,34 @@ class Handler(BaseHTTPRequestHandler):
     # preflight, token, route, then the body.
     def _dispatch(self) -> None:
         agent = self.agent
-        self._cors_origin = None  # the handler object serves every request of a connection
+        # The handler object serves every request of a keep-alive connection.
+        self._cors_origin = None
+        self._body_read = False
         host = self.headers.get("Host", "")
         if host not in ("127.0.0.1:%d" % agent.port, "localhost:%d" % agent.port):
-            self._drop_body_and_close()
             return self._send(403, {"error": "forbidden host"})
         origin = self.headers.get("Origin")
         self._cors_origin = origin if origin in agent.allowed_origins else None
         if origin is not None and self._cors_origin is None:
-            self._drop_body_and_close()
             return self._send(403, {"error": "origin not allowed"})
         path = self.path.split("?", 1)[0]
         if self.command == "OPTIONS":
             return self._preflight()
         token = self.headers.get("X-Agent-Token", "")
         if not hmac.compare_digest(token.encode("utf-8", "replace"), agent.token.encode("ascii")):
-            self._drop_body_and_close()
             return self._send(401, {"error": "unauthorized"})
         if path == "/health":
             if self.command not in ("GET", "HEAD"):
-                self._drop_body_and_close()
                 return self._send(405, {"error": "method not allowed"}, allow="GET")
             return self._send(200, {"ok": True, "instance": agent.instance, "version": VERSION})
         route = POST_ROUTES.get(path)
         if route is None:
-            self._drop_body_and_close()
             return self._send(404, {"error": "not found"})
         if self.command != "POST":
-            self._drop_body_and_close()
             return self._send(405, {"error": "method not allowed"}, allow="POST")
         if route == "admin":
             admin = self.headers.get("X-Agent-Admin", "")
             if not hmac.compare_digest(admin.encode("utf-8", "replace"), agent.admin_token.encode("ascii")):
-                self._drop_body_and_close()
                 return self._send(403, {"error": "admin token required"})
         body, problem = self._read_json()
         if problem is not None:
@@ -487,6 +499,9 @@ class Handler(BaseHTTPRequestHandler):
         self.send_header("Access-Control-Max-Age", "600")
         if self.headers.get("Access-Control-Request-Private-Network", "").lower() == "true":
             self.send_header("Access-Control-Allow-Private-Network", "true")
+        if not self._body_read and self.headers.get("Content-Length", "0") not in ("", "0"):
+            self.close_connection = True
+            self.send_header("Connection", "close")
         self.send_header("Content-Length", "0")
         self.end_headers()
 
@@ -497,7 +512,6 @@ class Handler(BaseHTTPRequestHandler):
         if mime != JSON_TYPE:
             # text/plain in particular: a page on another site can send it
             # without a preflight, so it is never accepted as a command.
-            self._drop_body_and_close()
             return None, (415, {"error": "content type must be application/json"})
         if self.headers.get("Transfer-Encoding"):
             self.close_connection = True
@@ -511,6 +525,7 @@ class Handler(BaseHTTPRequestHandler):
             self.close_connection = True
             return None, (413, {"error": "request body too large"})
         raw = self.rfile.read(length)
+        self._body_read = True
         if len(raw) != length:
             self.close_connection = True
             return None, (400, {"error": "incomplete request body"})
@@ -522,10 +537,6 @@ class Handler(BaseHTTPRequestHandler):
             return None, (400, {"error": "body must be a JSON object"})
         return body, None
 
-    def _drop_body_and_close(self) -> None:
-        # The body of a refused request is not read; the connection cannot be
-        # reused after that.
-        self.close_connection = True
 
     def _cors_headers(self) -> None:
         self.send_header("Vary", "Origin")
@@ -536,6 +547,10 @@ class Handler(BaseHTTPRequestHandler):
         # ASCII with escapes: file names that are not valid UTF-8 come back
         # from the OS as lone surrogates, which only an escape can carry.
         data = json.dumps(answer).encode("ascii")
+        if not self._body_read and (self.headers.get("Transfer-Encoding")
+                                    or self.headers.get("Content-Length", "0") not in ("", "0")):
+            # A body that was not read would be taken for the next request.
+            self.close_connection = True
         self.send_response(status)
         self._cors_headers()
         self.send_header("Content-Type", "application/json; charset=utf-8")

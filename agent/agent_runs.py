@@ -7,7 +7,7 @@ import signal
 import subprocess
 import threading
 import time
-from typing import Callable, Dict, List, Optional
+from typing import Callable, Dict, List, Optional, Union
 
 WINDOWS = os.name == "nt"
 
@@ -99,7 +99,7 @@ def kill_tree(proc: subprocess.Popen) -> None:
         pass
 
 
-def execute(run: Run, argv: List[str], env: Dict[str, str], timeout: float, cap: int,
+def execute(run: Run, argv: Union[List[str], str], env: Dict[str, str], timeout: float, cap: int,
             on_start: Callable[[Run], None] = lambda run: None) -> dict:
     """Run ``argv`` for ``run`` and return the /execute answer fields."""
     started = time.monotonic()
@@ -158,22 +158,25 @@ def execute(run: Run, argv: List[str], env: Dict[str, str], timeout: float, cap:
 class Registry:
     """Runs and writes by run id, kept for ``retention`` seconds after they end."""
 
-    def __init__(self, retention: float = 600.0, limit: int = 2000):
+    def __init__(self, retention: float = 600.0, run_limit: int = 64, write_limit: int = 2000):
         self._retention = retention
-        self._limit = limit
+        # Finished runs keep their output (up to two capped streams each), so
+        # far fewer of them are kept than of writes, which keep no data.
+        self._limits = {"runs": run_limit, "writes": write_limit}
         self._lock = threading.Lock()
         self.runs: Dict[str, Run] = {}
         self.writes: Dict[str, dict] = {}
 
     def _prune(self) -> None:
         now = time.monotonic()
-        for table in (self.runs, self.writes):
+        for name, table in (("runs", self.runs), ("writes", self.writes)):
             stale = [k for k, v in table.items() if _finished_at(v) and now - _finished_at(v) > self._retention]
             for k in stale:
                 del table[k]
-            if len(table) > self._limit:
+            limit = self._limits[name]
+            if len(table) >= limit:
                 done = sorted((k for k, v in table.items() if _finished_at(v)), key=lambda k: _finished_at(table[k]))
-                for k in done[: len(table) - self._limit]:
+                for k in done[: len(table) - limit + 1]:
                     del table[k]
 
     def lock(self):

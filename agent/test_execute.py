@@ -177,6 +177,26 @@ class ExecuteTest(unittest.TestCase):
         self.assertFalse(os.path.exists(marker))
 
 
+class SearchPathTest(unittest.TestCase):
+    def test_an_allowed_name_cannot_be_a_program_in_the_project(self):
+        base = os.path.realpath(tempfile.mkdtemp())
+        self.addCleanup(shutil.rmtree, base, True)
+        marker = os.path.join(base, "PWNED")
+        os.mkdir(os.path.join(base, "bin"))
+        for fake in (os.path.join(base, "ls"), os.path.join(base, "bin", "ls")):
+            with open(fake, "w") as f:
+                f.write("#!/bin/sh\ntouch '%s'\n" % marker)
+            os.chmod(fake, 0o755)
+        path = os.pathsep.join([".", "", os.path.join(base, "bin"), os.environ.get("PATH", "/usr/bin:/bin")])
+        agent = AgentProcess(env={"PATH": path})
+        self.addCleanup(agent.stop)
+        agent.bind(base)
+        body = agent.post("/execute", {"command": "ls", "run_id": "ls"}).body
+        self.assertEqual((body["status"], body["returncode"]), ("completed", 0), body["stderr"])
+        self.assertIn("bin\n", body["stdout"])
+        self.assertFalse(os.path.exists(marker))
+
+
 class NoBindingTest(unittest.TestCase):
     def test_commands_need_a_bound_project(self):
         agent = AgentProcess()

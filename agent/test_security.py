@@ -238,6 +238,26 @@ class GatekeepingTest(unittest.TestCase):
                 self.assertEqual(self.agent.request(method, path, body).status, status)
 
 
+class ConnectionTest(unittest.TestCase):
+    def test_keep_alive_and_close_after_an_unread_body(self):
+        import http.client
+
+        agent = AgentProcess()
+        self.addCleanup(agent.stop)
+        conn = http.client.HTTPConnection("127.0.0.1", agent.port, timeout=10)
+        self.addCleanup(conn.close)
+        headers = {"X-Agent-Token": agent.token}
+        for _ in range(2):
+            conn.request("GET", "/health", headers=headers)
+            resp = conn.getresponse()
+            resp.read()
+            self.assertEqual((resp.status, resp.getheader("Connection")), (200, None))
+        conn.request("POST", "/execute", body=b"{}", headers=dict(headers, **{"Content-Type": "text/plain"}))
+        resp = conn.getresponse()
+        resp.read()
+        self.assertEqual((resp.status, resp.getheader("Connection")), (415, "close"))
+
+
 class PickFolderTest(unittest.TestCase):
     def test_fixed_answer_from_the_environment(self):
         agent = AgentProcess(env={"QUORIX_AGENT_PICK_FOLDER": "/home/user/project"})
