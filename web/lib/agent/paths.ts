@@ -31,6 +31,12 @@ function stripLeadingSlashes(path: string): string {
   return path.replace(/^\/+/, "");
 }
 
+/** True when `path` lies below `folder` (both normalised; leading "/" ignored alike). */
+export function isInsideFolder(path: string, folder: string): boolean {
+  const prefix = stripLeadingSlashes(normalizeAgentPath(folder));
+  return prefix !== "" && stripLeadingSlashes(path.trim().replace(/\\/g, "/")).startsWith(prefix + "/");
+}
+
 /**
  * The path the agent expects for a write: relative to the bound root. A path inside the root
  * (or inside the folder asked for) loses that prefix; any other path is taken as relative.
@@ -43,8 +49,7 @@ export function toAgentRelativePath(path: string, binding: BoundFolder | null): 
   const rel = stripLeadingSlashes(path.trim().replace(/\\/g, "/"));
   if (!binding) return rel;
   for (const base of [binding.root, binding.dir]) {
-    const prefix = stripLeadingSlashes(normalizeAgentPath(base));
-    if (prefix && rel.startsWith(prefix + "/")) return rel.slice(prefix.length + 1);
+    if (isInsideFolder(rel, base)) return rel.slice(stripLeadingSlashes(normalizeAgentPath(base)).length + 1);
   }
   return rel;
 }

@@ -95,6 +95,40 @@ describe("writeLocalFile", () => {
     expect(net.calls[1].body?.append).toBe(false);
   });
 
+  it.each([
+    {
+      what: "inside the bound folder keeps the binding, even in a folder not made yet",
+      path: "/home/u/p/new/dir/a.txt",
+      projectDir: undefined,
+      binds: ["/home/u/p"],
+      written: "new/dir/a.txt",
+    },
+    {
+      what: "outside the bound folder binds the file's folder",
+      path: "/home/u/other/a.txt",
+      projectDir: undefined,
+      binds: ["/home/u/p", "/home/u/other"],
+      written: "a.txt",
+    },
+    {
+      what: "with the project folder given binds that folder",
+      path: "/home/u/q/src/new/a.txt",
+      projectDir: "/home/u/q",
+      binds: ["/home/u/p", "/home/u/q"],
+      written: "src/new/a.txt",
+    },
+  ])("an absolute path $what", async ({ path, projectDir, binds, written }) => {
+    installBridge();
+    const net = fakeAgent({
+      "/admin/project": binds.map((dir) => bound(dir)),
+      "/write_file": [{ body: { ok: true, path: written } }],
+    });
+    await bindAgentProject("/home/u/p");
+    expect(await settle(writeLocalFile(path, "", "r3", false, projectDir))).toEqual({ ok: true, code: "ok", path: written });
+    expect(net.calls.filter((c) => c.path === "/admin/project").map((c) => c.body?.dir)).toEqual(binds);
+    expect(net.calls.find((c) => c.path === "/write_file")?.body?.path).toBe(written);
+  });
+
   it.each<{ what: string; desktop: boolean; start?: unknown; path: string; bind: Reply[]; expected: WriteResult }>([
     { what: "outside the host", desktop: false, path: "/home/u/p/a.txt", bind: [], expected: { ok: false, code: "agent_unavailable", error: "desktop required" } },
     { what: "no agent", desktop: true, start: null, path: "/home/u/p/a.txt", bind: [], expected: { ok: false, code: "agent_unavailable", error: "local agent unavailable" } },

@@ -5,7 +5,7 @@
 import { isDesktop } from "../desktop.ts";
 import { agentPost, bindAgentProject, currentBinding, newRunId } from "./client.ts";
 import { AgentHttpError, isAgentUnavailable } from "./errors.ts";
-import { parentFolder, toAgentRelativePath } from "./paths.ts";
+import { isInsideFolder, parentFolder, toAgentRelativePath } from "./paths.ts";
 
 /** A large upload over loopback still finishes well within this. */
 const WRITE_TIMEOUT_MS = 120_000;
@@ -76,13 +76,33 @@ export async function pollWriteStatus(runId: string): Promise<WriteResult | null
 }
 
 /**
- * Writes `dataB64` (standard base64) to `path` on the local agent. An absolute path binds its
- * folder first; a relative one is written inside the folder bound last.
+ * The folder to bind before writing `path`: the project folder when the caller knows it; else,
+ * for an absolute path outside the current binding, the file's own folder. A path inside the
+ * current binding keeps it, so that writing into a subfolder the write itself creates does not
+ * try to bind a folder that does not exist yet.
  */
-export async function writeLocalFile(path: string, dataB64: string, runId?: string, append = false): Promise<WriteResult> {
+function folderForWrite(path: string, projectDir: string | undefined): string | null {
+  if (projectDir) return projectDir;
+  const binding = currentBinding();
+  if (binding && (isInsideFolder(path, binding.root) || isInsideFolder(path, binding.dir))) return null;
+  return parentFolder(path);
+}
+
+/**
+ * Writes `dataB64` (standard base64) to `path` on the local agent. A relative path is written
+ * inside the folder bound last; an absolute one inside `projectDir` when given, else as
+ * `folderForWrite` says.
+ */
+export async function writeLocalFile(
+  path: string,
+  dataB64: string,
+  runId?: string,
+  append = false,
+  projectDir?: string,
+): Promise<WriteResult> {
   if (!isDesktop()) return failed("agent_unavailable", "desktop required");
   try {
-    await bindAgentProject(parentFolder(path));
+    await bindAgentProject(folderForWrite(path, projectDir));
   } catch (err) {
     return failed(isAgentUnavailable(err) ? "agent_unavailable" : "binding_config", message(err));
   }
@@ -110,7 +130,7 @@ export async function writeLocalFile(path: string, dataB64: string, runId?: stri
  * The short form for the editor, uploads and code application: the written path (the agent's,
  * or the given one when the agent named none), or null on any failure.
  */
-export async function saveLocalFile(path: string, dataB64: string): Promise<string | null> {
-  const result = await writeLocalFile(path, dataB64, newRunId(), false);
+export async function saveLocalFile(path: string, dataB64: string, projectDir?: string): Promise<string | null> {
+  const result = await writeLocalFile(path, dataB64, newRunId(), false, projectDir);
   return result.code === "ok" ? result.path || path : null;
 }
