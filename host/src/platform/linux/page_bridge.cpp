@@ -92,26 +92,25 @@ void PageBridge::emit(const std::string& event, const std::string& payload_json)
 
 gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data)
 {
-    static_cast<PageBridge*>(data)->handle(value, reply);
-    // Handled either way: a message that fails a check is simply never answered.
-    return TRUE;
+    // A message that fails a check is left unhandled: WebKit refuses it and no command runs.
+    return static_cast<PageBridge*>(data)->handle(value, reply);
 }
 
-void PageBridge::handle(JSCValue* value, WebKitScriptMessageReply* reply)
+bool PageBridge::handle(JSCValue* value, WebKitScriptMessageReply* reply)
 {
     if (m_secret.empty() || !page_is_local() || !jsc_value_is_string(value))
-        return;
+        return false;
     char* text = jsc_value_to_string(value);
     Json message = Json::parse(text, nullptr, false);
     g_free(text);
     if (!message.is_object())
-        return;
+        return false;
     auto secret = message.find("secret");
     auto command = message.find("command");
     if (secret == message.end() || !secret->is_string() || !same_text_constant_time(secret->get<std::string>(), m_secret))
-        return;
+        return false;
     if (command == message.end() || !command->is_string())
-        return;
+        return false;
     Json args = message.value("args", Json::object());
 
     auto* pending = new PendingReply { webkit_script_message_reply_ref(reply),
@@ -122,6 +121,7 @@ void PageBridge::handle(JSCValue* value, WebKitScriptMessageReply* reply)
         pending->result = commands ? commands->invoke(name, args) : CommandResult(std::unexpected(std::string(kNotAvailable)));
         g_main_context_invoke(nullptr, deliver_reply, pending);
     }).detach();
+    return true;
 }
 
 }

@@ -31,7 +31,7 @@ public:
 private:
     static gboolean on_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer);
     bool page_is_local() const;
-    void handle(JSCValue* value, WebKitScriptMessageReply* reply);
+    bool handle(JSCValue* value, WebKitScriptMessageReply* reply);
 
     PageBridgeOptions m_options;
     std::string m_secret;

@@ -1,0 +1,79 @@
+# QUORIX desktop client: the two everyday commands are `make run` and `make test`.
+# Each installs what is missing on a fresh Debian 12 machine before it builds.
+
+SHELL := /bin/bash
+.DEFAULT_GOAL := build
+
+QUORIX_SERVICE_ORIGIN ?= http://127.0.0.1:8787
+export QUORIX_SERVICE_ORIGIN
+
+BUILD      := build
+HOST_BUILD := $(BUILD)/host
+HOST_BIN   := $(HOST_BUILD)/quorix
+RUN_DATA   := $(BUILD)/run-data
+JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+
+# Debian packages the build, the tests and `make run` need.
+APT_PACKAGES := build-essential cmake pkg-config python3 git \
+  libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev nlohmann-json3-dev libcurl4-openssl-dev \
+  libsodium-dev libgtest-dev xvfb xdotool x11-utils webkit2gtk-driver minisign chromium \
+  librsvg2-bin zenity
+
+.PHONY: deps apt-deps node-deps build web host run test test-host test-web test-service \
+  test-agent test-e2e test-desktop bench clean
+
+deps: apt-deps node-deps
+
+# Only packages that are not installed yet are fetched, so a second run costs a dpkg query.
+apt-deps:
+	@missing=$$(for p in $(APT_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing Debian packages:" $$missing; \
+	  SUDO=$$([ "$$(id -u)" = 0 ] || echo sudo); \
+	  $$SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq --no-install-recommends $$missing >/dev/null; \
+	fi
+	@node -e 'const [a,b]=process.versions.node.split(".").map(Number); if (a<20||(a===20&&b<19)) { console.error("Node.js 20.19 or newer is needed, found "+process.versions.node); process.exit(1) }'
+
+# npm ci runs again only when the lock file changed since the last install.
+node-deps: node_modules/.quorix-installed
+node_modules/.quorix-installed: package-lock.json package.json web/package.json service/package.json tests/e2e/package.json
+	npm ci --no-audit --no-fund
+	@touch $@
+
+build: deps web host
+
+web: node-deps
+	cd web && npx vite build --logLevel warn
+
+host: apt-deps web
+	cmake -S host -B $(HOST_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	  -DQUORIX_SERVICE_ORIGIN=$(QUORIX_SERVICE_ORIGIN) -DQUORIX_UPDATER_ALLOW_LOOPBACK_HTTP=ON >/dev/null
+	cmake --build $(HOST_BUILD) -j$(JOBS)
+
+# Starts the reference service with a demo account, then the desktop host. Without a display
+# the website stays served for a browser until Ctrl+C.
+run: build
+	@mkdir -p $(RUN_DATA)
+	@bash tests/desktop/run.sh "$(HOST_BIN)" "$(RUN_DATA)"
+
+test: build
+	@bash tests/run-all.sh
+
+test-host: host
+	cd $(HOST_BUILD) && ctest --output-on-failure
+test-web: node-deps
+	npm test -w web
+test-service: node-deps
+	npm test -w service
+test-agent:
+	cd agent && python3 -m unittest
+test-e2e: web
+	npm test -w tests/e2e
+test-desktop: host
+	python3 -m unittest discover -s tests/desktop -p 'test_*.py' -v
+
+bench: build
+	@bash bench/run-all.sh
+
+clean:
+	rm -rf $(BUILD) web/out

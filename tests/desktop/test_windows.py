@@ -1,0 +1,67 @@
+"""The real host under Xvfb: splash first, the main window at 4.2 s, exit rules, many instances."""
+
+import unittest
+
+from harness import Display, Host, request_close, wait_for
+
+SPLASH = (460, 480)
+MAIN = (1280, 800)
+
+
+def sizes(windows):
+    return sorted((width, height) for _, width, height in windows)
+
+
+class WindowLifecycle(unittest.TestCase):
+    def setUp(self):
+        self.display = Display()
+        self.addCleanup(self.display.close)
+
+    def start_host(self):
+        host = Host(self.display)
+        self.addCleanup(host.close)
+        return host
+
+    def test_splash_alone_then_main_window_replaces_it(self):
+        host = self.start_host()
+        splash = wait_for(self.display.windows, 10)
+        self.assertEqual(sizes(splash), [SPLASH], "only the splash is mapped at first")
+        self.assertLess(host.since_start(), 4.0)
+
+        state = self.display.property(splash[0][0], "_NET_WM_STATE")
+        self.assertIn("_NET_WM_STATE_ABOVE", state)
+        self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", state)
+        # Motif hints with the decorations flag set and no decorations: a frameless window.
+        self.assertIn("= 0x2, 0x0, 0x0", self.display.property(splash[0][0], "_MOTIF_WM_HINTS"))
+
+        main = wait_for(lambda: [w for w in self.display.windows() if (w[1], w[2]) == MAIN], 15)
+        self.assertTrue(main, "the main window appears")
+        self.assertGreaterEqual(host.since_start(), 4.0, "the main window waits for the splash delay")
+        self.assertEqual(sizes(wait_for(lambda: len(self.display.windows()) == 1 and self.display.windows(), 5)), [MAIN],
+                         "the splash is gone once the main window shows")
+
+        request_close(self.display, main[0][0])
+        self.assertTrue(wait_for(lambda: host.process.poll() is not None, 10), "closing the main window ends the host")
+        self.assertEqual(host.process.returncode, 0)
+
+    def test_closing_the_splash_early_keeps_the_application(self):
+        host = self.start_host()
+        splash = wait_for(self.display.windows, 10)
+        request_close(self.display, splash[0][0])
+        main = wait_for(lambda: self.display.windows(), 15)
+        self.assertIsNone(host.process.poll())
+        self.assertEqual(sizes(main), [MAIN])
+
+    def test_a_second_instance_opens_its_own_windows(self):
+        first = self.start_host()
+        wait_for(lambda: sizes(self.display.windows()) == [MAIN], 15)
+        second = self.start_host()
+        both = wait_for(lambda: sizes(self.display.windows()) == [SPLASH, MAIN] and self.display.windows(), 10)
+        self.assertTrue(both, "the second copy shows its own splash beside the first main window")
+        self.assertIsNone(first.process.poll())
+        self.assertTrue(wait_for(lambda: sizes(self.display.windows()) == [MAIN, MAIN], 15))
+        self.assertIsNone(second.process.poll())
+
+
+if __name__ == "__main__":
+    unittest.main()
