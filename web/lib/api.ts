@@ -54,7 +54,7 @@ export class ApiError extends Error {
 export const UNAUTHORIZED = "unauthorized";
 
 /** Builds the error for a non-2xx answer from its parsed body and `retry-after` header. */
-export function apiErrorFromAnswer(status: number, body: unknown, retryAfterHeader: string | null): ApiError {
+function apiErrorFromAnswer(status: number, body: unknown, retryAfterHeader: string | null): ApiError {
   const detail = body !== null && typeof body === "object" ? (body as { detail?: unknown }).detail : undefined;
   const message = typeof detail === "string" && detail !== "" ? detail : "HTTP " + status;
   // parseInt reads only the leading digits, so "1.5" waits 1 s; 0, negatives and junk mean "no hint".
@@ -152,7 +152,7 @@ export const api = {
 };
 
 /** WebSocket origin: the service origin with "http" turned into "ws" (https into wss). */
-export function wsBase(): string {
+function wsBase(): string {
   return SERVICE_ORIGIN.replace(/^http/, "ws");
 }
 

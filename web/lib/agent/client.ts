@@ -99,11 +99,23 @@ function forgetHandshake(used: Promise<AgentHandshake | null>): void {
   if (handshake === used) handshake = null;
 }
 
-async function fetchWithTimeout(url: string, init: RequestInit, timeoutMs: number): Promise<Response> {
+/** An agent answer read to its end. */
+interface AgentAnswer {
+  status: number;
+  ok: boolean;
+  text: string;
+}
+
+/**
+ * One request whose time-out also covers reading the body, so an agent that stalls halfway
+ * through its answer counts as unreachable instead of leaving the caller waiting for ever.
+ */
+async function fetchWithTimeout(url: string, init: RequestInit, timeoutMs: number): Promise<AgentAnswer> {
   const controller = new AbortController();
   const timer = setTimeout(() => controller.abort(), timeoutMs);
   try {
-    return await fetch(url, { ...init, signal: controller.signal });
+    const response = await fetch(url, { ...init, signal: controller.signal });
+    return { status: response.status, ok: response.ok, text: await response.text() };
   } finally {
     clearTimeout(timer);
   }
@@ -119,7 +131,7 @@ export async function agentHealthy(timeoutMs: number = DEFAULT_HEALTH_TIMEOUT_MS
   const used = ensureLocalAgent();
   const hs = await used;
   if (!hs) return false;
-  let response: Response;
+  let response: AgentAnswer;
   try {
     response = await fetchWithTimeout(agentUrl(hs, "/health"), { headers: { "X-Agent-Token": hs.token } }, timeoutMs);
   } catch {
@@ -135,9 +147,8 @@ export async function agentHealthy(timeoutMs: number = DEFAULT_HEALTH_TIMEOUT_MS
   return true;
 }
 
-async function readJson(response: Response): Promise<unknown> {
+function parseJson(text: string): unknown {
   try {
-    const text = await response.text();
     return text === "" ? {} : (JSON.parse(text) as unknown);
   } catch {
     return {};
@@ -160,7 +171,7 @@ export async function agentPost<T = Record<string, unknown>>(
   if (!hs) return null;
   const headers: Record<string, string> = { "Content-Type": "application/json", "X-Agent-Token": hs.token };
   if (adminToken) headers["X-Agent-Admin"] = adminToken;
-  let response: Response;
+  let response: AgentAnswer;
   try {
     response = await fetchWithTimeout(agentUrl(hs, path), { method: "POST", headers, body: JSON.stringify(body) }, timeoutMs);
   } catch {
@@ -171,7 +182,7 @@ export async function agentPost<T = Record<string, unknown>>(
     forgetHandshake(used);
     throw new AgentUnavailableError("local agent " + path + ": unauthorized");
   }
-  const answer = await readJson(response);
+  const answer = parseJson(response.text);
   if (!response.ok) {
     const error = (answer as { error?: unknown } | null)?.error;
     throw new AgentHttpError(path, response.status, typeof error === "string" ? error : "");
