@@ -299,6 +299,9 @@ class Agent:
         argv = _picker_command()
         if argv is None:
             return {"ok": False, "path": "", "error": "no folder picker available (install zenity or kdialog)"}
+        if not (WINDOWS or sys.platform == "darwin" or self.child_env.get("DISPLAY")
+                or self.child_env.get("WAYLAND_DISPLAY")):
+            return {"ok": False, "path": "", "error": "no display for the folder picker"}
         if not self._picker_lock.acquire(blocking=False):
             return {"ok": False, "path": "", "error": "a folder picker is already open"}
         try:

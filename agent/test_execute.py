@@ -3,6 +3,7 @@ by run id (the whole process group), repeated run ids, git hardening."""
 
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
 import threading
@@ -175,6 +176,49 @@ class ExecuteTest(unittest.TestCase):
         body = self.run_cmd("git status --short", "git").body
         self.assertEqual((body["status"], body["returncode"]), ("completed", 0), body["stderr"])
         self.assertFalse(os.path.exists(marker))
+
+
+class ConcurrencyAndStopTest(unittest.TestCase):
+    def setUp(self):
+        self.root = os.path.realpath(tempfile.mkdtemp())
+        self.addCleanup(shutil.rmtree, self.root, True)
+        self.agent = AgentProcess()
+        self.addCleanup(self.agent.stop)
+        self.project = self.agent.bind(self.root)
+
+    def start(self, command, run_id, box):
+        grant = self.agent.grant(command, self.project, run_id)
+
+        def post():
+            try:
+                box[run_id] = self.agent.post("/execute", {"command": command, "run_id": run_id, "grant": grant})
+            except OSError as exc:  # the agent was stopped under the request
+                box[run_id] = exc
+
+        worker = threading.Thread(target=post)
+        worker.start()
+        return worker
+
+    def test_commands_run_side_by_side(self):
+        box = {}
+        started = time.monotonic()
+        workers = [self.start("sleep 1", "par-%d" % i, box) for i in range(4)]
+        for worker in workers:
+            worker.join(10)
+        self.assertLess(time.monotonic() - started, 3.0, "four 1 s runs overlapped")
+        self.assertEqual({k: v.body["status"] for k, v in box.items()},
+                         {"par-%d" % i: "completed" for i in range(4)})
+
+    def test_sigterm_kills_running_commands_and_exits_cleanly(self):
+        self.start("(sleep 30 & echo $! > bg.pid; wait)", "term", {})
+        pid_file = os.path.join(self.root, "bg.pid")
+        deadline = time.monotonic() + 5
+        while not (os.path.exists(pid_file) and os.path.getsize(pid_file)) and time.monotonic() < deadline:
+            time.sleep(0.02)
+        self.agent.proc.send_signal(signal.SIGTERM)
+        self.assertEqual(self.agent.proc.wait(10), 0)
+        with open(pid_file) as f:
+            self.assertTrue(_wait_gone(int(f.read())))
 
 
 class SearchPathTest(unittest.TestCase):

@@ -270,6 +270,37 @@ class PickFolderTest(unittest.TestCase):
         self.addCleanup(agent.stop)
         self.assertEqual(agent.post("/pick_folder", {}).body, {"ok": False, "path": "", "error": "cancelled"})
 
+    def test_without_a_display(self):
+        fake_bin = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, fake_bin, True)
+        zenity = os.path.join(fake_bin, "zenity")
+        with open(zenity, "w") as f:
+            f.write("#!/bin/sh\necho /should/not/run\n")
+        os.chmod(zenity, 0o755)
+        agent = AgentProcess(env={"PATH": fake_bin, "DISPLAY": "", "WAYLAND_DISPLAY": ""})
+        self.addCleanup(agent.stop)
+        self.assertEqual(agent.post("/pick_folder", {}).body,
+                         {"ok": False, "path": "", "error": "no display for the folder picker"})
+
+    def test_with_a_picker_program(self):
+        fake_bin = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, fake_bin, True)
+        cases = [
+            ("echo /home/user/chosen", {"ok": True, "path": "/home/user/chosen"}),
+            ("exit 1", {"ok": False, "path": "", "error": "cancelled"}),
+            ("echo 'cannot open display' >&2; exit 1",
+             {"ok": False, "path": "", "error": "folder picker failed: cannot open display"}),
+        ]
+        for script, answer in cases:
+            with self.subTest(script=script):
+                zenity = os.path.join(fake_bin, "zenity")
+                with open(zenity, "w") as f:
+                    f.write("#!/bin/sh\n" + script + "\n")
+                os.chmod(zenity, 0o755)
+                agent = AgentProcess(env={"PATH": fake_bin + ":/usr/bin:/bin", "DISPLAY": ":99"})
+                self.addCleanup(agent.stop)
+                self.assertEqual(agent.post("/pick_folder", {}).body, answer)
+
     def test_without_a_picker_program(self):
         empty = tempfile.mkdtemp()
         self.addCleanup(shutil.rmtree, empty, True)
