@@ -1,0 +1,49 @@
+import type { DevMail } from "../../../web/lib/types.ts";
+import type { Area } from "../context.ts";
+import { notFound } from "../http/errors.ts";
+import type { Handler } from "../http/router.ts";
+import { optString, reqString } from "../http/validate.ts";
+import { getUserByEmail } from "./accounts-store.ts";
+import { PLAN_LIMITS } from "./limits.ts";
+
+/**
+ * Development helpers, present only with `--dev`, under "/dev/" (and the same under "/api/dev/").
+ * They need no session: the service is loopback-only and these exist for demos and tests.
+ */
+export const devArea: Area = {
+  name: "dev",
+  register(ctx) {
+    if (!ctx.options.dev) return;
+    const add = (method: string, path: string, handler: Handler): void => {
+      ctx.router.add(method, `/dev${path}`, handler, { auth: "none" });
+      ctx.router.add(method, `/api/dev${path}`, handler, { auth: "none" });
+    };
+
+    /** Messages "sent" to an address, oldest first. */
+    add("GET", "/mailbox", (req): DevMail[] => {
+      const email = (req.query.get("email") ?? "").trim();
+      const rows = ctx.db.prepare("SELECT email, subject, purpose, code, ts FROM dev_mailbox WHERE email = ? ORDER BY id").all(email) as DevMail[];
+      return rows;
+    });
+
+    /** Forgets an account's token usage (all windows); paused tasks go on. */
+    add("POST", "/usage/reset", (req) => {
+      const user = getUserByEmail(ctx, reqString(req.body, "email").toLowerCase());
+      if (!user) throw notFound();
+      ctx.db.prepare("DELETE FROM usage WHERE user_id = ?").run(user.id);
+      ctx.engine.notify(`limits:${user.id}`);
+      return { ok: true };
+    });
+
+    /** Changes an account's plan. */
+    add("POST", "/plan", (req) => {
+      const user = getUserByEmail(ctx, reqString(req.body, "email").toLowerCase());
+      if (!user) throw notFound();
+      const plan = optString(req.body, "plan_code") ?? "free";
+      if (!(plan in PLAN_LIMITS)) throw notFound("unknown_plan");
+      ctx.db.prepare("UPDATE users SET plan_code = ? WHERE id = ?").run(plan, user.id);
+      ctx.engine.notify(`limits:${user.id}`);
+      return { ok: true, plan_code: plan };
+    });
+  },
+};

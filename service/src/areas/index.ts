@@ -1,0 +1,30 @@
+import type { Area } from "../context.ts";
+import { approvalsArea } from "./approvals.ts";
+import { authArea } from "./auth.ts";
+import { chatArea } from "./chat.ts";
+import { devArea } from "./dev.ts";
+import { integrationsArea } from "./integrations.ts";
+import { limitsArea } from "./limits.ts";
+import { localJobsArea } from "./local-jobs.ts";
+import { modelsArea } from "./models.ts";
+import { projectsArea } from "./projects.ts";
+import { seedArea } from "./seed.ts";
+import { tasksArea } from "./tasks.ts";
+
+/**
+ * Every area of the service, in registration order. A new area is one file exporting an `Area`
+ * (see ../context.ts) added to this list; its tables go into a new numbered migration.
+ */
+export const areas: Area[] = [
+  authArea,
+  projectsArea,
+  tasksArea,
+  chatArea,
+  approvalsArea,
+  localJobsArea,
+  modelsArea,
+  limitsArea,
+  integrationsArea,
+  devArea,
+  seedArea,
+];
