@@ -52,9 +52,9 @@ MAX_COMMAND = 65536
 _PROJECT_ID = re.compile(r"[A-Za-z0-9_.-]{1,64}\Z")
 
 
-def _env_number(name: str, default: float) -> float:
+def _env_number(env: Dict[str, str], name: str, default: float) -> float:
     try:
-        value = float(os.environ.get(name, ""))
+        value = float(env.get(name, ""))
     except ValueError:
         return default
     return value if value > 0 else default
@@ -62,6 +62,10 @@ def _env_number(name: str, default: float) -> float:
 
 class BadRequest(Exception):
     """A malformed request: answered 400 with the message as ``error``."""
+
+
+class CwdRefused(Exception):
+    """The requested working folder is unusable; the message says why."""
 
 
 class Binding:
@@ -80,15 +84,17 @@ class Agent:
         self.admin_token = secrets.token_urlsafe(32)
         self.instance = uuid.uuid4().hex
         key_text = env.pop(agent_grants.ENV_KEY, None)
-        self.key_problem = ""
         key = agent_grants.parse_key(key_text)
-        if key is None:
-            self.key_problem = ("%s is not set" if key_text is None else "%s is not 64 hexadecimal digits") % agent_grants.ENV_KEY
+        self.key_problem = ""
+        if key_text is None:
+            self.key_problem = agent_grants.ENV_KEY + " is not set"
+        elif key is None:
+            self.key_problem = agent_grants.ENV_KEY + " is not 64 hexadecimal digits"
         self.grants = agent_grants.GrantVerifier(key, self.instance)
         self.registry = agent_runs.Registry()
-        self.exec_timeout = _env_number("QUORIX_AGENT_EXEC_TIMEOUT", DEFAULT_EXEC_TIMEOUT)
-        self.output_cap = int(_env_number("QUORIX_AGENT_OUTPUT_CAP", DEFAULT_OUTPUT_CAP))
-        self.max_body = int(_env_number("QUORIX_AGENT_MAX_BODY", DEFAULT_MAX_BODY))
+        self.exec_timeout = _env_number(env, "QUORIX_AGENT_EXEC_TIMEOUT", DEFAULT_EXEC_TIMEOUT)
+        self.output_cap = int(_env_number(env, "QUORIX_AGENT_OUTPUT_CAP", DEFAULT_OUTPUT_CAP))
+        self.max_body = int(_env_number(env, "QUORIX_AGENT_MAX_BODY", DEFAULT_MAX_BODY))
         self.service_origin = env.get("QUORIX_SERVICE_ORIGIN", DEFAULT_SERVICE_ORIGIN).rstrip("/")
         self.allowed_origins = frozenset({DESKTOP_ORIGIN, self.service_origin})
         self.pick_folder_answer = env.get("QUORIX_AGENT_PICK_FOLDER")
@@ -147,13 +153,13 @@ class Agent:
         if not cwd:
             return root
         if "\0" in cwd:
-            raise agent_files.WriteRefused("invalid cwd")
+            raise CwdRefused("invalid cwd")
         candidate = cwd if os.path.isabs(cwd) else os.path.join(root, cwd)
         real = os.path.realpath(candidate)
         if not _within(real, root):
-            raise agent_files.WriteRefused("cwd is outside the project root")
+            raise CwdRefused("cwd is outside the project root")
         if not os.path.isdir(real):
-            raise agent_files.WriteRefused("cwd is not a folder: " + cwd)
+            raise CwdRefused("cwd is not a folder: " + cwd)
         return real
 
     def execute(self, body: dict) -> Tuple[int, dict]:
@@ -169,8 +175,9 @@ class Agent:
         grant = body.get("grant")
         if grant is not None and not isinstance(grant, str):
             raise BadRequest("grant must be a string")
-        timeout = body.get("timeout", None)
-        if timeout is not None and (isinstance(timeout, bool) or not isinstance(timeout, (int, float)) or timeout <= 0):
+        timeout = body.get("timeout")
+        if timeout is not None and (isinstance(timeout, bool) or not isinstance(timeout, (int, float))
+                                    or not 0 < timeout < float("inf")):
             raise BadRequest("timeout must be a positive number of seconds")
         limit = self.exec_timeout if timeout is None else min(float(timeout), self.exec_timeout)
 
@@ -179,7 +186,7 @@ class Agent:
             return 409, {"error": "no project bound", "run_id": run_id}
         try:
             workdir = self._resolve_cwd(binding.root, cwd)
-        except agent_files.WriteRefused as exc:
+        except CwdRefused as exc:
             return 200, _error_run(run_id, str(exc))
 
         decision = agent_policy.classify(command, windows=WINDOWS)
@@ -217,9 +224,13 @@ class Agent:
             argv = '%s /d /s /c "%s"' % (env.get("COMSPEC", "cmd.exe"), command)
         else:
             argv = ["/bin/sh", "-c", command]
-        result = agent_runs.execute(run, argv, env, limit, self.output_cap)
-        result["run_id"] = run_id
-        self.registry.finish_run(run, result)
+        result = _error_run(run_id, "internal error")
+        try:
+            result = agent_runs.execute(run, argv, env, limit, self.output_cap)
+            result["run_id"] = run_id
+        finally:
+            # Even after a bug the run must end, or its id would stay "running".
+            self.registry.finish_run(run, result)
         return 200, result
 
     def cancel(self, body: dict) -> dict:
@@ -257,9 +268,14 @@ class Agent:
                 if record["status"] == "running":
                     return {"status": "running", "run_id": run_id}
                 return dict(record["result"], run_id=run_id, repeated=True)
-        result = self._do_write(path, data_b64, append)
-        if record is not None:
-            self.registry.finish_write(record, result)
+        result = {"ok": False, "path": path, "error": "internal error"}
+        try:
+            result = self._do_write(path, data_b64, append)
+        finally:
+            # Even after a bug the write must end, or /write_status would
+            # answer "running" for it until the agent stops.
+            if record is not None:
+                self.registry.finish_write(record, result)
         return dict(result, run_id=run_id) if run_id else result
 
     def _do_write(self, path: str, data_b64: str, append: bool) -> dict:
