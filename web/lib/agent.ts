@@ -9,6 +9,7 @@ export { fileToBase64, textToBase64, truncateJobResult, truncateMiddle } from ".
 export {
   agentHealthy,
   agentPost,
+  agentTimeoutMs,
   bindAgentProject,
   currentBinding,
   ensureLocalAgent,

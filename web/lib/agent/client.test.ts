@@ -10,7 +10,7 @@ import {
   signGrant,
 } from "./client.ts";
 import { AgentBindingError, AgentHttpError, AgentUnavailableError } from "./errors.ts";
-import { HANDSHAKE, bound, fakeAgent, installBridge } from "./testing.ts";
+import { HANDSHAKE, agentNeverAnswers, bound, fakeAgent, installBridge } from "./testing.ts";
 
 let warn: ReturnType<typeof vi.spyOn>;
 
@@ -103,15 +103,7 @@ describe("agentHealthy", () => {
   it("gives up on an agent that does not answer within the time-out", async () => {
     vi.useFakeTimers();
     installBridge();
-    vi.stubGlobal(
-      "fetch",
-      vi.fn(
-        (_url: string, init: RequestInit) =>
-          new Promise((_resolve, reject) =>
-            init.signal!.addEventListener("abort", () => reject(new DOMException("aborted", "AbortError"))),
-          ),
-      ),
-    );
+    agentNeverAnswers();
     const healthy = agentHealthy(500);
     await vi.advanceTimersByTimeAsync(500);
     expect(await healthy).toBe(false);
@@ -165,6 +157,24 @@ describe("agentPost", () => {
       connectionLost ? ["/health", "/admin/project", "/health", "/admin/project"] : ["/health", "/admin/project"],
     );
     expect(invoke).toHaveBeenCalledTimes(restarts ? 2 : 1);
+  });
+
+  it.each([
+    { path: "/execute", limit: 150_000 },
+    { path: "/write_file", limit: 120_000 },
+    { path: "/pick_folder", limit: 320_000 },
+    { path: "/write_status", limit: 20_000 },
+    { path: "/admin/project", limit: 20_000 },
+  ])("gives up on $path after $limit ms without an answer", async ({ path, limit }) => {
+    vi.useFakeTimers();
+    installBridge();
+    agentNeverAnswers();
+    let outcome: unknown = "pending";
+    void agentPost(path, {}).catch((e: unknown) => (outcome = e));
+    await vi.advanceTimersByTimeAsync(limit - 1);
+    expect(outcome).toBe("pending");
+    await vi.advanceTimersByTimeAsync(1);
+    expect(outcome).toEqual(new AgentUnavailableError("local agent " + path + ": transport error"));
   });
 
   it("error text of an HTTP failure names the path, the status and the agent's error", () => {

@@ -31,7 +31,22 @@ export interface AgentBinding {
 /** How long a healthy check is believed. */
 const HEALTH_TTL_MS = 10_000;
 export const DEFAULT_HEALTH_TIMEOUT_MS = 2000;
-export const DEFAULT_AGENT_TIMEOUT_MS = 20_000;
+
+/**
+ * Time-outs by path. A command may run for minutes (the agent ends it at 120 s itself), a large
+ * upload takes a while even over loopback, and the folder picker waits for the user.
+ */
+const AGENT_TIMEOUTS_MS: Readonly<Record<string, number>> = {
+  "/execute": 150_000,
+  "/write_file": 120_000,
+  "/pick_folder": 320_000,
+};
+const DEFAULT_AGENT_TIMEOUT_MS = 20_000;
+
+/** How long a POST to `path` may take before the agent counts as unreachable. */
+export function agentTimeoutMs(path: string): number {
+  return AGENT_TIMEOUTS_MS[path] ?? DEFAULT_AGENT_TIMEOUT_MS;
+}
 
 let handshake: Promise<AgentHandshake | null> | null = null;
 let healthOkUntil = 0;
@@ -164,7 +179,7 @@ export async function agentPost<T = Record<string, unknown>>(
   path: string,
   body: unknown,
   adminToken?: string,
-  timeoutMs: number = DEFAULT_AGENT_TIMEOUT_MS,
+  timeoutMs: number = agentTimeoutMs(path),
 ): Promise<T | null> {
   const used = ensureLocalAgent();
   const hs = await used;

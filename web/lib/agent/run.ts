@@ -7,11 +7,6 @@ import { isDesktop } from "../desktop.ts";
 import { agentPost, bindAgentProject, newRunId, signGrant } from "./client.ts";
 import { isAgentUnavailable } from "./errors.ts";
 
-/** `/execute` may run for minutes; the agent reports a time-out itself well before this. */
-const EXECUTE_TIMEOUT_MS = 150_000;
-/** The user is choosing a folder in a system dialog. */
-const PICK_FOLDER_TIMEOUT_MS = 320_000;
-
 /** The agent's `/execute` answer. */
 export interface ExecuteAnswer {
   requires_approval?: boolean;
@@ -45,7 +40,7 @@ export async function runLocalCommand(command: string, projectDir: string, runId
   for (let attempt = 1; attempt <= 2; attempt++) {
     let answer: ExecuteAnswer | null;
     try {
-      answer = await agentPost<ExecuteAnswer>("/execute", body, undefined, EXECUTE_TIMEOUT_MS);
+      answer = await agentPost<ExecuteAnswer>("/execute", body);
     } catch {
       // One failed request is retried as it was; a second failure means no result.
       continue;
@@ -75,7 +70,7 @@ export async function cancelLocalRun(runId: string): Promise<boolean> {
 export async function pickFolder(): Promise<string | null> {
   if (!isDesktop()) return null;
   try {
-    const answer = await agentPost<{ ok?: unknown; path?: unknown }>("/pick_folder", {}, undefined, PICK_FOLDER_TIMEOUT_MS);
+    const answer = await agentPost<{ ok?: unknown; path?: unknown }>("/pick_folder", {});
     return answer?.ok === true && typeof answer.path === "string" && answer.path !== "" ? answer.path : null;
   } catch {
     return null;

@@ -92,3 +92,16 @@ export function fakeAgent(routes: Record<string, Reply[]>) {
 export function bound(dir: string, project = "local-1"): Reply {
   return { body: { ok: true, project, root: dir } };
 }
+
+/** Replaces `fetch` with one that never answers and fails only when its signal aborts. */
+export function agentNeverAnswers() {
+  vi.stubGlobal(
+    "fetch",
+    vi.fn(
+      (_url: string, init: RequestInit = {}) =>
+        new Promise((_resolve, reject) =>
+          init.signal?.addEventListener("abort", () => reject(new DOMException("aborted", "AbortError"))),
+        ),
+    ),
+  );
+}

@@ -7,8 +7,6 @@ import { agentPost, bindAgentProject, currentBinding, newRunId } from "./client.
 import { AgentHttpError, isAgentUnavailable } from "./errors.ts";
 import { isInsideFolder, parentFolder, toAgentRelativePath } from "./paths.ts";
 
-/** A large upload over loopback still finishes well within this. */
-const WRITE_TIMEOUT_MS = 120_000;
 /** Pause before each status poll, giving an interrupted write time to finish. */
 export const WRITE_POLL_DELAY_MS = 800;
 const WRITE_POLLS = 3;
@@ -112,7 +110,7 @@ export async function writeLocalFile(
   const id = runId || newRunId();
   let answer: WriteAnswer | null;
   try {
-    answer = await agentPost<WriteAnswer>("/write_file", { path: rel, data_b64: dataB64, run_id: id, append }, undefined, WRITE_TIMEOUT_MS);
+    answer = await agentPost<WriteAnswer>("/write_file", { path: rel, data_b64: dataB64, run_id: id, append });
   } catch (err) {
     if (err instanceof AgentHttpError) return failed("agent_rejected", err.agentError || err.message);
     if (isAgentUnavailable(err)) {
