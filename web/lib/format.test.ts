@@ -1,0 +1,67 @@
+import { afterEach, describe, expect, it } from "vitest";
+import { locale } from "./i18n/index.ts";
+import { formatCostMinor, formatDuration, formatMoneyMinor, formatNumber, formatSize, formatTokenCount } from "./format.ts";
+
+afterEach(() => {
+  locale.value = "ru";
+});
+
+// Intl writes narrow and ordinary no-break spaces in Russian grouping; compare with plain blanks.
+const plain = (text: string) => text.replace(/[\u00a0\u202f]/g, " ");
+
+describe("formats", () => {
+  it.each([
+    { lang: "ru", minor: 12345, want: "123,45 ₽" },
+    { lang: "en", minor: 12345, want: "123.45 ₽" },
+    { lang: "ru", minor: 123456789, want: "1 234 567,89 ₽" },
+    { lang: "en", minor: 0, want: "0.00 ₽" },
+  ] as const)("money $minor in $lang reads $want", ({ lang, minor, want }) => {
+    locale.value = lang;
+    expect(plain(formatMoneyMinor(minor))).toBe(want);
+  });
+
+  it.each([
+    { lang: "ru", value: 1234567, want: "1 234 567" },
+    { lang: "en", value: 1234567, want: "1,234,567" },
+  ] as const)("number grouping in $lang", ({ lang, value, want }) => {
+    locale.value = lang;
+    expect(plain(formatNumber(value))).toBe(want);
+  });
+
+  it.each([
+    { lang: "ru", ms: 0, want: "1 с" },
+    { lang: "ru", ms: 42400, want: "42 с" },
+    { lang: "ru", ms: 185000, want: "3 м 5 с" },
+    { lang: "en", ms: 59600, want: "1 m 0 s" },
+    { lang: "en", ms: 7000, want: "7 s" },
+  ] as const)("duration $ms ms in $lang reads $want", ({ lang, ms, want }) => {
+    locale.value = lang;
+    expect(formatDuration(ms)).toBe(want);
+  });
+
+  it.each([
+    { bytes: 1023, want: "1023 B" },
+    { bytes: 1536, want: "1.5 KB" },
+    { bytes: 8388608, want: "8.0 MB" },
+  ])("size $bytes reads $want", ({ bytes, want }) => {
+    expect(formatSize(bytes)).toBe(want);
+  });
+
+  it.each([
+    { tokens: 0, want: "0" },
+    { tokens: undefined, want: "0" },
+    { tokens: 950, want: "950" },
+    { tokens: 1500, want: "1.5K" },
+    { tokens: 2000000, want: "2M" },
+  ])("token count $tokens reads $want", ({ tokens, want }) => {
+    expect(formatTokenCount(tokens)).toBe(want);
+  });
+
+  it.each([
+    { minor: 1234, want: "12 ₽" },
+    { minor: 123, want: "1.23 ₽" },
+    { minor: 1000, want: "10 ₽" },
+  ])("reply cost $minor reads $want", ({ minor, want }) => {
+    expect(formatCostMinor(minor)).toBe(want);
+  });
+});
