@@ -217,7 +217,7 @@ class Agent:
                 p for p in env.get("PATH", "").split(os.pathsep)
                 if not _within(os.path.realpath(p), binding.root))
             if decision.argv and decision.argv[0] == "git":
-                _add_git_safety(env)
+                _add_git_safety(env, binding.root)
         if WINDOWS:
             # cmd.exe parses its own command line: /s takes everything between
             # the outer quotes literally, as subprocess's shell=True does.
@@ -359,9 +359,10 @@ def _error_run(run_id: str, message: str) -> dict:
     return {"status": "error", "returncode": -1, "stdout": "", "stderr": message, "error": message, "run_id": run_id}
 
 
-def _add_git_safety(env: Dict[str, str]) -> None:
+def _add_git_safety(env: Dict[str, str], root: str) -> None:
     """Force the git settings that keep an auto-run git command from running
-    programs named in a repository's configuration."""
+    programs named in a repository's configuration, and from reading a
+    repository above the project (a home folder kept in git, say)."""
     pairs = agent_policy.GIT_SAFETY_CONFIG
     count = env.get("GIT_CONFIG_COUNT", "")
     base = int(count) if count.isdigit() else 0
@@ -369,6 +370,7 @@ def _add_git_safety(env: Dict[str, str]) -> None:
         env["GIT_CONFIG_KEY_%d" % (base + i)] = key
         env["GIT_CONFIG_VALUE_%d" % (base + i)] = value
     env["GIT_CONFIG_COUNT"] = str(base + len(pairs))
+    env["GIT_CEILING_DIRECTORIES"] = os.path.dirname(root)
     env["GIT_OPTIONAL_LOCKS"] = "0"  # "git status" would otherwise rewrite the index
     env["GIT_TERMINAL_PROMPT"] = "0"
 

@@ -12,6 +12,7 @@ the user never saw.
 """
 
 import os
+import re
 from typing import List, NamedTuple, Optional
 
 # Programs that only read. Each must have no option that writes a file or
@@ -43,6 +44,16 @@ _FORBIDDEN_ARGS = {
 # Real git options that happen to be prefixes of forbidden ones.
 _GIT_EXACT_OPTIONS = frozenset({"--text"})
 
+# Programs that read no file named in their arguments, so a path there is
+# harmless: echo prints it, which and true ignore it.
+_NO_FILE_ARGS = frozenset({"echo", "which", "true", "pwd"})
+
+# A path argument that leaves the project: absolute (also after "=" or a short
+# option's letters, as in --file=/x or -f/x), from the home folder, or
+# through "..". Reading such a path is a way to send the user's other files
+# (keys, tokens) to the service, so it needs approval like any other command.
+_OUTSIDE_PATH = re.compile(r"(^|=|^-[A-Za-z0-9]+)[/~]|(^|[/=])\.\.(/|$)")
+
 # Programs whose options include dangerous ones: for these an unquoted glob or
 # brace could be expanded by the shell into such an option (a file named
 # "-exec" in the folder), so such words are refused too.
@@ -56,6 +67,8 @@ SHELL_METACHARACTERS = frozenset(";&|<>`$\n\r\0")
 # cmd.exe: the same idea for Windows, with its own operators and expansions.
 WINDOWS_READ_ONLY = frozenset({"dir", "type", "echo", "cd", "where"})
 WINDOWS_METACHARACTERS = frozenset(";&|<>^%!()\"\n\r\0")
+_WINDOWS_SWITCH = re.compile(r"/[A-Za-z?](:[^/\\]*)?\Z")  # dir /b, dir /a:h
+_WINDOWS_OUTSIDE_PATH = re.compile(r"^[A-Za-z]:|^[/\\]|(^|[/\\])\.\.([/\\]|$)|[A-Za-z]:[/\\]")
 
 # Configuration forced on auto-run git commands through GIT_CONFIG_COUNT so a
 # planted repository configuration cannot make them run a program.
@@ -174,6 +187,10 @@ def classify(line: str, windows: bool = False) -> Decision:
     if program == "git":
         if len(argv) < 2 or argv[1] not in GIT_READ_ONLY:
             return Decision(True, "not a read-only git command", argv)
+    if program not in _NO_FILE_ARGS:
+        for arg in argv[1:]:
+            if _OUTSIDE_PATH.search(arg):
+                return Decision(True, "path outside the project: " + arg, argv)
     for arg in argv[1:]:
         if _forbidden_arg(program, arg):
             return Decision(True, "option " + arg + " of " + program + " needs approval", argv)
@@ -189,4 +206,10 @@ def _classify_windows(line: str) -> Decision:
         return Decision(True, "unparsable command line")
     if argv[0].lower() not in WINDOWS_READ_ONLY:
         return Decision(True, "not a read-only command: " + argv[0], argv)
+    if argv[0].lower() != "echo":
+        for arg in argv[1:]:
+            if _WINDOWS_SWITCH.match(arg):
+                continue
+            if _WINDOWS_OUTSIDE_PATH.search(arg):
+                return Decision(True, "path outside the project: " + arg, argv)
     return Decision(False, "", argv)

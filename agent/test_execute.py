@@ -97,7 +97,7 @@ class ExecuteTest(unittest.TestCase):
                     self.assertEqual((body["returncode"], body["error"]), (-1, err))
 
     def test_output_is_capped_per_stream(self):
-        resp = self.run_cmd("head -c 5000 /dev/zero", "cap")
+        resp = self.run_cmd("head -c 5000 /dev/zero", "cap", granted=True)
         self.assertEqual(resp.body["stdout"], "\0" * CAP + "\n[output truncated: 4000 more bytes]")
         resp = self.run_cmd("(head -c 300 /dev/zero; head -c 3000 /dev/zero >&2)", "cap2", granted=True)
         self.assertEqual(resp.body["stdout"], "\0" * 300)
@@ -176,6 +176,16 @@ class ExecuteTest(unittest.TestCase):
         body = self.run_cmd("git status --short", "git").body
         self.assertEqual((body["status"], body["returncode"]), ("completed", 0), body["stderr"])
         self.assertFalse(os.path.exists(marker))
+
+
+    def test_git_reads_stop_at_the_project_root(self):
+        env = dict(os.environ, GIT_CONFIG_NOSYSTEM="1", HOME=self.root)
+        subprocess.run(["git", "init", "-q", self.root], check=True, env=env)
+        inner = os.path.join(self.root, "sub")
+        self.agent.bind(inner)
+        body = self.run_cmd("git status", "git-up").body
+        self.assertEqual(body["returncode"], 128)
+        self.assertIn("not a git repository", body["stderr"])
 
 
 class ConcurrencyAndStopTest(unittest.TestCase):

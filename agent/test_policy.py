@@ -23,6 +23,11 @@ RUNS_AT_ONCE = [
     "git diff --stat",
     "git diff --text",
     "true",
+    "cat ./src/a.txt",
+    "cat a..b",
+    "ls src/",
+    "echo /etc/passwd",
+    "find . -path '*/node_modules/*'",
 ]
 
 NEEDS_APPROVAL = [
@@ -60,6 +65,17 @@ NEEDS_APPROVAL = [
     ("git diff --outp=x.txt", "option --outp=x.txt of git needs approval"),
     ("git diff --ext-diff", "option --ext-diff of git needs approval"),
     ("git log --textconv", "option --textconv of git needs approval"),
+    ("cat /etc/passwd", "path outside the project: /etc/passwd"),
+    ("cat ~/.ssh/id_ed25519", "path outside the project: ~/.ssh/id_ed25519"),
+    ("ls ~", "path outside the project: ~"),
+    ("ls ..", "path outside the project: .."),
+    ("cat ../secret", "path outside the project: ../secret"),
+    ("cat src/../../secret", "path outside the project: src/../../secret"),
+    ("grep -f/etc/shadow a", "path outside the project: -f/etc/shadow"),
+    ("grep --file=/etc/shadow a", "path outside the project: --file=/etc/shadow"),
+    ("wc --files0-from=/etc/list", "path outside the project: --files0-from=/etc/list"),
+    ("find / -name id_rsa", "path outside the project: /"),
+    ("git diff --no-index /etc/a b", "path outside the project: /etc/a"),
     ("cat 'unterminated", "unparsable command line"),
     ("   ", "unparsable command line"),
     ("env rm x", "not a read-only command: env"),
@@ -102,6 +118,11 @@ class PolicyTest(unittest.TestCase):
             ("dir & del a.txt", True),
             ("echo %USERPROFILE%", True),
             ("type a.txt > b.txt", True),
+            ("dir /b /a:h src", False),
+            ("type C:\\Users\\me\\secret.txt", True),
+            ("type ..\\secret.txt", True),
+            ("type \\\\server\\share\\x", True),
+            ("echo C:\\x", False),
         ]
         for line, needs in cases:
             with self.subTest(line=line):
