@@ -13,6 +13,21 @@ import tempfile
 from typing import List, Tuple
 
 
+# Code points that macOS file systems ignore in names, so ".g\u200cit" is the
+# same folder as ".git" there (the reason for git's own core.protectHFS).
+_IGNORABLE = dict.fromkeys(
+    [0x200B, 0x200C, 0x200D, 0x200E, 0x200F, 0x202A, 0x202B, 0x202C, 0x202D, 0x202E,
+     0x206A, 0x206B, 0x206C, 0x206D, 0x206E, 0x206F, 0xFEFF]
+)
+
+
+def _is_git_folder_name(part: str) -> bool:
+    """Whether some file system takes this name for ".git": any case, ignorable
+    code points (macOS), trailing dots and blanks or the short name (Windows)."""
+    name = part.translate(_IGNORABLE).lower().rstrip(". ")
+    return name in (".git", "git~1")
+
+
 class WriteRefused(Exception):
     """The write was refused; the message is the error shown to the client."""
 
@@ -35,7 +50,7 @@ def split_relative(path: str) -> List[str]:
         raise WriteRefused("empty path")
     if any(p == ".." for p in parts):
         raise WriteRefused("path with '..' refused")
-    if any(p.lower() == ".git" for p in parts):
+    if any(_is_git_folder_name(p) for p in parts):
         raise WriteRefused("writing inside .git is refused")
     if os.name == "nt" and any(":" in p for p in parts):
         raise WriteRefused("path with ':' refused")
