@@ -22,12 +22,14 @@ import socket
 import subprocess
 import sys
 import threading
-import time
 import uuid
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from typing import Dict, Optional, Tuple
 
+# The sibling modules live next to this script, wherever the host installed it;
+# that folder may not be writable, so no bytecode cache is written there.
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.dont_write_bytecode = True
 
 import agent_files  # noqa: E402
 import agent_grants  # noqa: E402

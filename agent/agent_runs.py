@@ -84,11 +84,16 @@ class Run:
 
 
 def kill_tree(proc: subprocess.Popen) -> None:
-    """End the run's whole process group at once (it was started in its own)."""
-    if proc.poll() is not None and WINDOWS:
-        return
+    """End the run's whole process group at once (it was started in its own).
+
+    On POSIX the group is signalled even when the shell itself has ended,
+    since programs it left in the background are still members. Windows has
+    no such group once the parent is gone, so taskkill needs it alive.
+    """
     try:
         if WINDOWS:
+            if proc.poll() is not None:
+                return
             subprocess.run(
                 ["taskkill", "/T", "/F", "/PID", str(proc.pid)],
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False,
