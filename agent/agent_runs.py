@@ -218,8 +218,10 @@ class Registry:
             if run is None or run.result is not None:
                 return False
         with run.lock:
-            run.cancelled = True
             proc = run.proc
+            if proc is not None and proc.returncode is not None:
+                return False  # it ended by itself; its answer is on its way
+            run.cancelled = True
         if proc is not None:
             kill_tree(proc)
         return True

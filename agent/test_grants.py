@@ -153,6 +153,38 @@ class NoKeyTest(unittest.TestCase):
         self.assertEqual((resp.status, resp.body["error"]), (403, "grant rejected: grant key not configured"))
 
 
+class VerifierClockTest(unittest.TestCase):
+    """Expiry boundaries and the nonce memory, with a clock the test moves."""
+
+    def setUp(self):
+        self.now = 1_000_000
+        self.verifier = agent_grants.GrantVerifier(TEST_KEY, "inst", clock=lambda: self.now)
+
+    def check(self, exp, nonce="n1"):
+        grant = agent_grants.sign(TEST_KEY, {"command": "c", "cwd": "", "exp": exp, "instance": "inst",
+                                             "nonce": nonce, "project": "p", "run_id": "r"})
+        try:
+            self.verifier.verify(grant, project="p", command="c", run_id="r", cwd="")
+        except agent_grants.GrantError as exc:
+            return str(exc)
+        return "ok"
+
+    def test_expiry_boundaries(self):
+        cases = [(-1, "expired"), (0, "expired"), (1, "ok"), (45, "ok"), (600, "ok"),
+                 (601, "expiry too far in the future")]
+        for i, (offset, outcome) in enumerate(cases):
+            with self.subTest(offset=offset):
+                self.assertEqual(self.check(self.now + offset, nonce="n%d" % i), outcome)
+
+    def test_nonces_are_forgotten_only_after_their_grant_expired(self):
+        self.assertEqual(self.check(self.now + 45), "ok")
+        self.now += 44
+        self.assertEqual(self.check(self.now + 45), "nonce already used")
+        self.now += 2  # the first grant has expired; its nonce may go
+        self.assertEqual(self.check(self.now + 45, nonce="other"), "ok")
+        self.assertEqual(set(self.verifier._nonces), {"other"})
+
+
 class SigningTest(unittest.TestCase):
     def test_claims_are_signed_as_compact_sorted_utf8_json(self):
         claims = {"run_id": "r", "project": "p", "nonce": "n", "instance": "i", "exp": 7, "cwd": "",
