@@ -47,11 +47,15 @@ public:
         m_context = make_context();
         if (!m_context)
             return std::unexpected("failed to create the web context");
-        for (auto const& window_config : config.windows) {
-            if (!window_config.create_at_start)
-                continue;
-            if (auto made = make_window(window_config); !made)
-                return made;
+        // Visible windows first: the splash should reach the screen before the hidden main
+        // window's web view is set up behind it.
+        for (bool visible : { true, false }) {
+            for (auto const& window_config : config.windows) {
+                if (!window_config.create_at_start || window_config.visible != visible)
+                    continue;
+                if (auto made = make_window(window_config); !made)
+                    return made;
+            }
         }
         return {};
     }
