@@ -1,12 +1,57 @@
 #include "commands/host_commands.h"
 
+#include "commands/local_agent.h"
+#include "grants/command_grant.h"
+
 namespace quorix {
 
-void register_local_agent_commands(CommandRegistry& registry, HostServices&)
+namespace {
+
+CommandResult start_local_agent_command(HostServices& services)
 {
-    auto not_available = [](const Json&) -> CommandResult { return std::unexpected(std::string(kNotAvailable)); };
-    registry.add("start_local_agent", not_available);
-    registry.add("sign_command_grant", not_available);
+    if (!services.runner)
+        return std::unexpected(std::string("failed to spawn local agent: no process runner"));
+    auto handshake = start_local_agent(*services.state, *services.runner, default_local_agent_options(services.executable_dir));
+    if (!handshake)
+        return std::unexpected(handshake.error());
+    return agent_handshake_json(*handshake);
+}
+
+CommandResult sign_command_grant_command(HostServices& services, const Json& args)
+{
+    constexpr const char* kCommand = "sign_command_grant";
+    auto command = string_argument(args, kCommand, "command");
+    if (!command)
+        return std::unexpected(command.error());
+    auto project = string_argument(args, kCommand, "project");
+    if (!project)
+        return std::unexpected(project.error());
+    auto run_id = string_argument(args, kCommand, "runId");
+    if (!run_id)
+        return std::unexpected(run_id.error());
+    auto cwd = optional_string_argument(args, kCommand, "cwd");
+    if (!cwd)
+        return std::unexpected(cwd.error());
+
+    auto grant = sign_command_grant(services.state->agent_secrets,
+        GrantRequest {
+            .command = std::move(*command),
+            .project = std::move(*project),
+            .run_id = std::move(*run_id),
+            .cwd = cwd->value_or(""),
+        },
+        default_grant_signing_options());
+    if (!grant)
+        return std::unexpected(grant.error());
+    return Json(std::move(*grant));
+}
+
+}
+
+void register_local_agent_commands(CommandRegistry& registry, HostServices& services)
+{
+    registry.add("start_local_agent", [&services](const Json&) { return start_local_agent_command(services); });
+    registry.add("sign_command_grant", [&services](const Json& args) { return sign_command_grant_command(services, args); });
 }
 
 }
