@@ -158,7 +158,7 @@ class Agent:
             raise CwdRefused("invalid cwd")
         candidate = cwd if os.path.isabs(cwd) else os.path.join(root, cwd)
         real = os.path.realpath(candidate)
-        if not _within(real, root):
+        if not agent_files.is_within(real, root):
             raise CwdRefused("cwd is outside the project root")
         if not os.path.isdir(real):
             raise CwdRefused("cwd is not a folder: " + cwd)
@@ -217,7 +217,7 @@ class Agent:
             # an allowed name through a PATH entry inside the project.
             env["PATH"] = os.pathsep.join(
                 p for p in env.get("PATH", "").split(os.pathsep)
-                if not _within(os.path.realpath(p), binding.root))
+                if not agent_files.is_within(os.path.realpath(p), binding.root))
             if decision.argv and decision.argv[0] == "git":
                 _add_git_safety(env, binding.root)
         if WINDOWS:
@@ -342,10 +342,6 @@ class Agent:
     def kill_all(self) -> None:
         for run in self.registry.running():
             self.registry.cancel(run.run_id)
-
-
-def _within(path: str, root: str) -> bool:
-    return path == root or path.startswith(root.rstrip(os.sep) + os.sep)
 
 
 def _optional_text(body: dict, name: str) -> str:

@@ -32,7 +32,10 @@ class WriteRefused(Exception):
     """The write was refused; the message is the error shown to the client."""
 
 
-def _is_within(path: str, root: str) -> bool:
+def is_within(path: str, root: str) -> bool:
+    """Whether the real path ``path`` is ``root`` or lies under it (both real
+    paths; Windows compares without case, as its file systems do)."""
+    path, root = os.path.normcase(path), os.path.normcase(root)
     return path == root or path.startswith(root.rstrip(os.sep) + os.sep)
 
 
@@ -75,14 +78,14 @@ def resolve_target(root: str, parts: List[str], create_dirs: bool = True) -> str
             except FileExistsError:
                 pass
         real = os.path.realpath(candidate)
-        if not _is_within(real, root):
+        if not is_within(real, root):
             raise WriteRefused("path escapes the project root")
         if not os.path.isdir(real):
             raise WriteRefused("not a folder: " + name)
         current = real
     target = os.path.join(current, parts[-1])
     real = os.path.realpath(target)
-    if not _is_within(real, root) or real == root:
+    if not is_within(real, root) or os.path.normcase(real) == os.path.normcase(root):
         raise WriteRefused("path escapes the project root")
     if os.path.isdir(real):
         raise WriteRefused("path is a folder")
