@@ -624,8 +624,9 @@ def main() -> int:
             # very thread, so it must be called from another one.
             threading.Thread(target=server.shutdown, daemon=True).start()
 
-    signal.signal(signal.SIGTERM, stop)
-    signal.signal(signal.SIGINT, stop)
+    for name in ("SIGTERM", "SIGINT", "SIGHUP"):
+        if hasattr(signal, name):  # Windows has no SIGHUP
+            signal.signal(getattr(signal, name), stop)
 
     handshake = {"port": agent.port, "token": agent.token, "admin_token": agent.admin_token,
                  "instance": agent.instance, "version": VERSION, "pid": os.getpid()}
