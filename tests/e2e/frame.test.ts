@@ -10,6 +10,8 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { launchBrowser, type TestBrowser } from "./browser.ts";
 import { SITE_ROOT, startStaticServer, type StaticServer } from "./static-server.ts";
+import { ROUTES } from "../../web/build/routes.ts";
+import { SITE_DESCRIPTION, SITE_TITLE } from "../../web/build/page-head.ts";
 
 if (!existsSync(join(SITE_ROOT, "index.html"))) {
   throw new Error("web/out is missing: build the site first (cd web && npx vite build)");
@@ -23,6 +25,9 @@ const FAKE_BRIDGE = `window.__QUORIX__ = {
   checkUpdate: () => Promise.resolve(null),
   restart: () => Promise.resolve(),
 };`;
+
+// The origin the site was built for, the same default as the build's.
+const SERVICE_ORIGIN = (process.env.QUORIX_SERVICE_ORIGIN || "http://127.0.0.1:8787").replace(/\/+$/, "");
 
 const FRAME_CSS = readdirSync(join(SITE_ROOT, "_next/static")).find((name) => /^frame-.*\.css$/.test(name));
 
@@ -76,24 +81,28 @@ describe("frame in the browser", () => {
     });
   });
 
-  it("answers every route with its page head, /terms with the terms page and unknown paths with 404", async () => {
-    const routes = [
-      { path: "/", title: "QUORIX — AI Engineering Workspace", robots: null },
-      { path: "/workspace/", title: "QUORIX — AI Engineering Workspace", robots: null },
-      { path: "/requisites", title: "QUORIX — Реквизиты и контактная информация", robots: null },
-      { path: "/legal/privacy", title: "QUORIX — AI Engineering Workspace", robots: null },
-      { path: "/404", title: "404: This page could not be found.", robots: "noindex" },
-    ];
+  it("answers every route with its page and head, /terms with the terms page, unknown paths with 404", async () => {
+    const pages = ROUTES.filter((route) => route.dir !== "terms").map((route) => ({
+      path: "/" + route.dir,
+      title: route.title ?? SITE_TITLE,
+      robots: route.noindex ? "noindex" : null,
+    }));
+    pages.push({ path: "/404.html", title: "404: This page could not be found.", robots: "noindex" });
     await withPage(browser, async (page) => {
-      for (const route of routes) {
+      const meta = (selector: string) => page.locator(selector).first().getAttribute("content");
+      for (const route of pages) {
         const response = await page.goto(server.url + route.path);
         assert.equal(response?.status(), 200, route.path);
+        assert.equal(await page.locator("#app > *").count() > 0, true, route.path + " draws its page");
         assert.equal(await page.title(), route.title, route.path);
-        const meta = (selector: string) => page.locator(selector).first().getAttribute("content");
+        assert.equal(await page.locator("html").getAttribute("lang"), "ru", route.path);
+        assert.equal(await meta('meta[name="description"]'), SITE_DESCRIPTION, route.path);
         assert.equal(await meta('meta[property="og:title"]'), route.title, route.path);
+        assert.equal(await meta('meta[property="og:url"]'), SERVICE_ORIGIN + "/", route.path);
         assert.equal(await meta('meta[name="twitter:card"]'), "summary", route.path);
         assert.equal(await meta('meta[name="theme-color"]'), "#060a12", route.path);
-        assert.equal(await page.locator('meta[name="robots"]').count() > 0 ? await meta('meta[name="robots"]') : null, route.robots);
+        const robots = (await page.locator('meta[name="robots"]').count()) > 0 ? await meta('meta[name="robots"]') : null;
+        assert.equal(robots, route.robots, route.path);
         const data = JSON.parse((await page.locator('script[type="application/ld+json"]').textContent()) ?? "{}");
         assert.equal(data["@type"], "SoftwareApplication", route.path);
       }
