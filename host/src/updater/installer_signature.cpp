@@ -1,0 +1,132 @@
+#include "updater/installer_signature.h"
+
+#include "updater/signature_text.h"
+
+#include <sodium.h>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace quorix {
+
+namespace {
+
+constexpr std::string_view kUntrustedPrefix = "untrusted comment: ";
+constexpr std::string_view kTrustedPrefix = "trusted comment: ";
+constexpr std::size_t kReadBlock = 1 << 20;
+
+// Reads the whole file from offset 0, block by block, without moving the file offset.
+template <typename Consume>
+std::expected<void, std::string> read_file(int fd, Consume&& consume)
+{
+    std::vector<std::uint8_t> block(kReadBlock);
+    off_t offset = 0;
+    for (;;) {
+        ssize_t got = ::pread(fd, block.data(), block.size(), offset);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::unexpected("cannot read the installer: " + std::string(std::strerror(errno)));
+        }
+        if (got == 0)
+            return {};
+        consume(block.data(), static_cast<std::size_t>(got));
+        offset += got;
+    }
+}
+
+std::expected<std::array<std::uint8_t, 64>, std::string> blake2b_512_of(int fd)
+{
+    crypto_generichash_state state;
+    crypto_generichash_init(&state, nullptr, 0, 64);
+    auto read = read_file(fd, [&](const std::uint8_t* data, std::size_t size) { crypto_generichash_update(&state, data, size); });
+    if (!read)
+        return std::unexpected(read.error());
+    std::array<std::uint8_t, 64> hash;
+    crypto_generichash_final(&state, hash.data(), hash.size());
+    return hash;
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> contents_of(int fd)
+{
+    std::vector<std::uint8_t> contents;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_size > 0)
+        contents.reserve(static_cast<std::size_t>(info.st_size));
+    auto read = read_file(fd, [&](const std::uint8_t* data, std::size_t size) { contents.insert(contents.end(), data, data + size); });
+    if (!read)
+        return std::unexpected(read.error());
+    return contents;
+}
+
+}
+
+std::expected<InstallerSignature, std::string> InstallerSignature::parse(std::string_view manifest_base64)
+{
+    auto file = decode_base64(manifest_base64, "installer signature");
+    if (!file)
+        return std::unexpected(file.error());
+    std::string_view text(reinterpret_cast<const char*>(file->data()), file->size());
+    auto lines = text_lines(text);
+    if (lines.size() != 4 || !lines[0].starts_with(kUntrustedPrefix) || !lines[2].starts_with(kTrustedPrefix))
+        return std::unexpected(std::string("installer signature is not a four-line signature file"));
+
+    auto packed = decode_base64(lines[1], "installer signature line");
+    if (!packed)
+        return std::unexpected(packed.error());
+    if (packed->size() != 2 + 8 + 64)
+        return std::unexpected(std::string("installer signature has the wrong length"));
+    InstallerSignature signature;
+    if ((*packed)[0] == 'E' && (*packed)[1] == 'D')
+        signature.m_algorithm = SignatureAlgorithm::PrehashedEd25519;
+    else if ((*packed)[0] == 'E' && (*packed)[1] == 'd')
+        signature.m_algorithm = SignatureAlgorithm::LegacyEd25519;
+    else
+        return std::unexpected(std::string("installer signature uses an unknown algorithm"));
+    std::memcpy(signature.m_key_id.data(), packed->data() + 2, 8);
+    std::memcpy(signature.m_signature.data(), packed->data() + 10, 64);
+
+    signature.m_trusted_comment = std::string(lines[2].substr(kTrustedPrefix.size()));
+    auto global = decode_base64(lines[3], "installer signature global line");
+    if (!global)
+        return std::unexpected(global.error());
+    if (global->size() != 64)
+        return std::unexpected(std::string("installer signature's global signature has the wrong length"));
+    std::memcpy(signature.m_global_signature.data(), global->data(), 64);
+    return signature;
+}
+
+std::expected<void, std::string> InstallerSignature::verify(int fd, const UpdatePublicKey& key) const
+{
+    if (sodium_init() < 0)
+        return std::unexpected(std::string("the signature library cannot start"));
+    if (m_key_id != key.key_id())
+        return std::unexpected(std::string("installer was signed with another key (key id mismatch)"));
+
+    int file_check = -1;
+    if (m_algorithm == SignatureAlgorithm::PrehashedEd25519) {
+        auto hash = blake2b_512_of(fd);
+        if (!hash)
+            return std::unexpected(hash.error());
+        file_check = crypto_sign_verify_detached(m_signature.data(), hash->data(), hash->size(), key.ed25519().data());
+    } else {
+        auto contents = contents_of(fd);
+        if (!contents)
+            return std::unexpected(contents.error());
+        file_check = crypto_sign_verify_detached(m_signature.data(), contents->data(), contents->size(), key.ed25519().data());
+    }
+    if (file_check != 0)
+        return std::unexpected(std::string("installer signature does not match"));
+
+    // The trusted comment is only trusted because this covers it together with the signature.
+    std::vector<std::uint8_t> global_message(m_signature.begin(), m_signature.end());
+    global_message.insert(global_message.end(), m_trusted_comment.begin(), m_trusted_comment.end());
+    if (crypto_sign_verify_detached(m_global_signature.data(), global_message.data(), global_message.size(), key.ed25519().data()) != 0)
+        return std::unexpected(std::string("installer signature's trusted comment does not match"));
+    return {};
+}
+
+}
