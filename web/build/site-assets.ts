@@ -66,7 +66,7 @@ function rasterise(svg: string, size: number): Buffer {
   }
 }
 
-/** A one-page PDF with a few lines of text, built by hand so that no PDF library is needed. */
+/** A one-page PDF with a few ASCII lines (the base font has no Cyrillic), built by hand so that no PDF library is needed. */
 export function placeholderPdf(lines: readonly string[]): Buffer {
   const escape = (text: string) => text.replace(/[\\()]/g, (c) => "\\" + c);
   const content =
