@@ -188,4 +188,69 @@ export const migrations: Migration[] = [
       );
     `,
   },
+  {
+    version: 3,
+    name: "workspace_tools_and_commerce",
+    sql: `
+      CREATE TABLE snippets (
+        id TEXT PRIMARY KEY,
+        user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+        name TEXT NOT NULL,
+        language TEXT NOT NULL DEFAULT '',
+        content TEXT NOT NULL,
+        created_at TEXT NOT NULL,
+        updated_at TEXT NOT NULL
+      );
+      CREATE INDEX snippets_user ON snippets(user_id, created_at);
+      CREATE TABLE kb_sets (
+        id INTEGER PRIMARY KEY AUTOINCREMENT,
+        user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+        project_dir TEXT NOT NULL,
+        files INTEGER NOT NULL,
+        chunks INTEGER NOT NULL,
+        indexed_at TEXT NOT NULL,
+        UNIQUE (user_id, project_dir)
+      );
+      CREATE VIRTUAL TABLE kb_chunks USING fts5(
+        body, path UNINDEXED, set_id UNINDEXED, start_line UNINDEXED, end_line UNINDEXED,
+        tokenize = "unicode61 remove_diacritics 2"
+      );
+      CREATE TRIGGER kb_sets_drop_chunks AFTER DELETE ON kb_sets
+      BEGIN
+        DELETE FROM kb_chunks WHERE set_id = OLD.id;
+      END;
+      CREATE TABLE payments (
+        id TEXT PRIMARY KEY,
+        user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+        plan_code TEXT NOT NULL,
+        duration_months INTEGER NOT NULL,
+        total_rub INTEGER NOT NULL,
+        credits_used INTEGER NOT NULL,
+        amount_rub INTEGER NOT NULL,
+        status TEXT NOT NULL,
+        created_at TEXT NOT NULL,
+        decided_at TEXT
+      );
+      CREATE INDEX payments_user ON payments(user_id, created_at);
+      ALTER TABLE users ADD COLUMN plan_until TEXT;
+      CREATE TABLE idea_sends (
+        email TEXT NOT NULL COLLATE NOCASE,
+        day TEXT NOT NULL,
+        language TEXT NOT NULL,
+        ts TEXT NOT NULL,
+        PRIMARY KEY (email, day)
+      );
+      CREATE TABLE lead_requests (
+        email TEXT NOT NULL COLLATE NOCASE,
+        ts TEXT NOT NULL
+      );
+      -- An invitation counts once the invited address is confirmed, so unconfirmed sign-ups
+      -- cannot be used to collect bonus credits.
+      CREATE TRIGGER referral_bonus_on_verify AFTER UPDATE OF verified ON users
+        WHEN OLD.verified = 0 AND NEW.verified = 1 AND NEW.referred_by IS NOT NULL
+      BEGIN
+        UPDATE users SET referral_credits = referral_credits + 100 WHERE id = NEW.referred_by;
+      END;
+    `,
+  },
 ];
