@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """QUORIX local agent: runs commands and writes files in the bound project
-folder for the desktop pages, over HTTP on 127.0.0.1 (spec Parts 1.3, 2.3).
+folder for the desktop pages, over HTTP on 127.0.0.1.
 
 The host starts this script with the grant key in QUORIX_CONSENT_KEY and reads
 the first line on standard output: the handshake JSON with the port and tokens.

@@ -1,4 +1,4 @@
-"""Verification of CommandGrants (spec Part 1.4).
+"""Verification of the command grants the desktop host signs.
 
 A grant is ``base64url(claims) "." base64url(mac)``, both without padding,
 where mac = HMAC-SHA-256(key, claims bytes) and the claims are compact JSON

@@ -110,7 +110,7 @@ class AgentProcess:
         return resp.body["project"]
 
     def grant(self, command: str, project: str, run_id: str, **overrides) -> str:
-        """A grant signed exactly as the host signs it (spec Part 1.4)."""
+        """A grant signed exactly as the host signs it."""
         import agent_grants
 
         claims = {
