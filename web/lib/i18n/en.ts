@@ -289,7 +289,7 @@ export const en: Record<DictKey, string> = {
   diagNoCheck: "No verification was run",
   diagStop: "Stop reason",
   diagNoStop: "not given",
-  diagRetries: "retries",
+  diagRetries: "retries:",
   diagDoom: "Loop detection",
   diagDoomHits: "Hits",
   diagOutcome: "Outcome",

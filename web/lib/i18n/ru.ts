@@ -293,7 +293,7 @@ export const ru = {
   diagNoCheck: "Проверка не запускалась",
   diagStop: "Причина остановки",
   diagNoStop: "не указана",
-  diagRetries: "повторов",
+  diagRetries: "повторов:",
   diagDoom: "Зацикливание",
   diagDoomHits: "Срабатываний",
   diagOutcome: "Итог",
