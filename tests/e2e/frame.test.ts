@@ -221,6 +221,11 @@ describe("offline cache", () => {
         // Pages are never stored.
         assert.equal(await cached("/"), false);
 
+        // Online, a page load passes through the worker to the network.
+        const online = await page.goto(server.url + "/login");
+        assert.equal(online?.status(), 200);
+        assert.equal(await page.evaluate(() => navigator.serviceWorker.controller != null), true);
+
         await server.close();
         assert.equal(await status("/favicon.svg"), 200);
         await assert.rejects(page.goto(server.url + "/login"));
