@@ -194,6 +194,7 @@ private:
         if (config.fullscreen)
             gtk_window_fullscreen(window);
         paint_background(widget, config.background);
+        set_window_icon(window);
 
         bool automated = m_options.automation == AutomationMode::On && config.label == "main";
         auto bridge = std::make_unique<PageBridge>(PageBridgeOptions {
@@ -233,6 +234,22 @@ private:
         else
             gtk_widget_realize(widget);
         return {};
+    }
+
+    // The window icon comes from the same embedded table as the pages, so the executable needs
+    // no files beside it.
+    static void set_window_icon(GtkWindow* window)
+    {
+        constexpr std::string_view kIconKey = "/host-icons/128x128.png";
+        auto icon = serve_page_file(kIconKey);
+        if (!icon || icon->key != kIconKey)
+            return;
+        auto* loader = gdk_pixbuf_loader_new();
+        if (gdk_pixbuf_loader_write(loader, icon->bytes.data(), icon->bytes.size(), nullptr) && gdk_pixbuf_loader_close(loader, nullptr)) {
+            if (auto* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader))
+                gtk_window_set_icon(window, pixbuf);
+        }
+        g_object_unref(loader);
     }
 
     static void paint_background(GtkWidget* widget, Rgba color)
