@@ -1,4 +1,9 @@
 import { mountPage } from "../../components/frame.tsx";
-import { Placeholder } from "../placeholder.tsx";
+import { SitePage } from "../../components/site-page.tsx";
+import { LoginPage } from "./login-page.tsx";
 
-mountPage(() => <Placeholder name="login" />);
+mountPage(() => (
+  <SitePage>
+    <LoginPage />
+  </SitePage>
+));

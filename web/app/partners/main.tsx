@@ -1,4 +1,9 @@
 import { mountPage } from "../../components/frame.tsx";
-import { Placeholder } from "../placeholder.tsx";
+import { SitePage } from "../../components/site-page.tsx";
+import { PartnersPage } from "./partners-page.tsx";
 
-mountPage(() => <Placeholder name="partners" />);
+mountPage(() => (
+  <SitePage>
+    <PartnersPage />
+  </SitePage>
+));

@@ -1,4 +1,9 @@
 import { mountPage } from "../../components/frame.tsx";
-import { Placeholder } from "../placeholder.tsx";
+import { SitePage } from "../../components/site-page.tsx";
+import { RegisterPage } from "./register-page.tsx";
 
-mountPage(() => <Placeholder name="register" />);
+mountPage(() => (
+  <SitePage>
+    <RegisterPage />
+  </SitePage>
+));

@@ -1,4 +1,4 @@
 import { mountPage } from "../../components/frame.tsx";
-import { Placeholder } from "../placeholder.tsx";
+import { RequisitesPage } from "./requisites-page.tsx";
 
-mountPage(() => <Placeholder name="requisites" />);
+mountPage(() => <RequisitesPage />);

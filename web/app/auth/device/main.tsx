@@ -1,4 +1,9 @@
 import { mountPage } from "../../../components/frame.tsx";
-import { Placeholder } from "../../placeholder.tsx";
+import { SitePage } from "../../../components/site-page.tsx";
+import { DevicePage } from "./device-page.tsx";
 
-mountPage(() => <Placeholder name="auth/device" />);
+mountPage(() => (
+  <SitePage>
+    <DevicePage />
+  </SitePage>
+));

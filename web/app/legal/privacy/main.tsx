@@ -1,4 +1,4 @@
 import { mountPage } from "../../../components/frame.tsx";
-import { Placeholder } from "../../placeholder.tsx";
+import { PrivacyPage } from "./privacy-page.tsx";
 
-mountPage(() => <Placeholder name="legal/privacy" />);
+mountPage(() => <PrivacyPage />);

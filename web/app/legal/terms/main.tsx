@@ -1,4 +1,4 @@
 import { mountPage } from "../../../components/frame.tsx";
-import { Placeholder } from "../../placeholder.tsx";
+import { TermsPage } from "./terms-page.tsx";
 
-mountPage(() => <Placeholder name="legal/terms" />);
+mountPage(() => <TermsPage />);

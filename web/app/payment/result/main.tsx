@@ -1,4 +1,4 @@
 import { mountPage } from "../../../components/frame.tsx";
-import { Placeholder } from "../../placeholder.tsx";
+import { PaymentResultPage } from "./payment-result-page.tsx";
 
-mountPage(() => <Placeholder name="payment/result" />);
+mountPage(() => <PaymentResultPage />);

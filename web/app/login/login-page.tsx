@@ -1,0 +1,260 @@
+/**
+ * "/login": sign-in by an e-mailed one-time code (the default, in two steps) or by password.
+ * A successful sign-in stores the session and opens the workspace.
+ */
+import { useEffect, useRef, useState } from "preact/hooks";
+import { ApiError, api, setToken } from "../../lib/api.ts";
+import { locale, t } from "../../lib/i18n/index.ts";
+import { errorMessage, signInErrorKey } from "../../lib/sign-in-errors.ts";
+import type { AuthTokenAnswer } from "../../lib/types.ts";
+import { AccountCard } from "../../components/site-page.tsx";
+import { useCountdown } from "../../components/use-countdown.ts";
+
+export const CODE_LENGTH = 6;
+export const RESEND_SECONDS = 60;
+
+/** Keeps only digits, at most six: the code field drops everything else as it is typed. */
+export function codeDigits(input: string): string {
+  return input.replace(/\D+/g, "").slice(0, CODE_LENGTH);
+}
+
+/** The text a failed code sign-in shows: a known reason's dictionary text, else the message. */
+function mappedError(error: unknown): string {
+  const message = errorMessage(error);
+  const key = signInErrorKey(message);
+  return key ? t(key) : message;
+}
+
+function goToWorkspace(): void {
+  window.location.assign("/workspace");
+}
+
+type Method = "code" | "password";
+type Step = "email" | "code";
+
+export function LoginPage() {
+  const [method, setMethod] = useState<Method>("code");
+  const [step, setStep] = useState<Step>("email");
+  const [email, setEmail] = useState("");
+  const [password, setPassword] = useState("");
+  const [code, setCode] = useState("");
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState("");
+  const [notice, setNotice] = useState("");
+  const [countdown, startCountdown] = useCountdown();
+  const codeField = useRef<HTMLInputElement>(null);
+
+  useEffect(() => {
+    if (method === "code" && step === "code") codeField.current?.focus();
+  }, [method, step]);
+
+  async function requestCode(event: Event): Promise<void> {
+    event.preventDefault();
+    if (email.trim() === "") return;
+    setBusy(true);
+    setError("");
+    setNotice("");
+    try {
+      await api.post("/auth/code/request", { email: email.trim(), locale: locale.value });
+      setStep("code");
+      setCode("");
+      startCountdown(RESEND_SECONDS);
+      setNotice(t("codeSent"));
+    } catch (err) {
+      setError(mappedError(err));
+    } finally {
+      setBusy(false);
+    }
+  }
+
+  async function verifyCode(event: Event): Promise<void> {
+    event.preventDefault();
+    if (busy || code.length !== CODE_LENGTH) return;
+    setBusy(true);
+    setError("");
+    try {
+      const answer = await api.post<AuthTokenAnswer>("/auth/code/verify", { email: email.trim(), code: code.trim() });
+      setToken(answer.access_token);
+      // Busy stays on while the workspace loads.
+      goToWorkspace();
+    } catch (err) {
+      setError(mappedError(err));
+      setBusy(false);
+    }
+  }
+
+  async function resendCode(): Promise<void> {
+    setBusy(true);
+    setError("");
+    setNotice("");
+    try {
+      await api.post("/auth/resend-code", { email: email.trim(), locale: locale.value });
+      setCode("");
+      startCountdown(RESEND_SECONDS);
+      setNotice(t("codeSent"));
+    } catch (err) {
+      // "Too early" is not a failure to report: the countdown says when to try again.
+      if (err instanceof ApiError && (err.retryAfter ?? 0) > 0) startCountdown(err.retryAfter!);
+      else setError(mappedError(err));
+    } finally {
+      setBusy(false);
+    }
+  }
+
+  async function signInWithPassword(event: Event): Promise<void> {
+    event.preventDefault();
+    setBusy(true);
+    setError("");
+    try {
+      const answer = await api.post<AuthTokenAnswer>("/auth/login", { email, password });
+      setToken(answer.access_token);
+      goToWorkspace();
+    } catch (err) {
+      setError(errorMessage(err));
+    } finally {
+      setBusy(false);
+    }
+  }
+
+  const errorLine = error ? (
+    <p class="error-line" role="alert">
+      {error}
+    </p>
+  ) : null;
+  const noAccount = (
+    <p class="account-links">
+      {t("noAccount")} <a href="/register">{t("register")}</a>
+    </p>
+  );
+  const emailField = (autoFocus: boolean) => (
+    <label class="field">
+      {t("email")}
+      <input
+        class="input"
+        type="email"
+        name="email"
+        autocomplete="email"
+        required
+        autoFocus={autoFocus}
+        value={email}
+        onInput={(e) => setEmail(e.currentTarget.value)}
+      />
+    </label>
+  );
+
+  if (method === "password") {
+    return (
+      <AccountCard title={t("login")}>
+        {errorLine}
+        <form onSubmit={signInWithPassword}>
+          {emailField(true)}
+          <label class="field">
+            {t("password")}
+            <input
+              class="input"
+              type="password"
+              name="password"
+              autocomplete="current-password"
+              required
+              minLength={8}
+              value={password}
+              onInput={(e) => setPassword(e.currentTarget.value)}
+            />
+          </label>
+          <button type="submit" class="btn btn-primary btn-block" disabled={busy}>
+            {busy ? "..." : t("signInBtn")}
+          </button>
+        </form>
+        <p class="account-links">
+          <button
+            type="button"
+            class="link-button"
+            onClick={() => {
+              setMethod("code");
+              setStep("email");
+              setError("");
+            }}
+          >
+            {t("byCode")}
+          </button>
+        </p>
+        {noAccount}
+      </AccountCard>
+    );
+  }
+
+  if (step === "email") {
+    return (
+      <AccountCard title={t("codeTitle")}>
+        {errorLine}
+        <form onSubmit={requestCode}>
+          {emailField(true)}
+          <button type="submit" class="btn btn-primary btn-block" disabled={busy}>
+            {busy ? "..." : t("sendCode")}
+          </button>
+        </form>
+        <p class="account-hint">{t("noPasswordNeeded")}</p>
+        <p class="account-links">
+          <button
+            type="button"
+            class="link-button"
+            onClick={() => {
+              setMethod("password");
+              setError("");
+            }}
+          >
+            {t("byPassword")}
+          </button>
+        </p>
+        {noAccount}
+      </AccountCard>
+    );
+  }
+
+  return (
+    <AccountCard title={t("codeTitle")}>
+      <p class="account-hint">{email.trim() + " · " + (notice || t("codeSent"))}</p>
+      {errorLine}
+      <form onSubmit={verifyCode}>
+        <input
+          ref={codeField}
+          class="input input-code"
+          name="code"
+          inputMode="numeric"
+          autocomplete="one-time-code"
+          aria-label={t("codePlaceholder")}
+          placeholder={t("codePlaceholder")}
+          value={code}
+          onInput={(e) => {
+            const digits = codeDigits(e.currentTarget.value);
+            // Write back at once: when the filtered text equals the state, no redraw would undo the typed junk.
+            e.currentTarget.value = digits;
+            setCode(digits);
+          }}
+        />
+        <button type="submit" class="btn btn-primary btn-block" disabled={busy || code.length !== CODE_LENGTH}>
+          {busy ? "..." : t("signInBtn")}
+        </button>
+      </form>
+      <p class="account-links">
+        <button
+          type="button"
+          class="link-button"
+          onClick={() => {
+            setStep("email");
+            setError("");
+          }}
+        >
+          {t("changeEmail")}
+        </button>
+        {countdown > 0 ? (
+          <span class="resend-wait">{`${t("resendCode")} · ${countdown} ${t("secShort")}`}</span>
+        ) : (
+          <button type="button" class="link-button" disabled={busy} onClick={() => void resendCode()}>
+            {t("resendCode")}
+          </button>
+        )}
+      </p>
+    </AccountCard>
+  );
+}

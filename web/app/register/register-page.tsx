@@ -1,0 +1,205 @@
+/**
+ * "/register": a new account (name, e-mail, password, consent), then the e-mailed code that
+ * confirms it. A referral code from the address or the landing page's cookie goes along.
+ */
+import { useState } from "preact/hooks";
+import { ApiError, api } from "../../lib/api.ts";
+import { isValidDisplayName, normalizeDisplayName } from "../../lib/display-name.ts";
+import { locale, t } from "../../lib/i18n/index.ts";
+import { findReferralCode } from "../../lib/referral.ts";
+import { errorMessage } from "../../lib/sign-in-errors.ts";
+import type { RegisterAnswer, RegisterBody } from "../../lib/types.ts";
+import { AccountCard } from "../../components/site-page.tsx";
+import { useCountdown } from "../../components/use-countdown.ts";
+
+export const RESEND_SECONDS = 60;
+
+/** Shown when the two passwords differ; these two texts are deliberately not dictionary entries. */
+export function passwordMismatchText(): string {
+  return locale.value === "en" ? "Passwords do not match" : "Пароли не совпадают";
+}
+
+export function RegisterPage() {
+  const [step, setStep] = useState<"form" | "verify">("form");
+  const [name, setName] = useState("");
+  const [email, setEmail] = useState("");
+  const [password, setPassword] = useState("");
+  const [repeat, setRepeat] = useState("");
+  const [agreed, setAgreed] = useState(false);
+  const [code, setCode] = useState("");
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState("");
+  const [countdown, startCountdown] = useCountdown();
+
+  async function register(event: Event): Promise<void> {
+    event.preventDefault();
+    setError("");
+    if (password !== repeat) {
+      setError(passwordMismatchText());
+      return;
+    }
+    const displayName = normalizeDisplayName(name);
+    if (!isValidDisplayName(displayName)) {
+      setError(t("nameInvalid"));
+      return;
+    }
+    setBusy(true);
+    try {
+      const body: RegisterBody = { email, password, locale: locale.value, display_name: displayName };
+      const ref = findReferralCode(window.location.search, document.cookie);
+      if (ref) body.ref = ref;
+      const answer = await api.post<RegisterAnswer>("/auth/register", body);
+      if (answer.email_sent === false) {
+        setError(t("mailUnavailable"));
+        return;
+      }
+      setStep("verify");
+      startCountdown(RESEND_SECONDS);
+    } catch (err) {
+      setError(errorMessage(err));
+    } finally {
+      setBusy(false);
+    }
+  }
+
+  async function verify(event: Event): Promise<void> {
+    event.preventDefault();
+    setBusy(true);
+    setError("");
+    try {
+      await api.post("/auth/verify", { email, code });
+      // The account is confirmed; signing in is the next step.
+      window.location.assign("/login");
+    } catch (err) {
+      setError(errorMessage(err));
+      setBusy(false);
+    }
+  }
+
+  async function resend(): Promise<void> {
+    setBusy(true);
+    setError("");
+    try {
+      await api.post("/auth/resend?email=" + encodeURIComponent(email), {});
+      startCountdown(RESEND_SECONDS);
+    } catch (err) {
+      if (err instanceof ApiError && (err.retryAfter ?? 0) > 0) startCountdown(err.retryAfter!);
+      else if (errorMessage(err) === "mail_unavailable") setError(t("mailUnavailable"));
+      else setError(errorMessage(err));
+    } finally {
+      setBusy(false);
+    }
+  }
+
+  const errorLine = error ? (
+    <p class="error-line" role="alert">
+      {error}
+    </p>
+  ) : null;
+
+  if (step === "verify") {
+    return (
+      <AccountCard title={t("verify")}>
+        <p class="account-hint">{t("registered")}</p>
+        {errorLine}
+        <form onSubmit={verify}>
+          <input
+            class="input input-code"
+            name="code"
+            required
+            maxLength={6}
+            autocomplete="one-time-code"
+            aria-label={t("code")}
+            placeholder={t("code")}
+            value={code}
+            onInput={(e) => setCode(e.currentTarget.value)}
+          />
+          <button type="submit" class="btn btn-primary btn-block" disabled={busy}>
+            {busy ? "..." : t("verify")}
+          </button>
+          <button type="button" class="btn btn-block" disabled={busy || countdown > 0} onClick={() => void resend()}>
+            {countdown > 0 ? `${t("resend")} · ${countdown} ${t("secShort")}` : t("resend")}
+          </button>
+        </form>
+      </AccountCard>
+    );
+  }
+
+  return (
+    <AccountCard title={t("register")}>
+      <p class="account-hint">{t("registerSlogan")}</p>
+      {errorLine}
+      <form onSubmit={register}>
+        <input
+          class="input"
+          name="name"
+          autocomplete="name"
+          required
+          minLength={2}
+          maxLength={30}
+          aria-label={t("namePlaceholder")}
+          placeholder={t("namePlaceholder")}
+          value={name}
+          onInput={(e) => setName(e.currentTarget.value)}
+        />
+        <label class="field">
+          {t("email")}
+          <input
+            class="input"
+            type="email"
+            name="email"
+            autocomplete="email"
+            required
+            value={email}
+            onInput={(e) => setEmail(e.currentTarget.value)}
+          />
+        </label>
+        <label class="field">
+          {t("password")}
+          <input
+            class="input"
+            type="password"
+            name="password"
+            autocomplete="new-password"
+            required
+            minLength={8}
+            value={password}
+            onInput={(e) => setPassword(e.currentTarget.value)}
+          />
+        </label>
+        <label class="field">
+          {t("confirmPassword")}
+          <input
+            class="input"
+            type="password"
+            name="confirm"
+            autocomplete="new-password"
+            required
+            minLength={8}
+            value={repeat}
+            onInput={(e) => setRepeat(e.currentTarget.value)}
+          />
+        </label>
+        <label class="check-line">
+          <input type="checkbox" required checked={agreed} onChange={(e) => setAgreed(e.currentTarget.checked)} />
+          <span>
+            {t("agreeTerms")}{" "}
+            <a href="/legal/terms" target="_blank" rel="noopener">
+              {t("termsTitle")}
+            </a>{" "}
+            {t("agreeAnd")}{" "}
+            <a href="/legal/privacy" target="_blank" rel="noopener">
+              {t("privacyLink")}
+            </a>
+          </span>
+        </label>
+        <button type="submit" class="btn btn-primary btn-block" disabled={busy || !agreed}>
+          {busy ? "..." : t("register")}
+        </button>
+      </form>
+      <p class="account-links">
+        {t("haveAccount")} <a href="/login">{t("login")}</a>
+      </p>
+    </AccountCard>
+  );
+}

@@ -1,0 +1,23 @@
+/** The header's language switch: one button per interface language, the current one pressed. */
+import { locale, setLocale, type Locale } from "../lib/i18n/index.ts";
+
+const LOCALES: readonly Locale[] = ["ru", "en"];
+
+export function LanguageSwitch(props: { class?: string }) {
+  const current = locale.value;
+  return (
+    <div class={"lang-switch " + (props.class ?? "")} role="group" aria-label="Language">
+      {LOCALES.map((code) => (
+        <button
+          type="button"
+          key={code}
+          class={"lang-btn" + (code === current ? " lang-current" : "")}
+          aria-pressed={code === current}
+          onClick={() => setLocale(code)}
+        >
+          {code}
+        </button>
+      ))}
+    </div>
+  );
+}

@@ -1,0 +1,109 @@
+/**
+ * The limits and plan dialog: what is left of the current usage windows, when they reset, and
+ * a way to buy a bigger plan without leaving the application. Opened by the site header's logo
+ * and by the workspace's plan chip and limits dock.
+ */
+import { useEffect, useState } from "preact/hooks";
+import { api } from "../lib/api.ts";
+import { t } from "../lib/i18n/index.ts";
+import { errorMessage } from "../lib/sign-in-errors.ts";
+import type { LimitsInfo } from "../lib/types.ts";
+import { DialogFrame } from "./dialog-frame.tsx";
+import { LogoMark } from "./logo.tsx";
+import { PlanPicker } from "./plan-picker.tsx";
+import { UsageRing } from "./usage-ring.tsx";
+import { remainingPercents, type UsageCounters } from "./usage-math.ts";
+import "./limits-dialog.css";
+
+type Limits = Partial<Omit<LimitsInfo, "pct_left">> & UsageCounters;
+
+/** The two rings: the short window (5 h or a day) and the week. */
+export function UsageRings(props: { info: Limits }) {
+  const left = remainingPercents(props.info);
+  const shortLabel = (props.info.window_hours ?? 0) > 0 ? t("limitsDock5h") : t("limitsDockDay");
+  return (
+    <div class="usage-rings">
+      <UsageRing percent={left.short} label={shortLabel} />
+      <UsageRing percent={left.week} label={t("limitsDockWeek")} />
+    </div>
+  );
+}
+
+function localDateTime(value: unknown): string {
+  if (typeof value !== "string") return "—";
+  const date = new Date(value);
+  return Number.isNaN(date.getTime()) ? value : date.toLocaleString();
+}
+
+export function LimitsDialog(props: { onClose: () => void }) {
+  const [info, setInfo] = useState<Limits | null>(null);
+  const [error, setError] = useState("");
+  const [view, setView] = useState<"limits" | "plans">("limits");
+  const [notice, setNotice] = useState("");
+  // Bumped to load the limits again after a plan was paid.
+  const [loads, setLoads] = useState(0);
+
+  useEffect(() => {
+    let live = true;
+    setError("");
+    api.get<Limits>("/limits/me").then(
+      (answer) => live && setInfo(answer),
+      (err) => live && setError(errorMessage(err)),
+    );
+    return () => {
+      live = false;
+    };
+  }, [loads]);
+
+  const title = (
+    <>
+      <LogoMark size={30} />
+      {t("limitsTitle")}
+    </>
+  );
+
+  return (
+    <DialogFrame title={title} label={t("limitsTitle")} onClose={props.onClose}>
+      {view === "plans" ? (
+        <PlanPicker
+          onCancel={() => setView("limits")}
+          onPaid={(code) => {
+            setView("limits");
+            setNotice(t("planPickerDone") + " · " + code);
+            setLoads((n) => n + 1);
+          }}
+        />
+      ) : (
+        <div class="limits-view">
+          {notice ? <p class="limits-notice">{notice}</p> : null}
+          {error ? <p class="error-line">{error}</p> : null}
+          {!info && !error ? <p class="muted">...</p> : null}
+          {info ? (
+            <>
+              <div class="limits-chips">
+                <span class="chip">{t("plan") + ": " + String(info.plan_code ?? "")}</span>
+                {info.limits_exhausted ? <span class="chip chip-warn">{t("exhausted")}</span> : null}
+              </div>
+              <UsageRings info={info} />
+              <p class="limits-reset">{t("nextReset") + ": " + localDateTime(info.next_reset)}</p>
+              {(info.paused_tasks ?? 0) > 0 ? (
+                <p class="limits-paused">{t("pausedTasks") + ": " + String(info.paused_tasks)}</p>
+              ) : null}
+            </>
+          ) : null}
+          <button
+            type="button"
+            class="btn btn-primary btn-block"
+            onClick={() => {
+              setNotice("");
+              setView("plans");
+            }}
+          >
+            {"⬆ " + t("upgradePlan")}
+          </button>
+          <p class="muted limits-hint">{t("planPickerShortHint")}</p>
+        </div>
+      )}
+    </DialogFrame>
+  );
+}
