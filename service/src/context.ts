@@ -28,6 +28,8 @@ export interface ServiceOptions {
   dataDir: string;
   /** Static folder served as the website, or null. */
   webDir: string | null;
+  /** Folder of published releases (`--releases`): latest.json and the installers beside it. */
+  releasesDir?: string | null;
   /** Turns on the helpers under "/dev/" and the mailbox. */
   dev: boolean;
   /** Creates the demo account and projects at start. */

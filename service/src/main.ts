@@ -9,6 +9,7 @@ const USAGE = `usage: tsx service/src/main.ts [options]
   --public          allow a non-loopback --host
   --data DIR        folder of the database and the workspace (default: the user's data folder)
   --web DIR         static folder served as the website
+  --releases DIR    folder served under /downloads/ (latest.json and installers)
   --dev             development helpers under /dev/ (mailbox, usage reset, plan)
   --seed-demo       create the demo account and projects
   --allow-origin O  one more CORS origin (repeatable)
@@ -30,6 +31,7 @@ interface Args {
   allowPublic: boolean;
   dataDir: string;
   webDir: string | null;
+  releasesDir: string | null;
   dev: boolean;
   seedDemo: boolean;
   allowOrigins: string[];
@@ -38,7 +40,7 @@ interface Args {
 }
 
 export function parseArgs(argv: string[]): Args {
-  const args: Args = { port: 8787, host: "127.0.0.1", allowPublic: false, dataDir: defaultDataDir(), webDir: null, dev: false, seedDemo: false, allowOrigins: [], fast: false, quiet: false };
+  const args: Args = { port: 8787, host: "127.0.0.1", allowPublic: false, dataDir: defaultDataDir(), webDir: null, releasesDir: null, dev: false, seedDemo: false, allowOrigins: [], fast: false, quiet: false };
   for (let i = 0; i < argv.length; i++) {
     const arg = argv[i]!;
     const value = (): string => {
@@ -57,6 +59,7 @@ export function parseArgs(argv: string[]): Args {
       case "--public": args.allowPublic = true; break;
       case "--data": args.dataDir = path.resolve(value()); break;
       case "--web": args.webDir = path.resolve(value()); break;
+      case "--releases": args.releasesDir = path.resolve(value()); break;
       case "--dev": args.dev = true; break;
       case "--seed-demo": args.seedDemo = true; break;
       case "--allow-origin": args.allowOrigins.push(value()); break;
@@ -83,7 +86,7 @@ async function main(): Promise<void> {
     process.exit(2);
   }
   const service = await startService(defaultOptions({
-    port: args.port, host: args.host, allowPublic: args.allowPublic, dataDir: args.dataDir, webDir: args.webDir,
+    port: args.port, host: args.host, allowPublic: args.allowPublic, dataDir: args.dataDir, webDir: args.webDir, releasesDir: args.releasesDir,
     dev: args.dev, seedDemo: args.seedDemo, allowOrigins: args.allowOrigins, quiet: args.quiet,
     engine: args.fast ? { stepDelayMs: 0, tokenDelayMs: 0, waitPollMs: 200, localJobTimeoutMs: 30 * 60_000 } : undefined,
   }));

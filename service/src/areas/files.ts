@@ -1,0 +1,113 @@
+import { closeSync, fstatSync, mkdirSync, openSync, readSync, renameSync, rmSync, statSync, writeFileSync } from "node:fs";
+import path from "node:path";
+import type { AppContext, Area } from "../context.ts";
+import { HttpError, invalid, notFound } from "../http/errors.ts";
+import { reqString } from "../http/validate.ts";
+import { isGitSegment, resolveUserPath, serverProjectFolders, staysInside } from "../folders/user-folders.ts";
+import { walkFolder } from "../folders/walk.ts";
+import { inlineEdit } from "./inline-edit.ts";
+
+/** Largest file read or written through the editor. */
+export const MAX_EDITOR_FILE = 2 << 20;
+/** Largest listing of GET /workspace/files. */
+export const MAX_LISTED = 5000;
+
+interface FileEntryOut {
+  path: string;
+  type: "file" | "dir";
+  size?: number;
+}
+
+function readText(fsPath: string): string {
+  const fd = openSync(fsPath, "r");
+  try {
+    const stat = fstatSync(fd);
+    if (!stat.isFile()) throw notFound();
+    if (stat.size > MAX_EDITOR_FILE) throw new HttpError(413, "file_too_large");
+    const buffer = Buffer.alloc(stat.size);
+    let offset = 0;
+    while (offset < stat.size) {
+      const read = readSync(fd, buffer, offset, stat.size - offset, offset);
+      if (read === 0) break;
+      offset += read;
+    }
+    return buffer.subarray(0, offset).toString("utf8");
+  } finally {
+    closeSync(fd);
+  }
+}
+
+/** Writes through a temporary file and a rename, so a failed write never leaves half a file. */
+function writeAtomically(fsPath: string, content: string): void {
+  const temp = path.join(path.dirname(fsPath), `.${path.basename(fsPath)}.${process.pid}.${Date.now()}.tmp`);
+  try {
+    writeFileSync(temp, content);
+    renameSync(temp, fsPath);
+  } catch (error) {
+    rmSync(temp, { force: true });
+    throw error;
+  }
+}
+
+export const filesArea: Area = {
+  name: "files",
+  register(ctx: AppContext) {
+    const { api } = ctx.router;
+
+    /** Every file and folder of the user's server projects, as paths under the workspace root. */
+    api.get("/workspace/files", (req): FileEntryOut[] => {
+      const out: FileEntryOut[] = [];
+      for (const folder of serverProjectFolders(ctx, req.user!.id)) {
+        if (out.length >= MAX_LISTED) break;
+        const slug = folder.interfacePath.split("/").pop()!;
+        out.push({ path: slug, type: "dir" });
+        const { entries } = walkFolder(folder.fsPath, { maxEntries: MAX_LISTED - out.length, sizes: true });
+        for (const entry of entries) {
+          out.push(entry.type === "file" ? { path: `${slug}/${entry.path}`, type: "file", size: entry.size } : { path: `${slug}/${entry.path}`, type: "dir" });
+        }
+      }
+      return out;
+    });
+
+    api.get("/workspace/file", (req) => {
+      const target = resolveUserPath(ctx, req.user!.id, "path", req.query.get("path") ?? "");
+      try {
+        if (!statSync(target.fsPath).isFile()) throw notFound();
+      } catch (error) {
+        if (error instanceof HttpError) throw error;
+        throw notFound();
+      }
+      const content = readText(target.fsPath);
+      return { path: target.workspacePath, content, size: Buffer.byteLength(content) };
+    });
+
+    api.post("/workspace/file", (req) => {
+      const target = resolveUserPath(ctx, req.user!.id, "path", reqString(req.body, "path", { max: 1024 }));
+      if (target.relative === "") throw invalid("path", "must name a file inside the project");
+      // Git settings can run programs; the editor never writes into a repository's own folder.
+      if (target.relative.split("/").some(isGitSegment)) throw invalid("path", "must not be inside .git");
+      const content = req.body.content;
+      if (typeof content !== "string") throw invalid("content", content === undefined ? "required" : "must be a string");
+      if (Buffer.byteLength(content) > MAX_EDITOR_FILE) throw new HttpError(413, "file_too_large");
+      mkdirSync(path.dirname(target.fsPath), { recursive: true });
+      // The folders just made could only be plain ones, but a link swapped in meanwhile is refused.
+      if (!staysInside(target.folder.fsPath, target.fsPath)) throw invalid("path", "leads outside the project folder");
+      try {
+        if (statSync(target.fsPath).isDirectory()) throw invalid("path", "is a folder");
+      } catch (error) {
+        if (error instanceof HttpError) throw error;
+      }
+      writeAtomically(target.fsPath, content);
+      return { ok: true, path: target.workspacePath, size: Buffer.byteLength(content) };
+    }, { bodyLimit: MAX_EDITOR_FILE * 2 + (64 << 10) });
+
+    api.post("/workspace/inline-edit", (req) => {
+      const filePath = typeof req.body.file_path === "string" ? req.body.file_path.slice(0, 1024) : "";
+      const selected = req.body.selected_code;
+      if (typeof selected !== "string") throw invalid("selected_code", selected === undefined ? "required" : "must be a string");
+      if (selected.length > 200_000) throw invalid("selected_code", "must be at most 200000 characters");
+      const instruction = reqString(req.body, "instruction", { max: 2000 });
+      return inlineEdit(filePath, selected, instruction);
+    }, { bodyLimit: 1 << 20 });
+  },
+};

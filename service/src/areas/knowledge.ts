@@ -1,0 +1,179 @@
+import { closeSync, openSync, readSync } from "node:fs";
+import type { AppContext, Area } from "../context.ts";
+import { reqString } from "../http/validate.ts";
+import { resolveProjectFolder } from "../folders/user-folders.ts";
+import { walkFolder } from "../folders/walk.ts";
+import { isoNow } from "../util.ts";
+import { languageOf } from "../engine/script.ts";
+
+/**
+ * The project knowledge base: the project's text files cut into chunks of lines and kept in an
+ * SQLite full-text table, ranked by BM25 when asked. One index per user and project folder;
+ * indexing again replaces it whole.
+ */
+
+export const CHUNK_LINES = 40;
+export const CHUNK_CHARS = 2400;
+export const MAX_INDEXED_FILE = 256 << 10;
+export const MAX_INDEXED_FILES = 5000;
+const BEST_CHUNKS = 5;
+
+interface SetRow {
+  id: number;
+  files: number;
+  chunks: number;
+  indexed_at: string;
+}
+
+/** Reads a file as text, or null when it is too big or looks binary (a NUL byte early on). */
+function readTextFile(fsPath: string, size: number): string | null {
+  if (size > MAX_INDEXED_FILE) return null;
+  const fd = openSync(fsPath, "r");
+  try {
+    const buffer = Buffer.alloc(size);
+    let offset = 0;
+    while (offset < size) {
+      const read = readSync(fd, buffer, offset, size - offset, offset);
+      if (read === 0) break;
+      offset += read;
+    }
+    const data = buffer.subarray(0, offset);
+    if (data.subarray(0, 8192).includes(0)) return null;
+    return data.toString("utf8");
+  } catch {
+    return null;
+  } finally {
+    closeSync(fd);
+  }
+}
+
+export interface Chunk {
+  start: number;
+  end: number;
+  text: string;
+}
+
+/** Cuts a text into runs of at most CHUNK_LINES lines and about CHUNK_CHARS characters; blank runs are dropped. */
+export function chunkText(text: string): Chunk[] {
+  const lines = text.split(/\r?\n/);
+  const chunks: Chunk[] = [];
+  let start = 0;
+  while (start < lines.length) {
+    let end = start;
+    let chars = 0;
+    while (end < lines.length && end - start < CHUNK_LINES && (chars === 0 || chars + lines[end]!.length <= CHUNK_CHARS)) {
+      chars += lines[end]!.length + 1;
+      end++;
+    }
+    const body = lines.slice(start, end).join("\n");
+    if (body.trim() !== "") chunks.push({ start: start + 1, end, text: body.slice(0, CHUNK_CHARS * 2) });
+    start = end;
+  }
+  return chunks;
+}
+
+/** Query words as full-text terms: letters and digits only, so no query syntax reaches the index. */
+export function queryTerms(query: string): string[] {
+  const words = query.toLowerCase().match(/[\p{L}\p{N}_]+/gu) ?? [];
+  return [...new Set(words.filter((word) => word.length >= 2))].slice(0, 16);
+}
+
+function matchExpression(terms: string[]): string {
+  return terms.map((term) => `"${term.replace(/"/g, '""')}"${term.length >= 3 ? "*" : ""}`).join(" OR ");
+}
+
+function findSet(ctx: AppContext, userId: string, projectDir: string): SetRow | null {
+  return (ctx.db.prepare("SELECT id, files, chunks, indexed_at FROM kb_sets WHERE user_id = ? AND project_dir = ?").get(userId, projectDir) as SetRow | undefined) ?? null;
+}
+
+export function indexProject(ctx: AppContext, userId: string, projectDir: string, fsPath: string): { files: number; chunks: number; indexed_at: string } {
+  const { entries } = walkFolder(fsPath, { sizes: true, maxEntries: MAX_INDEXED_FILES * 4 });
+  const docs: { path: string; chunks: Chunk[] }[] = [];
+  for (const entry of entries) {
+    if (entry.type !== "file" || docs.length >= MAX_INDEXED_FILES) continue;
+    const text = readTextFile(entry.fsPath, entry.size);
+    if (text === null) continue;
+    docs.push({ path: entry.path, chunks: chunkText(text) });
+  }
+  const indexedAt = isoNow(ctx.now());
+  const chunkCount = docs.reduce((sum, doc) => sum + doc.chunks.length, 0);
+  ctx.db.transaction(() => {
+    ctx.db.prepare("DELETE FROM kb_sets WHERE user_id = ? AND project_dir = ?").run(userId, projectDir);
+    const setId = Number(ctx.db.prepare("INSERT INTO kb_sets (user_id, project_dir, files, chunks, indexed_at) VALUES (?, ?, ?, ?, ?)")
+      .run(userId, projectDir, docs.length, chunkCount, indexedAt).lastInsertRowid);
+    const insert = ctx.db.prepare("INSERT INTO kb_chunks (body, path, set_id, start_line, end_line) VALUES (?, ?, ?, ?, ?)");
+    for (const doc of docs) for (const chunk of doc.chunks) insert.run(`${doc.path}\n${chunk.text}`, doc.path, setId, chunk.start, chunk.end);
+  })();
+  return { files: docs.length, chunks: chunkCount, indexed_at: indexedAt };
+}
+
+interface Hit {
+  path: string;
+  start_line: number;
+  end_line: number;
+  body: string;
+  score: number;
+}
+
+export function searchSet(ctx: AppContext, setId: number, query: string, limit = BEST_CHUNKS): Hit[] {
+  const terms = queryTerms(query);
+  if (terms.length === 0) return [];
+  const rows = ctx.db.prepare(`SELECT path, start_line, end_line, body, bm25(kb_chunks) AS score FROM kb_chunks
+    WHERE kb_chunks MATCH ? AND set_id = ? ORDER BY score LIMIT ?`).all(matchExpression(terms), setId, limit) as Hit[];
+  return rows.map((row) => ({ ...row, score: Math.round(-row.score * 1000) / 1000 }));
+}
+
+/** A few lines of a chunk that hold query words (the first lines when none does). */
+function excerpt(body: string, terms: string[]): string {
+  const lines = body.split("\n").slice(1);
+  const hits = lines.filter((line) => terms.some((term) => line.toLowerCase().includes(term)));
+  return (hits.length > 0 ? hits : lines).slice(0, 6).map((line) => line.slice(0, 200)).join("\n");
+}
+
+export function composeAnswer(query: string, hits: Hit[]): string {
+  const ru = languageOf(query) === "ru";
+  if (hits.length === 0) {
+    return ru ? "В файлах проекта ничего не нашлось по этому вопросу." : "Nothing in the project's files matches this question.";
+  }
+  const terms = queryTerms(query);
+  const parts = [ru ? `Вот что нашлось в файлах проекта (${hits.length}):` : `Here is what the project's files say (${hits.length} matches):`];
+  for (const hit of hits) {
+    parts.push(`**${hit.path}** (${ru ? "строки" : "lines"} ${hit.start_line}–${hit.end_line}):\n\`\`\`\n${excerpt(hit.body, terms)}\n\`\`\``);
+  }
+  return parts.join("\n\n");
+}
+
+export const knowledgeArea: Area = {
+  name: "knowledge",
+  register(ctx) {
+    const { api } = ctx.router;
+
+    api.get("/projects/knowledge/status", (req) => {
+      const { interfacePath } = resolveProjectFolder(ctx, req.user!.id, "project_dir", req.query.get("project_dir") ?? "");
+      const set = findSet(ctx, req.user!.id, interfacePath);
+      return set ? { indexed: true, files: set.files, chunks: set.chunks, indexed_at: set.indexed_at } : { indexed: false, files: 0, chunks: 0, indexed_at: null };
+    });
+
+    api.post("/projects/knowledge/index", (req) => {
+      const folder = resolveProjectFolder(ctx, req.user!.id, "project_dir", reqString(req.body, "project_dir", { max: 1024 }));
+      return indexProject(ctx, req.user!.id, folder.interfacePath, folder.fsPath);
+    });
+
+    api.post("/projects/knowledge/ask", (req) => {
+      const query = reqString(req.body, "query", { max: 2000 });
+      const folder = resolveProjectFolder(ctx, req.user!.id, "project_dir", reqString(req.body, "project_dir", { max: 1024 }));
+      // A question before any indexing indexes first: the desktop never runs the automatic indexing.
+      let set = findSet(ctx, req.user!.id, folder.interfacePath);
+      if (!set) {
+        indexProject(ctx, req.user!.id, folder.interfacePath, folder.fsPath);
+        set = findSet(ctx, req.user!.id, folder.interfacePath)!;
+      }
+      const hits = searchSet(ctx, set.id, query);
+      const sources: { file_path: string; start_line: number; end_line: number; score: number }[] = [];
+      for (const hit of hits) {
+        if (!sources.some((source) => source.file_path === hit.path)) sources.push({ file_path: hit.path, start_line: hit.start_line, end_line: hit.end_line, score: hit.score });
+      }
+      return { answer: composeAnswer(query, hits), sources };
+    });
+  },
+};
