@@ -182,6 +182,17 @@ export const tasksArea: Area = {
 
     api.get("/tasks/:id/diagnosis", (req): TaskDiagnosis => diagnosis(ctx, ownTask(ctx, req.user!.id, req.params.id!)));
 
+    /** The live stream of a task (Part 4.4): only its owner, with a one-time ticket. */
+    ctx.ws.route("/ws/tasks/:id", ({ params, user }) => {
+      const task = getTask(ctx, params.id!);
+      if (!task || task.user_id !== user.id) return null;
+      return (socket) => {
+        ctx.streams.add(task.id, socket);
+        // Frames come from the server only; anything a client sends is ignored.
+        socket.on("message", () => undefined);
+      };
+    });
+
     api.get("/tasks/:id/export", (req): TaskExport => exportMarkdown(ctx, ownTask(ctx, req.user!.id, req.params.id!)));
   },
 };
