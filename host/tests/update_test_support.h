@@ -3,7 +3,6 @@
 // and installers the way tests need them (announced length or chunked, paced chunks), signing
 // keys made with the `minisign` tool in a temporary folder, and a temporary folder type.
 
-#include <gtest/gtest.h>
 #include <sodium.h>
 
 #include <arpa/inet.h>

@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -50,17 +52,45 @@ std::expected<std::array<std::uint8_t, 64>, std::string> blake2b_512_of(int fd)
     return hash;
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> contents_of(int fd)
-{
-    std::vector<std::uint8_t> contents;
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && info.st_size > 0)
-        contents.reserve(static_cast<std::size_t>(info.st_size));
-    auto read = read_file(fd, [&](const std::uint8_t* data, std::size_t size) { contents.insert(contents.end(), data, data + size); });
-    if (!read)
-        return std::unexpected(read.error());
-    return contents;
-}
+// The legacy form signs the whole file, so it has to be seen at once: mapped, not copied. The
+// descriptor is read-only and its file has no name left, so the mapping cannot change under us.
+class MappedFile {
+public:
+    static std::expected<MappedFile, std::string> map(int fd)
+    {
+        struct stat info {};
+        if (::fstat(fd, &info) != 0)
+            return std::unexpected("cannot read the installer: " + std::string(std::strerror(errno)));
+        MappedFile file;
+        file.m_size = static_cast<std::size_t>(info.st_size);
+        if (file.m_size == 0)
+            return file;
+        void* address = ::mmap(nullptr, file.m_size, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (address == MAP_FAILED)
+            return std::unexpected("cannot map the installer: " + std::string(std::strerror(errno)));
+        file.m_data = static_cast<const std::uint8_t*>(address);
+        ::madvise(address, file.m_size, MADV_SEQUENTIAL);
+        return file;
+    }
+    MappedFile(MappedFile&& other) noexcept
+        : m_data(std::exchange(other.m_data, nullptr))
+        , m_size(std::exchange(other.m_size, 0))
+    {
+    }
+    MappedFile(const MappedFile&) = delete;
+    ~MappedFile()
+    {
+        if (m_data)
+            ::munmap(const_cast<std::uint8_t*>(m_data), m_size);
+    }
+    const std::uint8_t* data() const { return m_data; }
+    std::size_t size() const { return m_size; }
+
+private:
+    MappedFile() = default;
+    const std::uint8_t* m_data { nullptr };
+    std::size_t m_size { 0 };
+};
 
 }
 
@@ -113,10 +143,12 @@ std::expected<void, std::string> InstallerSignature::verify(int fd, const Update
             return std::unexpected(hash.error());
         file_check = crypto_sign_verify_detached(m_signature.data(), hash->data(), hash->size(), key.ed25519().data());
     } else {
-        auto contents = contents_of(fd);
+        auto contents = MappedFile::map(fd);
         if (!contents)
             return std::unexpected(contents.error());
-        file_check = crypto_sign_verify_detached(m_signature.data(), contents->data(), contents->size(), key.ed25519().data());
+        static const std::uint8_t kNothing = 0;
+        file_check = crypto_sign_verify_detached(m_signature.data(), contents->data() ? contents->data() : &kNothing, contents->size(),
+            key.ed25519().data());
     }
     if (file_check != 0)
         return std::unexpected(std::string("installer signature does not match"));

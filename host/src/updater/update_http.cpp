@@ -168,6 +168,8 @@ std::expected<void, std::string> http_download(const std::string& url, int fd, c
     curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &transfer);
     // Error bodies must not end up in the installer file.
     curl_easy_setopt(easy.get(), CURLOPT_FAILONERROR, 1L);
+    // Larger reads mean fewer write calls for installers of tens of megabytes.
+    curl_easy_setopt(easy.get(), CURLOPT_BUFFERSIZE, 256L * 1024);
     CURLcode code = curl_easy_perform(easy.get());
     if (code != CURLE_OK)
         return std::unexpected(failure_cause(code, error_buffer, transfer, options.total_time));
