@@ -1,0 +1,84 @@
+import assert from "node:assert/strict";
+import { mkdirSync, writeFileSync } from "node:fs";
+import path from "node:path";
+import { describe, it } from "node:test";
+import { chunkText } from "../src/areas/knowledge.ts";
+import { startTestService } from "./helpers.ts";
+
+describe("knowledge base", () => {
+  it("indexes a project's text files and answers from the best chunks", async (t) => {
+    const s = await startTestService(t);
+    const token = await s.signUp();
+    const project = (await s.api("POST", "/api/projects", { token, body: { name: "Shop" } })).body;
+    const root = path.join(s.dataDir, "workspace", project.project_dir.split("/").pop());
+    const files: Record<string, string> = {
+      "billing/invoice.py": "def create_invoice(order):\n    \"\"\"Builds the invoice PDF for an order.\"\"\"\n    return render_pdf(order)\n",
+      "auth/login.py": "def login(user, password):\n    return check_password(user, password)\n",
+      "docs/README.md": "# Shop\nThe shop sells tea. Refunds are handled by support within 14 days.\n",
+      "logo.png": "\u0000PNG binary",
+      "node_modules/lib/invoice.js": "invoice invoice invoice",
+    };
+    for (const [relative, content] of Object.entries(files)) {
+      mkdirSync(path.dirname(path.join(root, relative)), { recursive: true });
+      writeFileSync(path.join(root, relative), content);
+    }
+    const before = await s.api("GET", `/api/projects/knowledge/status?project_dir=${encodeURIComponent(project.project_dir)}`, { token });
+    assert.deepEqual([before.status, before.body.indexed], [200, false]);
+
+    const indexed = await s.api("POST", "/api/projects/knowledge/index", { token, body: { project_dir: project.project_dir } });
+    assert.equal(indexed.status, 200);
+    // Three text files, one chunk each; the binary file and node_modules stay out.
+    assert.deepEqual([indexed.body.files, indexed.body.chunks], [3, 3]);
+    const after = await s.api("GET", `/api/projects/knowledge/status?project_dir=${encodeURIComponent(project.project_dir)}`, { token });
+    assert.deepEqual([after.body.indexed, after.body.files, after.body.chunks], [true, 3, 3]);
+
+    const ask = await s.api("POST", "/api/projects/knowledge/ask", { token, body: { query: "How is an invoice created?", project_dir: project.project_dir } });
+    assert.equal(ask.status, 200);
+    assert.equal(ask.body.sources[0].file_path, "billing/invoice.py");
+    assert.ok(!ask.body.sources.some((source: { file_path: string }) => source.file_path.includes("node_modules")));
+    assert.match(ask.body.answer, /billing\/invoice\.py/);
+    assert.match(ask.body.answer, /def create_invoice\(order\)/);
+
+    const refunds = await s.api("POST", "/api/projects/knowledge/ask", { token, body: { query: "refunds", project_dir: project.project_dir } });
+    assert.deepEqual(refunds.body.sources.map((source: { file_path: string }) => source.file_path), ["docs/README.md"]);
+    const nothing = await s.api("POST", "/api/projects/knowledge/ask", { token, body: { query: "kubernetes", project_dir: project.project_dir } });
+    assert.deepEqual(nothing.body.sources, []);
+    // Query syntax of the full-text engine is plain text here, never an error.
+    const syntax = await s.api("POST", "/api/projects/knowledge/ask", { token, body: { query: "\"invoice\" AND NOT (login* OR", project_dir: project.project_dir } });
+    assert.equal(syntax.status, 200);
+
+    // Indexing again replaces the index: a removed topic is gone from the answers.
+    writeFileSync(path.join(root, "docs/README.md"), "# Shop\nNothing about money here.\n");
+    await s.api("POST", "/api/projects/knowledge/index", { token, body: { project_dir: project.project_dir } });
+    const stale = await s.api("POST", "/api/projects/knowledge/ask", { token, body: { query: "refunds", project_dir: project.project_dir } });
+    assert.deepEqual(stale.body.sources, []);
+  });
+
+  it("keeps each user to their own projects", async (t) => {
+    const s = await startTestService(t);
+    const alice = await s.signUp();
+    const bob = await s.signUp();
+    const project = (await s.api("POST", "/api/projects", { token: alice, body: { name: "Private" } })).body;
+    const cases: [string, string, unknown, number, string][] = [
+      ["bob asks about alice's project", bob, { project_dir: project.project_dir, query: "x" }, 404, "not_found"],
+      ["a folder above the workspace", alice, { project_dir: "/workspace/../etc", query: "x" }, 422, "project_dir: must not contain . or .. segments"],
+      ["an unregistered local folder", alice, { project_dir: "/etc", query: "x" }, 404, "not_found"],
+      ["a sub-folder", alice, { project_dir: `${project.project_dir}/src`, query: "x" }, 422, "project_dir: must be a project folder"],
+      ["no question", alice, { project_dir: project.project_dir }, 422, "query: required"],
+    ];
+    for (const [what, token, body, status, detail] of cases) {
+      const answer = await s.api("POST", "/api/projects/knowledge/ask", { token, body });
+      assert.deepEqual([answer.status, answer.body.detail], [status, detail], what);
+    }
+    const index = await s.api("POST", "/api/projects/knowledge/index", { token: bob, body: { project_dir: project.project_dir } });
+    assert.equal(index.status, 404);
+  });
+
+  it("cuts long files into line runs with their line numbers", () => {
+    const text = Array.from({ length: 95 }, (_, i) => `line ${i + 1}`).join("\n");
+    assert.deepEqual(chunkText(text).map((chunk) => [chunk.start, chunk.end]), [[1, 40], [41, 80], [81, 95]]);
+    const wide = Array.from({ length: 4 }, () => "x".repeat(1000)).join("\n");
+    assert.deepEqual(chunkText(wide).map((chunk) => [chunk.start, chunk.end]), [[1, 2], [3, 4]]);
+    assert.deepEqual(chunkText("\n\n\n"), []);
+  });
+});
