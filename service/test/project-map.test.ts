@@ -1,6 +1,7 @@
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdirSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import os from "node:os";
 import path from "node:path";
 import { describe, it } from "node:test";
 import { buildTree } from "../src/projectmap/snapshot.ts";
@@ -123,9 +124,9 @@ describe("architecture snapshot", () => {
     }
   });
 
-  it("keeps the upper levels whole when a big tree is cut", () => {
-    const root = path.join(process.env.TMPDIR ?? "/tmp", `quorix-tree-${process.pid}-${Date.now()}`);
-    t_cleanup(root);
+  it("keeps the upper levels whole when a big tree is cut", (t) => {
+    const root = mkdtempSync(path.join(os.tmpdir(), "quorix-tree-"));
+    t.after(() => rmSync(root, { recursive: true, force: true }));
     for (let d = 0; d < 4; d++) for (let f = 0; f < 1000; f++) {
       mkdirSync(path.join(root, `dir${d}`), { recursive: true });
       writeFileSync(path.join(root, `dir${d}`, `f${f}.txt`), "");
@@ -136,16 +137,6 @@ describe("architecture snapshot", () => {
     assert.deepEqual(tree.children.map((node) => node.name), ["dir0", "dir1", "dir2", "dir3", "top.txt"]);
   });
 });
-
-function t_cleanup(dir: string): void {
-  process.on("exit", () => {
-    try {
-      execFileSync("rm", ["-rf", dir]);
-    } catch {
-      // Best effort.
-    }
-  });
-}
 
 describe("project activity", () => {
   it("hands out feed events after the cursor, with ids that only grow", async (t) => {
