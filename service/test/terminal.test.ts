@@ -1,0 +1,116 @@
+import assert from "node:assert/strict";
+import { realpathSync } from "node:fs";
+import path from "node:path";
+import { describe, it } from "node:test";
+import { WebSocket } from "ws";
+import { startTestService, waitFor, waitForStatus, wsBase, type TestService } from "./helpers.ts";
+
+interface Terminal {
+  ws: WebSocket;
+  frames: { kind: string; data: any }[];
+  output(): string;
+  type(text: string): void;
+  closed: Promise<number>;
+}
+
+async function connect(s: TestService, token: string, cwd: string): Promise<Terminal> {
+  const { ticket } = (await s.api("POST", "/api/auth/ws-ticket", { token, body: {} })).body;
+  const ws = new WebSocket(`${wsBase(s.url)}/ws/terminal?cwd=${encodeURIComponent(cwd)}&ticket=${encodeURIComponent(ticket)}`);
+  const frames: { kind: string; data: any }[] = [];
+  const chunks: Buffer[] = [];
+  ws.on("message", (data, isBinary) => {
+    if (isBinary) chunks.push(Buffer.from(data as Buffer));
+    else frames.push(JSON.parse(String(data)));
+  });
+  const closed = new Promise<number>((resolve) => ws.on("close", (code) => resolve(code)));
+  await new Promise<void>((resolve, reject) => {
+    ws.once("open", () => resolve());
+    ws.once("error", reject);
+  });
+  return {
+    ws, frames, closed,
+    output: () => Buffer.concat(chunks).toString("utf8"),
+    type: (text) => ws.send(Buffer.from(text, "utf8"), { binary: true }),
+  };
+}
+
+async function untilOutput(term: Terminal, pattern: RegExp, what: string): Promise<void> {
+  await waitFor(() => pattern.test(term.output()) || undefined, 10_000, what);
+}
+
+describe("terminal", () => {
+  it("opens a shell in the project folder and keeps it, with a replay, across connections", async (t) => {
+    const s = await startTestService(t);
+    const token = await s.signUp();
+    const project = (await s.api("POST", "/api/projects", { token, body: { name: "Term" } })).body;
+    const first = await connect(s, token, project.project_dir);
+    await waitFor(() => first.frames.find((frame) => frame.kind === "ready"), 5000, "ready");
+    assert.deepEqual(first.frames[0], { kind: "ready", data: { shell: "bash", cwd: project.project_dir } });
+    first.ws.send(JSON.stringify({ kind: "resize", cols: 123, rows: 45 }));
+    first.type("export QX_MARK=kept; echo sum-$((6*7)); pwd; stty size\n");
+    const folder = realpathSync(path.join(s.dataDir, "workspace", project.project_dir.split("/").pop()));
+    await untilOutput(first, /sum-42[\s\S]*45 123/, "the echo and the size");
+    assert.ok(first.output().includes(folder), "pwd names the project folder");
+    first.ws.close();
+    await first.closed;
+
+    const second = await connect(s, token, project.project_dir);
+    await waitFor(() => second.frames.find((frame) => frame.kind === "replay"), 5000, "replay");
+    assert.deepEqual(second.frames.map((frame) => frame.kind), ["ready", "replay"]);
+    assert.match(Buffer.from(second.frames[1]!.data.b64, "base64").toString("utf8"), /sum-42/);
+    second.type("echo again-$QX_MARK\n");
+    await untilOutput(second, /again-kept/, "the same shell");
+    second.ws.close();
+  });
+
+  it("refuses folders outside the user's projects and opens the user's home instead", async (t) => {
+    const s = await startTestService(t);
+    const alice = await s.signUp();
+    const bob = await s.signUp();
+    const bobs = (await s.api("POST", "/api/projects", { token: bob, body: { name: "Bobs" } })).body;
+    const aliceId = (await s.api("GET", "/api/auth/me", { token: alice })).body.id;
+    const cases: [string, string][] = [
+      ["/workspace/../../etc", "cwd: must not contain . or .. segments"],
+      ["/etc", "not_found"],
+      [bobs.project_dir, "not_found"],
+    ];
+    for (const [cwd, reason] of cases) {
+      const term = await connect(s, alice, cwd);
+      await waitFor(() => term.frames.find((frame) => frame.kind === "ready"), 5000, "ready");
+      assert.equal(term.frames[0]!.kind, "error", cwd);
+      assert.ok(term.frames[0]!.data.message.includes(reason), `${cwd}: ${term.frames[0]!.data.message}`);
+      assert.deepEqual(term.frames[1], { kind: "ready", data: { shell: "bash", cwd: "/workspace" } });
+      const home = realpathSync(path.join(s.dataDir, "terminal-homes", aliceId));
+      term.type("pwd\n");
+      await untilOutput(term, new RegExp(home.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")), `home folder for ${cwd}`);
+      term.ws.close();
+      await term.closed;
+    }
+  });
+
+  it("answers exhausted limits with a limit frame and closes", async (t) => {
+    const s = await startTestService(t);
+    const token = await s.signUp();
+    const me = (await s.api("GET", "/api/auth/me", { token })).body;
+    s.service.ctx.db.prepare("INSERT INTO usage (user_id, model, tokens, ts) VALUES (?, 'quorix-coder-m', 10000000, ?)").run(me.id, s.clock.now());
+    const term = await connect(s, token, "/workspace");
+    assert.equal(await term.closed, 4008);
+    assert.equal(term.frames.length, 1);
+    assert.equal(term.frames[0]!.kind, "limit");
+    assert.match(term.frames[0]!.data.message, /Limit exhausted/);
+  });
+
+  it("shows the agent's server commands in a terminal open on the same project", async (t) => {
+    const s = await startTestService(t);
+    const token = await s.signUp();
+    const project = (await s.api("POST", "/api/projects", { token, body: { name: "Watched" } })).body;
+    const term = await connect(s, token, project.project_dir);
+    await waitFor(() => term.frames.find((frame) => frame.kind === "ready"), 5000, "ready");
+    const task = await s.api("POST", "/api/tasks", { token, body: { title: "Write a python helper", prompt: "Write a python helper #steps=1", auto_resume: true, project_name: "Watched", project_id: project.project_id, project_dir: project.project_dir, execution: "server", auto_exec: true } });
+    await waitForStatus(s, token, task.body.id, ["done", "failed"]);
+    const frame = await waitFor(() => term.frames.find((item) => item.kind === "agent_output"), 5000, "agent output");
+    assert.match(Buffer.from(frame.data.b64, "base64").toString("utf8"), /^\$ /);
+    assert.match(frame.data.explanation, /^Write a python helper · exit /);
+    term.ws.close();
+  });
+});
