@@ -6,6 +6,7 @@ import { ROUTES } from "./build/routes.ts";
 import { pageHead } from "./build/page-head.ts";
 import { buildInlineScript } from "./build/inline-scripts.ts";
 import { siteAssets } from "./build/site-assets.ts";
+import { prerenderPages } from "./build/prerender.ts";
 
 const appRoot = resolve(__dirname, "app");
 const publicDir = resolve(__dirname, "public");
@@ -88,7 +89,7 @@ export default defineConfig({
   publicDir,
   define: { __SERVICE_ORIGIN__: JSON.stringify(serviceOrigin) },
   esbuild: { jsx: "automatic", jsxImportSource: "preact" },
-  plugins: [sitePages()],
+  plugins: [sitePages(), prerenderPages({ webRoot: __dirname, serviceOrigin })],
   build: {
     outDir: resolve(__dirname, "out"),
     emptyOutDir: true,

@@ -1,4 +1,8 @@
+// The landing page "/". Its modules live in ./landing/; the page is also prebuilt into index.html.
 import { mountPage } from "../components/frame.tsx";
-import { Placeholder } from "./placeholder.tsx";
+import { listenForInstallOffer } from "./landing/install-offer.ts";
+import { LandingPage } from "./landing/landing-page.tsx";
 
-mountPage(() => <Placeholder name="landing" />);
+// Before the first draw: the browser may announce its install offer right after the page loads.
+listenForInstallOffer();
+mountPage(() => <LandingPage />);

@@ -1,0 +1,51 @@
+import { getToken } from "../../lib/api.ts";
+import { t } from "../../lib/i18n/index.ts";
+import { HeroConsole } from "./hero-console.tsx";
+
+const STATS: readonly (readonly [string, string])[] = [
+  ["101", "agents"],
+  ["13", "categories"],
+  ["pty", "ubuntu"],
+];
+
+export function HeroSection() {
+  const demoHref = getToken() !== "" ? "/workspace" : "/register";
+  return (
+    <section class="hero" id="top">
+      <div class="hero-copy">
+        <span class="hero-chip">{t("tagline")}</span>
+        <h1 class="hero-title">{t("hero")}</h1>
+        <p class="hero-sub">{t("heroSub")}</p>
+        <div class="hero-actions">
+          <a class="btn btn-primary btn-big" href={demoHref}>
+            {t("heroDemo") + " →"}
+          </a>
+          <a class="btn btn-big" href="#ideas">
+            {t("heroExamples")}
+          </a>
+        </div>
+        <div class="hero-stats">
+          {STATS.map(([value, label]) => (
+            <span key={label}>
+              <b>{value}</b>
+              {" · " + label}
+            </span>
+          ))}
+        </div>
+      </div>
+      <HeroConsole />
+    </section>
+  );
+}
+
+export function TreeSection() {
+  return (
+    <section class="tree" id="tree">
+      <div class="tree-frame">
+        <img src="/tree-hero.webp" width={1600} height={900} alt={t("treeHeroTitle")} loading="lazy" decoding="async" />
+      </div>
+      <h2>{t("treeHeroTitle")}</h2>
+      <p class="section-sub">{t("treeHeroSub")}</p>
+    </section>
+  );
+}

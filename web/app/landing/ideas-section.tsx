@@ -1,0 +1,62 @@
+import { useState } from "preact/hooks";
+import { t, type DictKey } from "../../lib/i18n/index.ts";
+import { useEscape } from "../../components/use-escape.ts";
+
+const IDEAS: readonly { src: string; title: DictKey; text: DictKey }[] = [
+  { src: "/images/ideas/10-ideas-quorix.png", title: "ideas1Title", text: "ideas1Desc" },
+  { src: "/images/ideas/5-startup-ideas.png", title: "ideas2Title", text: "ideas2Desc" },
+  { src: "/images/ideas/5-creative-business.png", title: "ideas3Title", text: "ideas3Desc" },
+];
+
+/** The picture full-screen over a blurred page; ×, Escape or a click beside it closes. */
+function IdeaViewer(props: { src: string; alt: string; onClose: () => void }) {
+  useEscape(props.onClose);
+  return (
+    <div
+      class="idea-viewer"
+      role="dialog"
+      aria-modal="true"
+      aria-label={props.alt}
+      onClick={(event) => {
+        if (event.target === event.currentTarget) props.onClose();
+      }}
+    >
+      <button type="button" class="idea-viewer-x" aria-label="Close" onClick={props.onClose}>
+        ×
+      </button>
+      <img src={props.src} alt={props.alt} />
+    </div>
+  );
+}
+
+export function IdeasSection() {
+  const [open, setOpen] = useState<(typeof IDEAS)[number] | null>(null);
+  return (
+    <section class="ideas reveal" id="ideas">
+      <h2>{t("ideasTitle")}</h2>
+      <p class="section-sub">{t("ideasSub")}</p>
+      <div class="idea-grid">
+        {IDEAS.map((idea) => (
+          <div class="idea-card" key={idea.src} onClick={() => setOpen(idea)}>
+            <div class="idea-frame">
+              <img src={idea.src} alt={t(idea.title)} width={800} height={1000} loading="lazy" decoding="async" />
+            </div>
+            <h3>{t(idea.title)}</h3>
+            <p>{t(idea.text)}</p>
+            <button
+              type="button"
+              class="btn btn-block"
+              onClick={(event) => {
+                event.stopPropagation();
+                setOpen(idea);
+              }}
+            >
+              {t("ideasView")}
+            </button>
+          </div>
+        ))}
+      </div>
+      {open ? <IdeaViewer src={open.src} alt={t(open.title)} onClose={() => setOpen(null)} /> : null}
+    </section>
+  );
+}
