@@ -4,6 +4,7 @@
 #include "updater/update_installation.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace quorix {
@@ -12,13 +13,23 @@ namespace {
 
 UpdaterSettings settings_of_this_build(const AppConfig& config)
 {
-    return UpdaterSettings {
+    UpdaterSettings settings {
         .endpoint = std::string(config.updater.endpoint),
         .public_key = std::string(config.updater.public_key),
         .current_version = std::string(config.identity.version),
         .target = std::string(this_build_target()),
         .loopback_http = QUORIX_UPDATER_ALLOW_LOOPBACK_HTTP ? LoopbackHttp::Allowed : LoopbackHttp::Refused,
     };
+#if QUORIX_UPDATER_ALLOW_LOOPBACK_HTTP
+    // Development and test builds only: desktop tests point the updater at their own server on a
+    // free port and at a key they made, without rebuilding the host. Release builds (loopback
+    // http off) read nothing from the environment.
+    if (const char* endpoint = std::getenv("QUORIX_UPDATER_ENDPOINT"); endpoint && *endpoint)
+        settings.endpoint = endpoint;
+    if (const char* public_key = std::getenv("QUORIX_UPDATER_PUBKEY"); public_key && *public_key)
+        settings.public_key = public_key;
+#endif
+    return settings;
 }
 
 // The installer learns which executable it replaces from its first argument.
