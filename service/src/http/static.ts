@@ -67,10 +67,15 @@ export class StaticSite {
     const candidates = decoded.endsWith("/") || parts.length === 0
       ? [path.join(base, "index.html")]
       : [base, `${base}.html`, path.join(base, "index.html")];
+    const realRoot = await fs.realpath(this.root).catch(() => null);
+    if (!realRoot) return null;
     for (const candidate of candidates) {
       try {
-        const stat = await fs.stat(candidate);
-        if (stat.isFile()) return candidate;
+        // A link inside the folder must not lead out of it.
+        const real = await fs.realpath(candidate);
+        if (real !== realRoot && !real.startsWith(realRoot + path.sep)) continue;
+        const stat = await fs.stat(real);
+        if (stat.isFile()) return real;
       } catch {
         // Try the next form of the path.
       }
