@@ -177,7 +177,7 @@ TEST_F(UpdateInstall, TheRealLauncherRunsTheInstallerDetached)
     // for ending the process is all that is left of the host's side.
     auto marker = work.path() / "ran";
     std::string installer = "#!/bin/sh\n"
-                            "echo \"args=$1 session=$(ps -o sid= -p $$ | tr -d ' ') pid=$$ parent=$PPID\" > \""
+                            "echo \"args=$1 session=$(cut -d' ' -f6 /proc/$$/stat) pid=$$ parent=$PPID\" > \""
         + marker.string() + ".tmp\"\nmv \"" + marker.string() + ".tmp\" \"" + marker.string() + "\"\n";
     publish(installer, key.sign(installer));
     launch = [](int fd) { return launch_detached_installer(fd, DetachedLaunchOptions { .arguments = { "quorix-update-installer", "/opt/quorix/quorix" } }); };
