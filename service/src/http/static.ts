@@ -106,11 +106,19 @@ const NOT_FOUND_HTML = `<!doctype html><html lang="en"><head><meta charset="utf-
 
 async function sendFile(req: IncomingMessage, res: ServerResponse, file: string, status: number, cacheControl: string): Promise<void> {
   const stat = await fs.stat(file);
+  // "no-cache" means "ask again"; the validator lets an unchanged file be answered with 304.
+  const etag = `W/"${stat.size.toString(16)}-${Math.floor(stat.mtimeMs).toString(16)}"`;
+  if (status === 200 && req.headers["if-none-match"] === etag) {
+    res.writeHead(304, { ETag: etag, "Cache-Control": cacheControl });
+    res.end();
+    return;
+  }
   res.writeHead(status, {
     "Content-Type": mediaType(file),
     "Content-Length": String(stat.size),
     "Cache-Control": cacheControl,
     "X-Content-Type-Options": "nosniff",
+    ...(status === 200 ? { ETag: etag, "Last-Modified": stat.mtime.toUTCString() } : {}),
   });
   if (req.method === "HEAD") {
     res.end();
