@@ -125,6 +125,19 @@ TEST_F(UpdateDownload, FailuresLeaveNoFileBehind)
     }
 }
 
+TEST_F(UpdateDownload, AStalledDownloadEndsAtTheTimeLimit)
+{
+    server.route("/slow.run", TestResponse {
+        .body = "0123456789",
+        .piece_size = 5,
+        .before_next_piece = [] { std::this_thread::sleep_for(std::chrono::seconds(2)); },
+    });
+    auto installer = updater(UpdaterLimits { .download_time = std::chrono::seconds(1) }).download(release("/slow.run"), nullptr);
+    ASSERT_FALSE(installer);
+    EXPECT_EQ(installer.error(), "timed out after 1 s");
+    EXPECT_TRUE(downloads.entries().empty());
+}
+
 TEST_F(UpdateDownload, PlainHttpIsRefusedUnlessLoopbackIsAllowed)
 {
     server.route("/quorix.run", TestResponse { .body = "installer" });
