@@ -1,0 +1,195 @@
+/**
+ * Sign-in, registration and device sign-in in Chromium against the reference service: the
+ * requests the pages send, the codes from the development mailbox, and where each flow lands.
+ */
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import type { BrowserContext, Page } from "playwright-core";
+import { launchBrowser, type TestBrowser } from "./browser.ts";
+import { startSiteService, type SiteService } from "./account-harness.ts";
+
+let service: SiteService;
+let browser: TestBrowser;
+let serial = 0;
+
+/** A fresh address per case: the service remembers codes and send limits per address. */
+const freshEmail = (tag: string) => `${tag}-${Date.now()}-${++serial}@example.com`;
+
+async function withPage<T>(context: BrowserContext, run: (page: Page) => Promise<T>): Promise<T> {
+  const page = await context.newPage();
+  try {
+    return await run(page);
+  } finally {
+    await page.close();
+  }
+}
+
+before(async () => {
+  service = await startSiteService();
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await service?.close();
+});
+
+describe("registration", () => {
+  const cases = [
+    { name: "a valid ref in the address is sent as it is", landing: null, query: "?ref=Direct-7", sent: "Direct-7" },
+    { name: "an invalid ref gives way to the landing page's cookie", landing: "/?ref=Cookie-9", query: "?ref=bad_code", sent: "Cookie-9" },
+  ];
+  for (const c of cases) {
+    it(c.name + ", with the name cleaned, then confirms by the mailed code", async () => {
+      await browser.context.clearCookies();
+      await withPage(browser.context, async (page) => {
+        if (c.landing) {
+          await page.goto(service.url + c.landing);
+          await page.getByRole("heading", { level: 1 }).waitFor();
+          await page.waitForFunction(() => document.cookie.includes("quorix_ref="));
+        }
+        const email = freshEmail("reg");
+        await page.goto(service.url + "/register" + c.query);
+        await page.getByPlaceholder("Как к вам обращаться").fill("  Анна   Мария  ");
+        await page.getByLabel("Эл. почта").fill(email);
+        await page.getByLabel("Пароль", { exact: true }).fill("secret-pass-1");
+        await page.getByLabel("Повторите пароль").fill("secret-pass-1");
+        const submit = page.getByRole("button", { name: "Регистрация" });
+        assert.equal(await submit.isDisabled(), true, "disabled until the terms are accepted");
+        await page.getByRole("checkbox").check();
+        const request = page.waitForRequest((r) => r.url().endsWith("/api/auth/register"));
+        await submit.click();
+        const body = (await request).postDataJSON();
+        assert.deepEqual(body, {
+          email,
+          password: "secret-pass-1",
+          locale: "ru",
+          display_name: "Анна Мария",
+          ref: c.sent,
+        });
+        await page.getByText("Код отправлен на почту. Введите его для подтверждения.").waitFor();
+        await page.getByRole("button", { name: /^Отправить ещё раз · \d+ с$/ }).waitFor();
+        await page.getByPlaceholder("Код из письма").fill(await service.lastCode(email, "register"));
+        await page.getByRole("button", { name: "Подтвердить" }).click();
+        await page.waitForURL(service.url + "/login");
+      });
+    });
+  }
+
+  it("refuses differing passwords and a bad name before asking the service", async () => {
+    await withPage(browser.context, async (page) => {
+      const requests: string[] = [];
+      page.on("request", (r) => requests.push(r.url()));
+      await page.goto(service.url + "/register");
+      await page.getByLabel("Эл. почта").fill(freshEmail("bad"));
+      await page.getByRole("checkbox").check();
+      const attempts = [
+        { name: "Анна", password: "secret-pass-1", repeat: "secret-pass-2", error: "Пароли не совпадают" },
+        { name: "john_doe", password: "secret-pass-1", repeat: "secret-pass-1", error: "Имя: 2–30 символов — буквы, цифры, пробел, дефис" },
+      ];
+      for (const attempt of attempts) {
+        await page.getByPlaceholder("Как к вам обращаться").fill(attempt.name);
+        await page.getByLabel("Пароль", { exact: true }).fill(attempt.password);
+        await page.getByLabel("Повторите пароль").fill(attempt.repeat);
+        await page.getByRole("button", { name: "Регистрация" }).click();
+        assert.equal(await page.getByRole("alert").textContent(), attempt.error);
+      }
+      assert.equal(requests.filter((url) => url.includes("/api/auth/register")).length, 0);
+    });
+  });
+});
+
+describe("sign-in by code", () => {
+  it("keeps only digits, shows a refused resend as a countdown, and opens the workspace", async () => {
+    await withPage(browser.context, async (page) => {
+      await page.clock.install();
+      const email = freshEmail("code");
+      await page.goto(service.url + "/login");
+      await page.getByLabel("Эл. почта").fill(email);
+      await page.getByRole("button", { name: "Получить код" }).click();
+      const field = page.getByLabel("6 цифр");
+      await field.waitFor();
+      await field.pressSequentially("12a3-45 6");
+      assert.equal(await field.inputValue(), "123456");
+      await page.getByText(/^Отправить код ещё раз · (60|59) с$/).waitFor();
+
+      // The page's countdown is over; the service's own 60 s between codes is not.
+      await page.clock.runFor(61_000);
+      const resend = page.getByRole("button", { name: "Отправить код ещё раз" });
+      const refused = page.waitForResponse((r) => r.url().endsWith("/api/auth/resend-code"));
+      await resend.click();
+      const answer = await refused;
+      assert.equal(answer.status(), 429);
+      const wait = Number(answer.headers()["retry-after"]);
+      assert.ok(wait > 0);
+      await page.getByText(`Отправить код ещё раз · ${wait} с`).waitFor();
+      assert.equal(await page.getByRole("alert").count(), 0, "no error for a resend that is merely early");
+
+      await field.fill("");
+      await field.pressSequentially(await service.lastCode(email, "login"));
+      await page.getByRole("button", { name: "Войти", exact: true }).click();
+      await page.waitForURL(/\/workspace\/?$/);
+      assert.notEqual(await page.evaluate(() => localStorage.getItem("quorix_token")), null);
+    });
+  });
+
+  it("maps a wrong code to its text, and shows a wrong password's message unmapped", async () => {
+    await withPage(browser.context, async (page) => {
+      const email = freshEmail("wrong");
+      await page.goto(service.url + "/login");
+      await page.getByLabel("Эл. почта").fill(email);
+      await page.getByRole("button", { name: "Получить код" }).click();
+      const real = await service.lastCode(email, "login");
+      await page.getByLabel("6 цифр").fill(real === "000000" ? "111111" : "000000");
+      await page.getByRole("button", { name: "Войти", exact: true }).click();
+      assert.equal(await page.getByRole("alert").textContent(), "Код неверный");
+
+      await page.getByRole("button", { name: "Изменить почту" }).click();
+      await page.getByRole("button", { name: "Войти по паролю" }).click();
+      assert.equal(await page.getByLabel("Эл. почта").inputValue(), email, "the typed address is kept");
+      await page.getByLabel("Пароль").fill("not-the-password");
+      await page.getByRole("button", { name: "Войти", exact: true }).click();
+      assert.equal(await page.getByRole("alert").textContent(), "invalid_credentials");
+    });
+  });
+});
+
+describe("device sign-in", () => {
+  it("is approved from a second browser, stores the session and opens the workspace", async () => {
+    const approver = await launchBrowser();
+    try {
+      const token = await service.signIn(freshEmail("approver"));
+      await approver.context.addInitScript((value) => localStorage.setItem("quorix_token", value), token);
+      await withPage(browser.context, async (device) => {
+        await device.goto(service.url + "/auth/device");
+        const code = (await device.getByTestId("user-code").textContent())!.trim();
+        assert.match(code, /^[A-Z0-9]{4}-[A-Z0-9]{4}$/);
+        const qrLoaded = await device
+          .getByRole("img", { name: "QR" })
+          .evaluate((img: HTMLImageElement) => img.decode().then(() => img.naturalWidth > 0));
+        assert.equal(qrLoaded, true);
+
+        await withPage(approver.context, async (page) => {
+          await page.goto(service.url + "/auth/device?uc=" + encodeURIComponent(code));
+          await page.getByText(code).waitFor();
+          await page.getByRole("button", { name: "Разрешить вход" }).click();
+          await page.getByText("Готово. Вернитесь к приложению.").waitFor();
+        });
+
+        await device.getByText("Вход выполнен. Открываем рабочую среду…").waitFor({ timeout: 15_000 });
+        await device.waitForURL(/\/workspace\/?$/);
+        assert.notEqual(await device.evaluate(() => localStorage.getItem("quorix_token")), null);
+      });
+    } finally {
+      await approver.close();
+    }
+  });
+
+  it("asks a visitor without a session to sign in before approving", async () => {
+    await withPage(browser.context, async (page) => {
+      await page.addInitScript(() => localStorage.removeItem("quorix_token"));
+      await page.goto(service.url + "/auth/device?uc=ABCD-EFGH");
+      await page.getByText("Сначала войдите в аккаунт, чтобы подтвердить вход в приложении.").waitFor();
+      assert.equal(await page.getByRole("button", { name: "Разрешить вход" }).count(), 0);
+    });
+  });
+});

@@ -1,0 +1,97 @@
+/**
+ * The reference service with the website built for its own address, for the account and
+ * commerce browser tests. The site bakes the service origin in at build time, so the service is
+ * started first on port 0 (serving a still-empty folder) and the site is then built into that
+ * folder with the origin it announced. Pages and API share one origin, as in production.
+ */
+import { spawn, type ChildProcess } from "node:child_process";
+import { mkdir, mkdtemp, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { createInterface } from "node:readline";
+
+const REPO = resolve(import.meta.dirname, "../..");
+const BIN = join(REPO, "node_modules/.bin");
+
+export interface SiteService {
+  /** Origin such as "http://127.0.0.1:40123". */
+  url: string;
+  /** The newest code the development mailbox holds for an address and purpose. */
+  lastCode(email: string, purpose: "register" | "login"): Promise<string>;
+  /** A signed-in session for a fresh address, made through the code sign-in. */
+  signIn(email: string): Promise<string>;
+  close(): Promise<void>;
+}
+
+function run(command: string, args: string[], options: { cwd: string; env?: NodeJS.ProcessEnv }): Promise<void> {
+  return new Promise((done, fail) => {
+    const child = spawn(command, args, { cwd: options.cwd, env: { ...process.env, ...options.env }, stdio: ["ignore", "ignore", "pipe"] });
+    let errors = "";
+    child.stderr.on("data", (chunk) => (errors += chunk));
+    child.on("error", fail);
+    child.on("exit", (code) => (code === 0 ? done() : fail(new Error(`${command} ${args.join(" ")} failed (${code}): ${errors}`))));
+  });
+}
+
+function firstLine(child: ChildProcess): Promise<string> {
+  return new Promise((done, fail) => {
+    const lines = createInterface({ input: child.stdout! });
+    lines.once("line", (line) => {
+      lines.close();
+      done(line);
+    });
+    child.once("exit", (code) => fail(new Error(`the service ended before announcing its address (${code})`)));
+  });
+}
+
+export async function startSiteService(): Promise<SiteService> {
+  const base = await mkdtemp(join(tmpdir(), "quorix-site-"));
+  const siteDir = join(base, "site");
+  await mkdir(siteDir);
+  const child = spawn(
+    join(BIN, "tsx"),
+    ["service/src/main.ts", "--port", "0", "--dev", "--fast", "--quiet", "--web", siteDir, "--data", join(base, "data")],
+    { cwd: REPO, stdio: ["ignore", "pipe", "inherit"] },
+  );
+  const stopped = new Promise<void>((done) => child.once("exit", () => done()));
+  const close = async () => {
+    if (child.exitCode === null) child.kill("SIGTERM");
+    await stopped;
+    await rm(base, { recursive: true, force: true });
+  };
+  try {
+    const line = await firstLine(child);
+    const url = /https?:\/\/\S+/.exec(line)?.[0];
+    if (!url) throw new Error("unexpected first line from the service: " + line);
+    await run(join(BIN, "vite"), ["build", "--outDir", siteDir, "--emptyOutDir", "--logLevel", "error"], {
+      cwd: join(REPO, "web"),
+      env: { QUORIX_SERVICE_ORIGIN: url },
+    });
+
+    const lastCode = async (email: string, purpose: "register" | "login") => {
+      const mails = (await (await fetch(`${url}/dev/mailbox?email=${encodeURIComponent(email)}`)).json()) as { purpose: string; code: string }[];
+      const mail = mails.filter((m) => m.purpose === purpose).at(-1);
+      if (!mail) throw new Error(`no ${purpose} mail for ${email}`);
+      return mail.code;
+    };
+    const post = async (path: string, body: unknown) => {
+      const response = await fetch(url + "/api" + path, {
+        method: "POST",
+        headers: { "Content-Type": "application/json" },
+        body: JSON.stringify(body),
+      });
+      const answer = (await response.json()) as Record<string, unknown>;
+      if (!response.ok) throw new Error(`${path}: ${response.status} ${JSON.stringify(answer)}`);
+      return answer;
+    };
+    const signIn = async (email: string) => {
+      await post("/auth/code/request", { email, locale: "ru" });
+      const answer = await post("/auth/code/verify", { email, code: await lastCode(email, "login") });
+      return String(answer.access_token);
+    };
+    return { url, lastCode, signIn, close };
+  } catch (error) {
+    await close();
+    throw error;
+  }
+}
