@@ -72,14 +72,23 @@ export function chunkText(text: string): Chunk[] {
   return chunks;
 }
 
+/** Words that occur in nearly every question and would make every chunk a match. */
+const STOP_WORDS = new Set([
+  "the", "and", "for", "with", "how", "does", "what", "where", "which", "who", "why", "when", "are", "was", "is", "in", "of", "to", "an", "it", "do", "on", "by", "this", "that", "from", "can",
+  "как", "что", "где", "это", "для", "при", "или", "на", "по", "из", "не", "ли", "мы", "вы", "он", "она", "они", "его", "какой", "какая", "какие", "зачем", "почему",
+]);
+
 /** Query words as full-text terms: letters and digits only, so no query syntax reaches the index. */
 export function queryTerms(query: string): string[] {
   const words = query.toLowerCase().match(/[\p{L}\p{N}_]+/gu) ?? [];
-  return [...new Set(words.filter((word) => word.length >= 2))].slice(0, 16);
+  const useful = words.filter((word) => word.length >= 2 && !STOP_WORDS.has(word));
+  // A question made only of common words still searches for them rather than for nothing.
+  return [...new Set(useful.length > 0 ? useful : words.filter((word) => word.length >= 2))].slice(0, 16);
 }
 
+/** Longer words also match as prefixes ("invoice" finds "invoices"); short ones only whole. */
 function matchExpression(terms: string[]): string {
-  return terms.map((term) => `"${term.replace(/"/g, '""')}"${term.length >= 3 ? "*" : ""}`).join(" OR ");
+  return terms.map((term) => `"${term.replace(/"/g, '""')}"${term.length >= 4 ? "*" : ""}`).join(" OR ");
 }
 
 function findSet(ctx: AppContext, userId: string, projectDir: string): SetRow | null {
@@ -118,8 +127,9 @@ interface Hit {
 export function searchSet(ctx: AppContext, setId: number, query: string, limit = BEST_CHUNKS): Hit[] {
   const terms = queryTerms(query);
   if (terms.length === 0) return [];
-  const rows = ctx.db.prepare(`SELECT path, start_line, end_line, body, bm25(kb_chunks) AS score FROM kb_chunks
-    WHERE kb_chunks MATCH ? AND set_id = ? ORDER BY score LIMIT ?`).all(matchExpression(terms), setId, limit) as Hit[];
+  // "rank" is BM25 here; ordering by the rank column lets the full-text engine sort as it scans.
+  const rows = ctx.db.prepare(`SELECT path, start_line, end_line, body, rank AS score FROM kb_chunks
+    WHERE kb_chunks MATCH ? AND set_id = ? ORDER BY rank LIMIT ?`).all(matchExpression(terms), setId, limit) as Hit[];
   return rows.map((row) => ({ ...row, score: Math.round(-row.score * 1000) / 1000 }));
 }
 

@@ -1,3 +1,4 @@
+import { lstatSync } from "node:fs";
 import path from "node:path";
 import type { AppContext } from "../context.ts";
 import type { ProjectRow } from "../areas/projects.ts";
@@ -79,7 +80,8 @@ function dirStatus(children: ArchNode[]): LeafStatus | undefined {
 
 /** Builds the tree of a folder: breadth-first, so a cut tree keeps its upper levels whole. */
 export function buildTree(rootName: string, fsPath: string, statuses: Map<string, LeafStatus>): { tree: ArchNode; stats: ArchitectureSnapshot["stats"] } {
-  const { entries, truncated: scanCut } = walkFolder(fsPath, { sizes: true, maxEntries: MAX_SCANNED });
+  // Sizes are read only for the nodes the tree keeps: one lstat per kept file, not per file.
+  const { entries, truncated: scanCut } = walkFolder(fsPath, { sizes: false, maxEntries: MAX_SCANNED });
   const root: ArchNode = { name: rootName, path: "", type: "dir", size: 0, children: [] };
   const dirs = new Map<string, ArchNode>([["", root]]);
   let files = 0;
@@ -91,7 +93,15 @@ export function buildTree(rootName: string, fsPath: string, statuses: Map<string
     if (kept >= MAX_TREE_NODES) continue;
     const parent = dirs.get(path.posix.dirname(entry.path) === "." ? "" : path.posix.dirname(entry.path));
     if (!parent) continue;
-    const node: ArchNode = { name: entry.name, path: entry.path, type: entry.type, size: entry.size, children: [] };
+    let size = 0;
+    if (entry.type === "file") {
+      try {
+        size = lstatSync(entry.fsPath).size;
+      } catch {
+        continue; // Gone since the listing.
+      }
+    }
+    const node: ArchNode = { name: entry.name, path: entry.path, type: entry.type, size, children: [] };
     const status = statuses.get(entry.path);
     if (status && entry.type === "file") node.status = status;
     parent.children.push(node);
