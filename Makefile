@@ -45,16 +45,24 @@ build: deps web host
 web: node-deps
 	cd web && npx vite build --logLevel warn
 
+# Development and test builds trust a signing key made under build/ (never committed) and may
+# fetch updates from the loopback service.
 host: apt-deps web
 	cmake -S host -B $(HOST_BUILD) -DCMAKE_BUILD_TYPE=Release \
-	  -DQUORIX_SERVICE_ORIGIN=$(QUORIX_SERVICE_ORIGIN) -DQUORIX_UPDATER_ALLOW_LOOPBACK_HTTP=ON >/dev/null
+	  -DQUORIX_SERVICE_ORIGIN=$(QUORIX_SERVICE_ORIGIN) -DQUORIX_UPDATER_ALLOW_LOOPBACK_HTTP=ON \
+	  -DQUORIX_UPDATE_PUBKEY="$$(bash host/tools/dev_release.sh key)" >/dev/null
 	cmake --build $(HOST_BUILD) -j$(JOBS)
 
 # Starts the reference service with a demo account, then the desktop host. Without a display
-# the website stays served for a browser until Ctrl+C.
+# the website stays served for a browser until Ctrl+C. `make run DEMO_UPDATE=1` also publishes a
+# signed 0.9.37 test release, so the update prompt can show a whole update.
 run: build
-	@mkdir -p $(RUN_DATA)
-	@bash tests/desktop/run.sh "$(HOST_BIN)" "$(RUN_DATA)"
+	@mkdir -p $(RUN_DATA) $(BUILD)/dev-releases
+	@if [ -n "$(DEMO_UPDATE)" ]; then \
+	  bash host/tools/dev_release.sh demo-installer $(BUILD)/dev-installer/quorix-0.9.37.run && \
+	  bash host/tools/dev_release.sh release 0.9.37 $(BUILD)/dev-installer/quorix-0.9.37.run $(BUILD)/dev-releases; \
+	else rm -f $(BUILD)/dev-releases/latest.json; fi
+	@bash tests/desktop/run.sh "$(HOST_BIN)" "$(RUN_DATA)" "$(BUILD)/dev-releases"
 
 test: build
 	@bash tests/run-all.sh

@@ -3,9 +3,10 @@
 set -u
 host_bin=$1
 data_dir=$2
+releases_dir=$3
 cd "$(dirname "$0")/../.."
 
-npx tsx service/src/main.ts --port 8787 --dev --seed-demo --web web/out --data "$data_dir" &
+npx tsx service/src/main.ts --port 8787 --dev --seed-demo --web web/out --data "$data_dir" --releases "$releases_dir" &
 service=$!
 trap 'kill $service 2>/dev/null; wait $service 2>/dev/null' EXIT INT TERM
 
