@@ -71,7 +71,7 @@ describe("downloads", () => {
     assert.equal(latest.headers.get("content-type"), "application/json; charset=utf-8");
     assert.deepEqual(await latest.json(), manifest);
     const installer = await fetch(`${s.url}/downloads/quorix-0.9.37.exe`);
-    assert.deepEqual([installer.status, installer.headers.get("content-length"), await installer.text()], [200, "12", "MZ installer"]);
+    assert.deepEqual([installer.status, installer.headers.get("content-length"), installer.headers.get("content-type"), await installer.text()], [200, "12", "application/octet-stream", "MZ installer"]);
     const head = await fetch(`${s.url}/downloads/quorix-0.9.37.exe`, { method: "HEAD" });
     assert.deepEqual([head.status, head.headers.get("content-length")], [200, "12"]);
 

@@ -6,7 +6,7 @@ import { Reply, type Req } from "../http/router.ts";
 import { mediaType } from "../http/static.ts";
 
 /** File names a release folder may serve: one plain segment, no hidden files. */
-const RELEASE_FILE = /^[A-Za-z0-9][A-Za-z0-9._+-]{0,200}$/;
+const RELEASE_FILE = /^[A-Za-z0-9_-][A-Za-z0-9._-]{0,200}$/;
 
 /**
  * Published releases from the `--releases` folder: "/downloads/latest.json" (the updater's
@@ -31,9 +31,10 @@ export const downloadsArea: Area = {
       }
     };
 
-    const send = async (req: Req, found: { file: string; size: number }, cache: string): Promise<void> => {
+    // Installers and signatures are bytes to save, whatever their extension says.
+    const send = async (req: Req, found: { file: string; size: number }, type: string): Promise<void> => {
       const res = req.res;
-      res.writeHead(200, { "Content-Type": mediaType(found.file), "Content-Length": String(found.size), "Cache-Control": cache });
+      res.writeHead(200, { "Content-Type": type, "Content-Length": String(found.size), "Cache-Control": "no-cache" });
       if (req.method === "HEAD") {
         res.end();
         return;
@@ -57,14 +58,14 @@ export const downloadsArea: Area = {
       const found = await locate("latest.json");
       // The updater reads 204 as "no update", which is the truth while nothing is published.
       if (!found) return new Reply(204, "", { "Cache-Control": "no-store" }, "application/json");
-      await send(req, found, "no-cache");
+      await send(req, found, mediaType(found.file));
       return undefined;
     }, { auth: "none" });
 
     ctx.router.add("GET", "/downloads/:name", async (req) => {
       const found = await locate(req.params.name!);
       if (!found) throw notFound();
-      await send(req, found, "no-cache");
+      await send(req, found, "application/octet-stream");
       return undefined;
     }, { auth: "none" });
   },
