@@ -1,5 +1,6 @@
 import assert from "node:assert/strict";
 import { describe, it } from "node:test";
+import { expirePlans } from "../src/areas/payments.ts";
 import { startTestService, type TestService } from "./helpers.ts";
 
 async function me(s: TestService, token: string): Promise<any> {
@@ -75,6 +76,28 @@ describe("plans and payments", () => {
     assert.deepEqual([withoutCredits.activated, withoutCredits.amount_rub, withoutCredits.credits_used], [false, 1000, 0]);
     const free = (await s.api("POST", "/api/payments/create", { token, body: { plan_code: "free" } })).body;
     assert.equal(free.activated, true);
+  });
+
+  it("lengthens a renewed plan and falls back to free when it runs out", async (t) => {
+    const s = await startTestService(t);
+    const token = await s.signUp();
+    const user = await me(s, token);
+    // Read from the database: a session would not last the months this test skips.
+    const plan = (): string => (s.service.ctx.db.prepare("SELECT plan_code FROM users WHERE id = ?").get(user.id) as { plan_code: string }).plan_code;
+    const until = (): string | null => (s.service.ctx.db.prepare("SELECT plan_until FROM users WHERE id = ?").get(user.id) as { plan_until: string | null }).plan_until;
+    const start = s.clock.now();
+    for (const months of [1, 3]) {
+      const order = (await s.api("POST", "/api/payments/create", { token, body: { plan_code: "pro", duration_months: months } })).body;
+      await press(s, order.confirmation_url, "pay");
+    }
+    const day = 86_400_000;
+    assert.ok(Math.abs(Date.parse(until()!) - (start + 120 * day)) < 60_000, `paid until ${until()}`);
+    s.clock.advance(119 * day);
+    expirePlans(s.service.ctx);
+    assert.equal(plan(), "pro");
+    s.clock.advance(2 * day);
+    expirePlans(s.service.ctx);
+    assert.deepEqual([plan(), until()], ["free", null]);
   });
 
   it("refuses bad orders", async (t) => {

@@ -1,5 +1,6 @@
 import assert from "node:assert/strict";
-import { mkdirSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import os from "node:os";
 import path from "node:path";
 import { describe, it } from "node:test";
 import { chunkText } from "../src/areas/knowledge.ts";
@@ -72,6 +73,30 @@ describe("knowledge base", () => {
     }
     const index = await s.api("POST", "/api/projects/knowledge/index", { token: bob, body: { project_dir: project.project_dir } });
     assert.equal(index.status, 404);
+  });
+
+  it("reads a local project's folder only on a loopback service, and forgets a deleted project's index", async (t) => {
+    const folder = mkdtempSync(path.join(os.tmpdir(), "quorix-local-kb-"));
+    t.after(() => rmSync(folder, { recursive: true, force: true }));
+    writeFileSync(path.join(folder, "notes.md"), "The deploy script lives in ops/deploy.sh\n");
+    for (const [allowPublic, status] of [[false, 200], [true, 404]] as const) {
+      const s = await startTestService(t, { allowPublic });
+      const token = await s.signUp();
+      await s.api("POST", "/api/projects", { token, body: { name: "Local", local: true, folder_path: folder } });
+      const ask = await s.api("POST", "/api/projects/knowledge/ask", { token, body: { query: "deploy script", project_dir: folder } });
+      assert.equal(ask.status, status, `public ${allowPublic}`);
+      if (status === 200) assert.deepEqual(ask.body.sources.map((source: { file_path: string }) => source.file_path), ["notes.md"]);
+    }
+
+    const s = await startTestService(t);
+    const token = await s.signUp();
+    const old = (await s.api("POST", "/api/projects", { token, body: { name: "Reused" } })).body;
+    await s.api("POST", "/api/projects/knowledge/index", { token, body: { project_dir: old.project_dir } });
+    await s.api("DELETE", `/api/projects/${old.project_id}`, { token });
+    const fresh = (await s.api("POST", "/api/projects", { token, body: { name: "Reused" } })).body;
+    assert.equal(fresh.project_dir, old.project_dir);
+    const status = await s.api("GET", `/api/projects/knowledge/status?project_dir=${encodeURIComponent(fresh.project_dir)}`, { token });
+    assert.equal(status.body.indexed, false);
   });
 
   it("cuts long files into line runs with their line numbers", () => {

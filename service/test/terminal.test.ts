@@ -100,6 +100,15 @@ describe("terminal", () => {
     assert.match(term.frames[0]!.data.message, /Limit exhausted/);
   });
 
+  it("is not offered by a service that listens beyond this machine", async (t) => {
+    const s = await startTestService(t, { allowPublic: true });
+    const token = await s.signUp();
+    const term = await connect(s, token, "/workspace");
+    assert.equal(await term.closed, 4003);
+    assert.deepEqual(term.frames.map((frame) => frame.kind), ["error"]);
+    assert.equal(term.output(), "");
+  });
+
   it("shows the agent's server commands in a terminal open on the same project", async (t) => {
     const s = await startTestService(t);
     const token = await s.signUp();

@@ -153,30 +153,39 @@ export function composeAnswer(query: string, hits: Hit[]): string {
   return parts.join("\n\n");
 }
 
+/**
+ * The index is kept per project, not only per folder name: a deleted project's folder name can be
+ * given to a new project, which must not inherit the old index.
+ */
+function indexKey(folder: { interfacePath: string; folder: { project: { id: string } } }): string {
+  return `${folder.interfacePath}#${folder.folder.project.id}`;
+}
+
 export const knowledgeArea: Area = {
   name: "knowledge",
   register(ctx) {
     const { api } = ctx.router;
 
     api.get("/projects/knowledge/status", (req) => {
-      const { interfacePath } = resolveProjectFolder(ctx, req.user!.id, "project_dir", req.query.get("project_dir") ?? "");
-      const set = findSet(ctx, req.user!.id, interfacePath);
+      const folder = resolveProjectFolder(ctx, req.user!.id, "project_dir", req.query.get("project_dir") ?? "");
+      const set = findSet(ctx, req.user!.id, indexKey(folder));
       return set ? { indexed: true, files: set.files, chunks: set.chunks, indexed_at: set.indexed_at } : { indexed: false, files: 0, chunks: 0, indexed_at: null };
     });
 
     api.post("/projects/knowledge/index", (req) => {
       const folder = resolveProjectFolder(ctx, req.user!.id, "project_dir", reqString(req.body, "project_dir", { max: 1024 }));
-      return indexProject(ctx, req.user!.id, folder.interfacePath, folder.fsPath);
+      return indexProject(ctx, req.user!.id, indexKey(folder), folder.fsPath);
     });
 
     api.post("/projects/knowledge/ask", (req) => {
       const query = reqString(req.body, "query", { max: 2000 });
       const folder = resolveProjectFolder(ctx, req.user!.id, "project_dir", reqString(req.body, "project_dir", { max: 1024 }));
       // A question before any indexing indexes first: the desktop never runs the automatic indexing.
-      let set = findSet(ctx, req.user!.id, folder.interfacePath);
+      const key = indexKey(folder);
+      let set = findSet(ctx, req.user!.id, key);
       if (!set) {
-        indexProject(ctx, req.user!.id, folder.interfacePath, folder.fsPath);
-        set = findSet(ctx, req.user!.id, folder.interfacePath)!;
+        indexProject(ctx, req.user!.id, key, folder.fsPath);
+        set = findSet(ctx, req.user!.id, key)!;
       }
       const hits = searchSet(ctx, set.id, query);
       const sources: { file_path: string; start_line: number; end_line: number; score: number }[] = [];

@@ -42,6 +42,13 @@ export const terminalArea: Area = {
     hubs.set(ctx, hub);
     ctx.ws.route("/ws/terminal", ({ query, user }) => (socket) => {
       const ru = (getUser(ctx, user.id)?.locale ?? "ru") !== "en";
+      // The shell runs on the service's own machine with no sandbox around it, which is only
+      // acceptable while the service answers this machine alone.
+      if (ctx.options.allowPublic) {
+        socket.send(textFrame("error", { message: ru ? "Терминал доступен только на локальном сервисе" : "The terminal is available on a loopback-only service" }));
+        socket.close(4003, "terminal unavailable");
+        return;
+      }
       if (limitsFor(ctx, user.id).limits_exhausted) {
         socket.send(textFrame("limit", { message: ru ? "Лимит исчерпан — терминал откроется после сброса лимита" : "Limit exhausted — the terminal opens again after the reset" }));
         socket.close(4008, "limits exhausted");

@@ -80,6 +80,9 @@ export function resolveProjectFolder(ctx: AppContext, userId: string, field: str
     if (!realDir(target.fsPath)) throw notFound();
     return { folder: target.folder, fsPath: realpathSync(target.fsPath), interfacePath: `${WORKSPACE_PREFIX}/${target.workspacePath}` };
   }
+  // A local folder is on the user's own computer, which is this machine only for a loopback
+  // service; a public one would be reading its own disk at a remote user's word.
+  if (ctx.options.allowPublic) throw notFound();
   const row = ctx.db.prepare("SELECT * FROM projects WHERE user_id = ? AND local = 1 AND project_dir = ? ORDER BY created_at LIMIT 1").get(userId, text) as ProjectRow | undefined;
   if (!row) throw notFound();
   const fsPath = realDir(text);
