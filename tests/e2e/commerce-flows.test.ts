@@ -1,0 +1,206 @@
+/**
+ * Buying, the partner page and the landing page's forms in Chromium against the reference
+ * service, whose simulated payment provider stands in for the real one.
+ */
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import type { Page } from "playwright-core";
+import { launchBrowser, type TestBrowser } from "./browser.ts";
+import { startSiteService, type SiteService } from "./account-harness.ts";
+
+let service: SiteService;
+let browser: TestBrowser;
+let serial = 0;
+const freshEmail = (tag: string) => `${tag}-${Date.now()}-${++serial}@example.com`;
+
+before(async () => {
+  service = await startSiteService();
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await service?.close();
+});
+
+/** A page of a fresh profile state, signed in with `token` (or signed out with ""). */
+async function openAs(token: string, path: string): Promise<Page> {
+  const page = await browser.context.newPage();
+  await page.addInitScript((value) => {
+    localStorage.clear();
+    if (value) localStorage.setItem("quorix_token", value);
+  }, token);
+  await page.goto(service.url + path);
+  return page;
+}
+
+/** Digits only, so that grouping spaces of any kind do not matter. */
+const digits = (text: string | null) => (text ?? "").replace(/\D+/g, "");
+
+describe("buying a plan on the landing page", () => {
+  it("shows the discounted period price, confirms the account and pays through the provider's page", async () => {
+    const email = freshEmail("buyer");
+    const page = await openAs(await service.signIn(email), "/#pricing");
+    try {
+      const card = page.locator('[data-plan="basic"]');
+      await card.waitFor();
+      await page.getByRole("button", { name: /^3 мес/ }).click();
+      // 3000 × 3 × 0.95
+      assert.equal(digits(await card.locator(".plan-price").textContent()), "8550");
+      assert.equal(digits(await card.locator(".plan-per-month").textContent()), "2850");
+      await page.getByRole("button", { name: /^1 мес/ }).click();
+      assert.equal(digits(await card.locator(".plan-price").textContent()), "3000");
+
+      await card.getByRole("button", { name: "Оплатить" }).click();
+      const dialog = page.getByRole("alertdialog");
+      await dialog.getByText(`Оплата зачислится на аккаунт ${email}.`, { exact: false }).waitFor();
+      await dialog.getByRole("button", { name: "Оплатить" }).click();
+      await page.waitForURL(/\/dev\/pay\//);
+      await page.getByRole("button", { name: /^Оплатить · Pay/ }).click();
+      await page.waitForURL(service.url + "/payment/result");
+      await page.getByText("Тариф активирован").waitFor();
+      assert.equal(await page.getByRole("link", { name: "Открыть рабочую среду" }).getAttribute("href"), "/workspace");
+    } finally {
+      await page.close();
+    }
+  });
+
+  it("sends a visitor without a session to registration, and a refused confirmation buys nothing", async () => {
+    const visitor = await openAs("", "/#pricing");
+    try {
+      await visitor.locator('[data-plan="start"]').getByRole("button", { name: "Оплатить" }).click();
+      await visitor.waitForURL(service.url + "/register");
+    } finally {
+      await visitor.close();
+    }
+    const page = await openAs(await service.signIn(freshEmail("doubter")), "/#pricing");
+    try {
+      const requests: string[] = [];
+      page.on("request", (r) => requests.push(r.url()));
+      await page.locator('[data-plan="start"]').getByRole("button", { name: "Оплатить" }).click();
+      await page.getByRole("alertdialog").waitFor();
+      await page.keyboard.press("Escape");
+      await page.getByRole("alertdialog").waitFor({ state: "detached" });
+      assert.equal(requests.filter((url) => url.endsWith("/api/payments/create")).length, 0);
+    } finally {
+      await page.close();
+    }
+  });
+});
+
+describe("payment result page", () => {
+  it("shows a cancelled payment with the way back to the plans", async () => {
+    const token = await service.signIn(freshEmail("canceller"));
+    const created = await fetch(service.url + "/api/payments/create", {
+      method: "POST",
+      headers: { "Content-Type": "application/json", Authorization: "Bearer " + token },
+      body: JSON.stringify({ plan_code: "start", duration_months: 1, use_credits: true }),
+    });
+    const { confirmation_url } = (await created.json()) as { confirmation_url: string };
+    await fetch(confirmation_url + "/cancel", { method: "POST", redirect: "manual" });
+    const page = await openAs(token, "/payment/result");
+    try {
+      await page.getByText("Платёж не завершён").waitFor();
+      assert.equal(await page.getByRole("link", { name: "К тарифам" }).getAttribute("href"), "/");
+    } finally {
+      await page.close();
+    }
+  });
+
+  it("sends a visitor without a session to sign-in", async () => {
+    const page = await openAs("", "/payment/result");
+    try {
+      await page.waitForURL(service.url + "/login");
+    } finally {
+      await page.close();
+    }
+  });
+});
+
+describe("partner page", () => {
+  it("shows the invite link and what it brought, and copies it (also when only the fallback works)", async () => {
+    const partnerToken = await service.signIn(freshEmail("partner"));
+    const page = await openAs(partnerToken, "/partners");
+    try {
+      const field = page.getByLabel("Ваша ссылка-приглашение");
+      await field.waitFor();
+      const link = await field.inputValue();
+      assert.match(link, new RegExp("^" + service.url + "/register\\?ref=[A-Za-z0-9-]+$"));
+
+      // A friend registers through the link and confirms the address: the partner gets the sign-up bonus.
+      const friend = freshEmail("friend");
+      const ref = new URL(link).searchParams.get("ref");
+      const post = (path: string, body: unknown) =>
+        fetch(service.url + "/api" + path, { method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify(body) });
+      await post("/auth/register", { email: friend, password: "secret-pass-1", display_name: "Друг", locale: "ru", ref });
+      await post("/auth/verify", { email: friend, code: await service.lastCode(friend, "register") });
+      await page.reload();
+      await page.locator(".partner-credits").waitFor();
+      const figures = await page.locator(".partner-figure b").allTextContents();
+      assert.deepEqual(figures.map(digits), ["100", "1", "0"]);
+      assert.equal(await page.getByRole("link", { name: "🎁 Потратить бонусы" }).getAttribute("href"), "/#pricing");
+
+      // The clipboard refuses; the document's copy command of the selected field still works.
+      // A plain script: the test runner's transform would add helpers the page does not have.
+      await page.evaluate(`
+        window.copyCalls = [];
+        Object.defineProperty(navigator, "clipboard", {
+          value: { writeText: () => Promise.reject(new Error("denied")) },
+          configurable: true,
+        });
+        const original = document.execCommand.bind(document);
+        document.execCommand = (command) => {
+          window.copyCalls.push(command);
+          return original(command);
+        };
+      `);
+      await page.getByRole("button", { name: "Копировать" }).click();
+      await page.getByRole("button", { name: "Скопировано" }).waitFor();
+      const calls = await page.evaluate(() => (window as unknown as { copyCalls: string[] }).copyCalls);
+      assert.deepEqual(calls, ["copy"]);
+      const selected = await field.evaluate((input: HTMLInputElement) => input.value.slice(input.selectionStart!, input.selectionEnd!));
+      assert.equal(selected, link);
+      await page.getByRole("button", { name: "Копировать" }).waitFor({ timeout: 5000 });
+    } finally {
+      await page.close();
+    }
+  });
+});
+
+describe("landing page forms", () => {
+  it("sends the daily idea once and refuses a second request the same day", async () => {
+    const email = freshEmail("idea");
+    for (const expected of ["✓ Идея отправлена — проверьте почту", "Вы уже получали идею сегодня. Попробуйте завтра!"]) {
+      const page = await openAs("", "/#idea-mail");
+      try {
+        const form = page.locator("#idea-mail");
+        await form.getByLabel("Эл. почта").fill(email);
+        await form.getByRole("button", { name: "Получить идею" }).click();
+        await form.getByText(expected).waitFor();
+      } finally {
+        await page.close();
+      }
+    }
+  });
+
+  it("refuses a malformed address locally and downloads the free PDF for a good one", async () => {
+    const page = await openAs("", "/#lead");
+    try {
+      const form = page.locator("#lead");
+      const requests: string[] = [];
+      page.on("request", (r) => requests.push(r.url()));
+      await form.getByLabel("Эл. почта").fill("someone@example");
+      await form.getByRole("button", { name: "Получить PDF" }).click();
+      await form.getByText("Что-то пошло не так. Попробуйте ещё раз").waitFor();
+      assert.equal(requests.filter((url) => url.endsWith("/api/lead-magnet")).length, 0);
+
+      await form.getByLabel("Эл. почта").fill(freshEmail("lead"));
+      const download = page.waitForEvent("download");
+      await form.getByRole("button", { name: "Получить PDF" }).click();
+      assert.equal((await download).suggestedFilename(), "lead-magnet-ideas.pdf");
+      await form.getByText("✓ Готово! PDF уже скачивается").waitFor();
+      assert.equal(await form.getByRole("link", { name: "Скачать ещё раз" }).getAttribute("download"), "lead-magnet-ideas.pdf");
+    } finally {
+      await page.close();
+    }
+  });
+});
