@@ -59,6 +59,8 @@ TEST_F(UpdateCheck, FindsTheNewerReleaseForThisTarget)
         { "plain entry preferred over a kind", { { "version", "0.9.37" }, { "platforms", { { "linux-x86_64-appimage", entry(kind_installer) }, { "linux-x86_64", entry(installer) } } } }, 200, installer, "" },
         { "top-level url and signature", { { "version", "0.9.37" }, { "url", installer }, { "signature", "c2ln" } }, 200, installer, "" },
         { "missing platform entry", { { "version", "0.9.37" }, { "platforms", { { "windows-x86_64", entry(installer) }, { "linux-x86_64extra", entry(installer) } } } }, 200, "", "manifest has no platform entry for linux-x86_64" },
+        { "equal version listing only other targets", { { "version", "0.9.36" }, { "platforms", { { "windows-x86_64", entry(installer) } } } }, 200, "", "" },
+        { "bad pub_date on an equal version", { { "version", "0.9.36" }, { "pub_date", "yesterday" } }, 200, "", "manifest `pub_date` is not an RFC 3339 date-time: `yesterday`" },
         { "entry without signature", { { "version", "0.9.37" }, { "platforms", { { "linux-x86_64", { { "url", installer } } } } } }, 200, "", "manifest platform entry `linux-x86_64` lacks `signature`" },
         { "bad pub_date", { { "version", "0.9.37" }, { "pub_date", "13.12.2026" }, { "platforms", { { "linux-x86_64", entry(installer) } } } }, 200, "", "manifest `pub_date` is not an RFC 3339 date-time: `13.12.2026`" },
         { "bad version", { { "version", "0.9" }, { "platforms", { { "linux-x86_64", entry(installer) } } } }, 200, "", "manifest invalid version `0.9`" },

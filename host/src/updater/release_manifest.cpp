@@ -53,15 +53,16 @@ std::string_view this_build_target()
 #endif
 }
 
-std::expected<Release, std::string> parse_release_manifest(std::string_view body, const ReleaseManifestOptions& options)
+std::expected<ReleaseManifest, std::string> parse_release_manifest(std::string_view body)
 {
-    Json manifest = Json::parse(body, nullptr, false);
+    ReleaseManifest release;
+    release.document = Json::parse(body, nullptr, false);
+    auto const& manifest = release.document;
     if (manifest.is_discarded())
         return std::unexpected(std::string("manifest is not valid json"));
     if (!manifest.is_object())
         return std::unexpected(std::string("manifest is not a json object"));
 
-    Release release;
     auto version = string_member(manifest, "version", "manifest");
     if (!version)
         return std::unexpected(version.error());
@@ -76,7 +77,12 @@ std::expected<Release, std::string> parse_release_manifest(std::string_view body
     if (*pub_date && !is_rfc3339_date_time(**pub_date))
         return std::unexpected("manifest `pub_date` is not an RFC 3339 date-time: `" + **pub_date + "`");
     release.pub_date = *pub_date;
+    return release;
+}
 
+std::expected<Release, std::string> select_release(const ReleaseManifest& parsed, const ReleaseManifestOptions& options)
+{
+    auto const& manifest = parsed.document;
     const Json* source = nullptr;
     std::string where;
     if (auto platforms = manifest.find("platforms"); platforms != manifest.end()) {
@@ -101,9 +107,13 @@ std::expected<Release, std::string> parse_release_manifest(std::string_view body
         return std::unexpected(signature.error());
     if (auto allowed = check_installer_url(*url, options.loopback_http); !allowed)
         return std::unexpected(allowed.error());
-    release.url = *url;
-    release.signature = *signature;
-    return release;
+    return Release {
+        .version = parsed.version,
+        .notes = parsed.notes,
+        .pub_date = parsed.pub_date,
+        .url = *url,
+        .signature = *signature,
+    };
 }
 
 }

@@ -61,11 +61,10 @@ std::expected<std::optional<Release>, std::string> Updater::check() const
     if (response->status < 200 || response->status > 299)
         return std::unexpected("http status " + std::to_string(response->status) + " from " + m_settings.endpoint);
 
-    auto release = parse_release_manifest(response->body,
-        ReleaseManifestOptions { .target = m_settings.target, .loopback_http = m_settings.loopback_http });
-    if (!release)
-        return std::unexpected(release.error());
-    auto offered = SemanticVersion::parse(release->version);
+    auto manifest = parse_release_manifest(response->body);
+    if (!manifest)
+        return std::unexpected(manifest.error());
+    auto offered = SemanticVersion::parse(manifest->version);
     if (!offered)
         return std::unexpected("manifest " + offered.error());
     auto running = SemanticVersion::parse(m_settings.current_version);
@@ -73,6 +72,9 @@ std::expected<std::optional<Release>, std::string> Updater::check() const
         return std::unexpected("running " + running.error());
     if (*offered <= *running)
         return std::nullopt;
+    auto release = select_release(*manifest, ReleaseManifestOptions { .target = m_settings.target, .loopback_http = m_settings.loopback_http });
+    if (!release)
+        return std::unexpected(release.error());
     return *release;
 }
 
