@@ -106,6 +106,8 @@ describe("plans and payments", () => {
     const cases: [unknown, number, string][] = [
       [{ plan_code: "gold" }, 422, "plan_code: unknown plan"],
       [{ plan_code: "pro", duration_months: 2 }, 422, "duration_months: must be one of 1, 3, 6, 12"],
+      [{ plan_code: "pro", duration_months: 24 }, 422, "duration_months: must be one of 1, 3, 6, 12"],
+      [{ plan_code: "pro", duration_months: "3" }, 422, "duration_months: must be one of 1, 3, 6, 12"],
       [{ plan_code: "pro", use_credits: "yes" }, 422, "use_credits: must be a boolean"],
       [{}, 422, "plan_code: required"],
     ];

@@ -89,6 +89,12 @@ describe("workspace files", () => {
     writeFileSync(path.join(mine.fsPath, "big.bin"), Buffer.alloc((2 << 20) + 1));
     const big = await s.api("GET", `/api/workspace/file?path=${encodeURIComponent(`${mine.slug}/big.bin`)}`, { token: alice });
     assert.deepEqual([big.status, big.body.detail], [413, "file_too_large"]);
+    writeFileSync(path.join(mine.fsPath, "image.png"), Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x00, 0x01]));
+    writeFileSync(path.join(mine.fsPath, "latin1.txt"), Buffer.from([0x63, 0x61, 0x66, 0xe9]));
+    for (const name of ["image.png", "latin1.txt"]) {
+      const binary = await s.api("GET", `/api/workspace/file?path=${encodeURIComponent(`${mine.slug}/${name}`)}`, { token: alice });
+      assert.deepEqual([binary.status, binary.body.detail], [415, "binary_file"], name);
+    }
     assert.equal((await s.api("GET", "/api/workspace/files")).status, 401);
   });
 });

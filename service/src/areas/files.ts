@@ -9,6 +9,8 @@ import { inlineEdit } from "./inline-edit.ts";
 
 /** Largest file read or written through the editor. */
 export const MAX_EDITOR_FILE = 2 << 20;
+const UTF8 = new TextDecoder("utf-8", { fatal: true });
+
 /** Largest listing of GET /workspace/files. */
 export const MAX_LISTED = 5000;
 
@@ -31,7 +33,14 @@ function readText(fsPath: string): string {
       if (read === 0) break;
       offset += read;
     }
-    return buffer.subarray(0, offset).toString("utf8");
+    const data = buffer.subarray(0, offset);
+    // Text only: a binary file shown as text and saved back would be destroyed.
+    if (data.subarray(0, 8192).includes(0)) throw new HttpError(415, "binary_file");
+    try {
+      return UTF8.decode(data);
+    } catch {
+      throw new HttpError(415, "binary_file");
+    }
   } finally {
     closeSync(fd);
   }

@@ -33,7 +33,11 @@ export const landingFormsArea: Area = {
     api.post("/lead-magnet", (req) => {
       const email = readLandingEmail(req.body.email);
       if (!email) throw invalid("email", "must be a valid e-mail address");
-      ctx.db.prepare("INSERT INTO lead_requests (email, ts) VALUES (?, ?)").run(email, isoNow(ctx.now()));
+      // One record per address and day is enough to know who asked; repeats add nothing.
+      const since = isoNow(ctx.now() - 86_400_000);
+      if (!ctx.db.prepare("SELECT 1 FROM lead_requests WHERE email = ? AND ts > ?").get(email, since)) {
+        ctx.db.prepare("INSERT INTO lead_requests (email, ts) VALUES (?, ?)").run(email, isoNow(ctx.now()));
+      }
       return { ok: true, download_url: `${ctx.origin()}/api/lead-magnet/ideas.pdf` };
     }, { auth: "none", bodyLimit: 4096 });
 

@@ -2,7 +2,7 @@ import { randomBytes } from "node:crypto";
 import type { AppContext, Area } from "../context.ts";
 import { conflict, invalid, notFound } from "../http/errors.ts";
 import { Reply } from "../http/router.ts";
-import { optBool, optInt, reqString } from "../http/validate.ts";
+import { optBool, reqString } from "../http/validate.ts";
 import { payPageHtml } from "../commerce/pay-page.ts";
 import { DAYS_PER_MONTH, findPlan, PERIOD_FACTORS, periodTotal, planOffers } from "../commerce/plans.ts";
 import { isoNow } from "../util.ts";
@@ -77,8 +77,8 @@ export const paymentsArea: Area = {
       const code = reqString(req.body, "plan_code", { max: 32 });
       const plan = findPlan(code);
       if (!plan) throw invalid("plan_code", "unknown plan");
-      const months = optInt(req.body, "duration_months", 1, 12) ?? 1;
-      if (!(months in PERIOD_FACTORS)) throw invalid("duration_months", "must be one of 1, 3, 6, 12");
+      const months = req.body.duration_months ?? 1;
+      if (typeof months !== "number" || !(months in PERIOD_FACTORS)) throw invalid("duration_months", "must be one of 1, 3, 6, 12");
       const useCredits = optBool(req.body, "use_credits") ?? true;
       const userId = req.user!.id;
       const row = ctx.db.transaction(() => {

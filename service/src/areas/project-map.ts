@@ -10,6 +10,8 @@ import { workspaceToFs } from "./workspace-paths.ts";
 
 /** A snapshot is reused this long unless the page asks for a refresh (after a task, or by hand). */
 export const SNAPSHOT_TTL_MS = 30_000;
+/** Snapshots kept at once; each may hold a few thousand nodes. */
+const MAX_CACHED_SNAPSHOTS = 64;
 
 /** The project map's data: the architecture snapshot of a project folder and its live activity. */
 export const projectMapArea: Area = {
@@ -27,7 +29,10 @@ export const projectMapArea: Area = {
       const cached = cache.get(project.id);
       if (cached && !queryFlag(req.query, "refresh") && ctx.now() - cached.at < SNAPSHOT_TTL_MS && cached.snapshot.project === project.name) return cached.snapshot;
       const snapshot = await buildSnapshot(ctx, project, fsPath);
+      cache.delete(project.id);
       cache.set(project.id, { at: ctx.now(), snapshot });
+      // Map order is insertion order, so the first key is the snapshot built longest ago.
+      if (cache.size > MAX_CACHED_SNAPSHOTS) cache.delete(cache.keys().next().value!);
       return snapshot;
     });
 
