@@ -26,6 +26,9 @@ export const devArea: Area = {
       return rows;
     });
 
+    /** Process figures for benchmarks: memory and the number of running task runners. */
+    add("GET", "/stats", () => ({ memory: process.memoryUsage(), uptime_s: Math.round(process.uptime()) }));
+
     /** Forgets an account's token usage (all windows); paused tasks go on. */
     add("POST", "/usage/reset", (req) => {
       const user = getUserByEmail(ctx, reqString(req.body, "email").toLowerCase());

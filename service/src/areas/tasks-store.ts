@@ -112,6 +112,12 @@ export function listEvents(ctx: AppContext, taskId: string, afterSeq = 0): TaskE
   return rows.map((row) => ({ seq: row.seq, kind: row.kind, data: parseJson<Record<string, unknown>>(row.data, {}), ts: row.ts }));
 }
 
+/** The JSON text of `listEvents`, built without parsing the stored data. */
+export function eventsJson(ctx: AppContext, taskId: string, afterSeq = 0): string {
+  const rows = ctx.db.prepare("SELECT seq, kind, data, ts FROM task_events WHERE task_id = ? AND seq > ? ORDER BY seq").all(taskId, afterSeq) as EventRow[];
+  return `[${rows.map((row) => `{"seq":${row.seq},"kind":${JSON.stringify(row.kind)},"data":${row.data},"ts":${JSON.stringify(row.ts)}}`).join(",")}]`;
+}
+
 export function addMessage(ctx: AppContext, taskId: string, role: "user" | "assistant" | "system", content: string): void {
   ctx.db.prepare("INSERT INTO task_messages (task_id, role, content, created_at) VALUES (?, ?, ?, ?)").run(taskId, role, content, isoNow(ctx.now()));
 }

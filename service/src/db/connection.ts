@@ -20,7 +20,26 @@ export function openDatabase(dataDir: string, extra: Migration[] = []): Db {
   db.pragma("foreign_keys = ON");
   db.pragma("busy_timeout = 5000");
   migrate(db, [...builtIn, ...extra]);
+  cacheStatements(db);
   return db;
+}
+
+/**
+ * Makes `db.prepare` return one compiled statement per SQL text. Compiling costs more than
+ * running the small queries of a poll, and the set of SQL texts is fixed by the code. Shared
+ * statements must keep their default mode: call no `pluck`, `raw` or `expand` on them.
+ */
+function cacheStatements(db: Db): void {
+  const compile = db.prepare.bind(db);
+  const cache = new Map<string, Database.Statement>();
+  (db as { prepare: (sql: string) => Database.Statement }).prepare = (sql: string) => {
+    let statement = cache.get(sql);
+    if (!statement) {
+      statement = compile(sql);
+      cache.set(sql, statement);
+    }
+    return statement;
+  };
 }
 
 export function migrate(db: Db, list: Migration[]): void {
