@@ -1,5 +1,6 @@
 import assert from "node:assert/strict";
-import { realpathSync } from "node:fs";
+import { mkdtempSync, realpathSync, rmSync } from "node:fs";
+import os from "node:os";
 import path from "node:path";
 import { describe, it } from "node:test";
 import { WebSocket } from "ws";
@@ -86,6 +87,52 @@ describe("terminal", () => {
       term.ws.close();
       await term.closed;
     }
+  });
+
+  it("opens in a local project's own folder", async (t) => {
+    const folder = realpathSync(mkdtempSync(path.join(os.tmpdir(), "quorix-local-term-")));
+    t.after(() => rmSync(folder, { recursive: true, force: true }));
+    const s = await startTestService(t);
+    const token = await s.signUp();
+    await s.api("POST", "/api/projects", { token, body: { name: "Local", local: true, folder_path: folder } });
+    const term = await connect(s, token, folder);
+    await waitFor(() => term.frames.find((frame) => frame.kind === "ready"), 5000, "ready");
+    assert.deepEqual(term.frames, [{ kind: "ready", data: { shell: "bash", cwd: folder } }]);
+    term.type("pwd\n");
+    await untilOutput(term, new RegExp(`[\r\n]${folder.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}\r\n`), "the local folder");
+    term.ws.close();
+  });
+
+  it("keeps at most four shells per user, ending an unwatched one for a new folder", async (t) => {
+    const s = await startTestService(t);
+    const token = await s.signUp();
+    const dirs: string[] = [];
+    for (let i = 0; i < 5; i++) dirs.push((await s.api("POST", "/api/projects", { token, body: { name: `Shell ${i}` } })).body.project_dir);
+    const open: Terminal[] = [];
+    for (const dir of dirs.slice(0, 4)) {
+      const term = await connect(s, token, dir);
+      await waitFor(() => term.frames.find((frame) => frame.kind === "ready"), 5000, "ready");
+      open.push(term);
+    }
+    const refused = await connect(s, token, dirs[4]!);
+    assert.equal(await refused.closed, 4009);
+    assert.deepEqual(refused.frames.map((frame) => frame.kind), ["error"]);
+
+    open[0]!.ws.close();
+    await open[0]!.closed;
+    const fifth = await connect(s, token, dirs[4]!);
+    await waitFor(() => fifth.frames.find((frame) => frame.kind === "ready"), 5000, "ready");
+    // The shell of the first folder was the one ended: coming back to it starts afresh, without a replay.
+    fifth.ws.close();
+    await fifth.closed;
+    const back = await connect(s, token, dirs[1]!);
+    await waitFor(() => back.frames.find((frame) => frame.kind === "replay"), 5000, "replay of a kept shell");
+    back.ws.close();
+    const first = await connect(s, token, dirs[0]!);
+    await waitFor(() => first.frames.find((frame) => frame.kind === "ready"), 5000, "ready");
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    assert.deepEqual(first.frames.map((frame) => frame.kind), ["ready"]);
+    for (const term of [...open.slice(1), first]) term.ws.close();
   });
 
   it("answers exhausted limits with a limit frame and closes", async (t) => {

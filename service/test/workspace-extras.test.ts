@@ -114,6 +114,12 @@ describe("agents and the code generator", () => {
     assert.equal(unsaved.project_dir, undefined);
     assert.equal((await s.api("GET", "/api/projects", { token })).body.length, 1);
 
+    const user = (await s.api("GET", "/api/auth/me", { token })).body;
+    s.service.ctx.db.prepare("INSERT INTO usage (user_id, model, tokens, ts) VALUES (?, 'quorix-coder-m', 10000000, ?)").run(user.id, s.clock.now());
+    const exhausted = await s.api("POST", "/api/agents/code_generator", { token, body: { task: "hello", language: "go", save: true } });
+    assert.deepEqual([exhausted.status, exhausted.body.detail.code], [429, "limits_exhausted"]);
+    assert.equal((await s.api("GET", "/api/projects", { token })).body.length, 1, "nothing saved past the limit");
+
     const cases: [unknown, string][] = [
       [{ task: "   ", language: "python" }, "task: must not be empty"],
       [{ language: "python" }, "task: required"],
