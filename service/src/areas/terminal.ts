@@ -58,7 +58,16 @@ export const terminalArea: Area = {
       if (folder.refused) {
         socket.send(textFrame("error", { message: ru ? `Папка недоступна (${folder.refused}), открыта домашняя папка` : `Folder refused (${folder.refused}); opened the home folder instead` }));
       }
-      const opened = hub.open({ userId: user.id, fsPath: folder.fsPath, interfacePath: folder.interfacePath, home: homeOf(ctx, user.id), cols: 80, rows: 24 });
+      let opened: ReturnType<TerminalHub["open"]>;
+      try {
+        opened = hub.open({ userId: user.id, fsPath: folder.fsPath, interfacePath: folder.interfacePath, home: homeOf(ctx, user.id), cols: 80, rows: 24 });
+      } catch (error) {
+        // The shell could not start (the folder vanished, no pseudo-terminals left): say so, stay up.
+        ctx.log.warn(`terminal failed to start: ${(error as Error).message}`);
+        socket.send(textFrame("error", { message: ru ? "Не удалось запустить терминал" : "The terminal could not start" }));
+        socket.close(1011, "terminal failed");
+        return;
+      }
       if (!opened) {
         socket.send(textFrame("error", { message: ru ? "Слишком много открытых терминалов" : "Too many open terminals" }));
         socket.close(4009, "too many terminals");
