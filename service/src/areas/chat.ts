@@ -7,7 +7,8 @@ import { optEnum, optString, reqString } from "../http/validate.ts";
 import { languageOf } from "../engine/script.ts";
 import { assertWithinLimits, recordUsage } from "./limits.ts";
 import { costMinor, isKnownModel, MODELS, routeModel } from "./models.ts";
-import { addMessage, appendEvent, listMessages, ownTask } from "./tasks-store.ts";
+import { appendEvent } from "./events.ts";
+import { addMessage, listMessages, ownTask } from "./tasks-store.ts";
 import { WORKSPACE_PREFIX, workspaceToFs } from "./workspace-paths.ts";
 
 export const UPLOAD_LIMIT_BYTES = 8 * 1024 * 1024;

@@ -3,6 +3,7 @@ import { approvalsArea } from "./approvals.ts";
 import { authArea } from "./auth.ts";
 import { chatArea } from "./chat.ts";
 import { devArea } from "./dev.ts";
+import { eventsArea } from "./events.ts";
 import { integrationsArea } from "./integrations.ts";
 import { limitsArea } from "./limits.ts";
 import { localJobsArea } from "./local-jobs.ts";
@@ -31,6 +32,7 @@ export const areas: Area[] = [
   authArea,
   projectsArea,
   tasksArea,
+  eventsArea,
   chatArea,
   approvalsArea,
   localJobsArea,

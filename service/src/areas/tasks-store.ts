@@ -1,7 +1,7 @@
-import type { Task, TaskEvent, TaskStatus } from "../../../web/lib/types.ts";
+import type { Task, TaskStatus } from "../../../web/lib/types.ts";
 import type { AppContext } from "../context.ts";
 import { notFound } from "../http/errors.ts";
-import { isoNow, parseJson } from "../util.ts";
+import { isoNow } from "../util.ts";
 
 export interface TaskRow {
   id: string;
@@ -89,33 +89,6 @@ export function setTaskStatus(ctx: AppContext, id: string, status: TaskStatus, e
     setError: "last_error" in extra ? 1 : 0, last_error: extra.last_error ?? null,
     setReason: "failure_reason" in extra ? 1 : 0, failure_reason: extra.failure_reason ?? null,
   });
-}
-
-interface EventRow {
-  seq: number;
-  kind: string;
-  data: string;
-  ts: string;
-}
-
-/** Appends an event with the next sequence number of its task and returns it. */
-export function appendEvent(ctx: AppContext, taskId: string, kind: string, data: Record<string, unknown>): TaskEvent {
-  const ts = isoNow(ctx.now());
-  const row = ctx.db.prepare("SELECT COALESCE(MAX(seq), 0) + 1 AS seq FROM task_events WHERE task_id = ?").get(taskId) as { seq: number };
-  ctx.db.prepare("INSERT INTO task_events (task_id, seq, kind, data, ts) VALUES (?, ?, ?, ?, ?)").run(taskId, row.seq, kind, JSON.stringify(data), ts);
-  ctx.db.prepare("UPDATE tasks SET updated_at = ? WHERE id = ?").run(ts, taskId);
-  return { seq: row.seq, kind, data, ts };
-}
-
-export function listEvents(ctx: AppContext, taskId: string, afterSeq = 0): TaskEvent[] {
-  const rows = ctx.db.prepare("SELECT seq, kind, data, ts FROM task_events WHERE task_id = ? AND seq > ? ORDER BY seq").all(taskId, afterSeq) as EventRow[];
-  return rows.map((row) => ({ seq: row.seq, kind: row.kind, data: parseJson<Record<string, unknown>>(row.data, {}), ts: row.ts }));
-}
-
-/** The JSON text of `listEvents`, built without parsing the stored data. */
-export function eventsJson(ctx: AppContext, taskId: string, afterSeq = 0): string {
-  const rows = ctx.db.prepare("SELECT seq, kind, data, ts FROM task_events WHERE task_id = ? AND seq > ? ORDER BY seq").all(taskId, afterSeq) as EventRow[];
-  return `[${rows.map((row) => `{"seq":${row.seq},"kind":${JSON.stringify(row.kind)},"data":${row.data},"ts":${JSON.stringify(row.ts)}}`).join(",")}]`;
 }
 
 export function addMessage(ctx: AppContext, taskId: string, role: "user" | "assistant" | "system", content: string): void {

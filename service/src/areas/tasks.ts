@@ -2,13 +2,14 @@ import type { Task, TaskDiagnosis, TaskEvent, TaskExport } from "../../../web/li
 import type { AppContext, Area } from "../context.ts";
 import type { EngineState } from "../engine/engine.ts";
 import { invalid } from "../http/errors.ts";
-import { Reply, type Req } from "../http/router.ts";
+import type { Req } from "../http/router.ts";
 import { optBool, optEnum, optString, queryFlag, reqString } from "../http/validate.ts";
 import { isoNow, newId, parseJson, slugify } from "../util.ts";
 import { assertWithinLimits } from "./limits.ts";
 import { isKnownModel } from "./models.ts";
 import { ownProject, type ProjectRow } from "./projects.ts";
-import { addMessage, deleteTasks, eventsJson, getTask, listEvents, listMessages, ownTask, toTask, type TaskRow } from "./tasks-store.ts";
+import { listEvents } from "./events.ts";
+import { addMessage, deleteTasks, getTask, listMessages, ownTask, toTask, type TaskRow } from "./tasks-store.ts";
 import { isLocalAbsolute } from "./workspace-paths.ts";
 
 function escapeLike(text: string): string {
@@ -171,15 +172,6 @@ export const tasksArea: Area = {
       const task = ownTask(ctx, req.user!.id, req.params.id!);
       if (task.status === "paused_limit" || task.status === "paused_user") ctx.engine.requestResume(task.id);
       return toTask(getTask(ctx, task.id)!);
-    });
-
-    /** Events oldest first; `?after=<seq>` returns only newer ones. */
-    api.get("/tasks/:id/events", (req) => {
-      const task = ownTask(ctx, req.user!.id, req.params.id!);
-      const after = Number(req.query.get("after") ?? "0");
-      // The hottest call of every poll: stored event data is already JSON, so it is spliced in as is.
-      const text = eventsJson(ctx, task.id, Number.isInteger(after) && after > 0 ? after : 0);
-      return new Reply(200, text, { "Cache-Control": "no-store" }, "application/json; charset=utf-8");
     });
 
     api.get("/tasks/:id/diagnosis", (req): TaskDiagnosis => diagnosis(ctx, ownTask(ctx, req.user!.id, req.params.id!)));

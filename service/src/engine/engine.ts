@@ -5,7 +5,8 @@ import { approvalForAction, createApproval, expireApprovals, getApproval } from 
 import { createJob, cancelTaskJobs, finishJob, getJob, isFinalJob, jobForAction, type JobRow } from "../areas/local-jobs.ts";
 import { limitsFor, recordUsage } from "../areas/limits.ts";
 import { costMinor, modelById, routeModel } from "../areas/models.ts";
-import { addMessage, appendEvent, getTask, isFinal, setTaskStatus, type TaskRow } from "../areas/tasks-store.ts";
+import { appendEvent } from "../areas/events.ts";
+import { addMessage, getTask, isFinal, setTaskStatus, type TaskRow } from "../areas/tasks-store.ts";
 import { resolveInside, workspaceToFs } from "../areas/workspace-paths.ts";
 import type { AppContext } from "../context.ts";
 import { parseJson } from "../util.ts";
