@@ -1,4 +1,4 @@
-import { closeSync, openSync, readSync } from "node:fs";
+import { readFile } from "node:fs/promises";
 import type { AppContext, Area } from "../context.ts";
 import { reqString } from "../http/validate.ts";
 import { resolveProjectFolder } from "../folders/user-folders.ts";
@@ -26,24 +26,14 @@ interface SetRow {
 }
 
 /** Reads a file as text, or null when it is too big or looks binary (a NUL byte early on). */
-function readTextFile(fsPath: string, size: number): string | null {
+async function readTextFile(fsPath: string, size: number): Promise<string | null> {
   if (size > MAX_INDEXED_FILE) return null;
-  const fd = openSync(fsPath, "r");
   try {
-    const buffer = Buffer.alloc(size);
-    let offset = 0;
-    while (offset < size) {
-      const read = readSync(fd, buffer, offset, size - offset, offset);
-      if (read === 0) break;
-      offset += read;
-    }
-    const data = buffer.subarray(0, offset);
-    if (data.subarray(0, 8192).includes(0)) return null;
+    const data = await readFile(fsPath);
+    if (data.length > MAX_INDEXED_FILE || data.subarray(0, 8192).includes(0)) return null;
     return data.toString("utf8");
   } catch {
-    return null;
-  } finally {
-    closeSync(fd);
+    return null; // Gone or unreadable since the listing.
   }
 }
 
@@ -95,15 +85,25 @@ function findSet(ctx: AppContext, userId: string, projectDir: string): SetRow | 
   return (ctx.db.prepare("SELECT id, files, chunks, indexed_at FROM kb_sets WHERE user_id = ? AND project_dir = ?").get(userId, projectDir) as SetRow | undefined) ?? null;
 }
 
-export function indexProject(ctx: AppContext, userId: string, projectDir: string, fsPath: string): { files: number; chunks: number; indexed_at: string } {
+/** Files read at once while indexing; reading goes on beside other requests. */
+const READ_CONCURRENCY = 16;
+
+export async function indexProject(ctx: AppContext, userId: string, projectDir: string, fsPath: string): Promise<{ files: number; chunks: number; indexed_at: string }> {
   const { entries } = walkFolder(fsPath, { sizes: true, maxEntries: MAX_INDEXED_FILES * 4 });
+  const files = entries.filter((entry) => entry.type === "file" && entry.size <= MAX_INDEXED_FILE);
+  const texts: (string | null)[] = new Array(files.length).fill(null);
+  let next = 0;
+  await Promise.all(Array.from({ length: READ_CONCURRENCY }, async () => {
+    while (next < files.length) {
+      const index = next++;
+      texts[index] = await readTextFile(files[index]!.fsPath, files[index]!.size);
+    }
+  }));
   const docs: { path: string; chunks: Chunk[] }[] = [];
-  for (const entry of entries) {
-    if (entry.type !== "file" || docs.length >= MAX_INDEXED_FILES) continue;
-    const text = readTextFile(entry.fsPath, entry.size);
-    if (text === null) continue;
-    docs.push({ path: entry.path, chunks: chunkText(text) });
-  }
+  files.forEach((entry, index) => {
+    const text = texts[index];
+    if (text !== null && text !== undefined && docs.length < MAX_INDEXED_FILES) docs.push({ path: entry.path, chunks: chunkText(text) });
+  });
   const indexedAt = isoNow(ctx.now());
   const chunkCount = docs.reduce((sum, doc) => sum + doc.chunks.length, 0);
   ctx.db.transaction(() => {
@@ -172,19 +172,19 @@ export const knowledgeArea: Area = {
       return set ? { indexed: true, files: set.files, chunks: set.chunks, indexed_at: set.indexed_at } : { indexed: false, files: 0, chunks: 0, indexed_at: null };
     });
 
-    api.post("/projects/knowledge/index", (req) => {
+    api.post("/projects/knowledge/index", async (req) => {
       const folder = resolveProjectFolder(ctx, req.user!.id, "project_dir", reqString(req.body, "project_dir", { max: 1024 }));
       return indexProject(ctx, req.user!.id, indexKey(folder), folder.fsPath);
     });
 
-    api.post("/projects/knowledge/ask", (req) => {
+    api.post("/projects/knowledge/ask", async (req) => {
       const query = reqString(req.body, "query", { max: 2000 });
       const folder = resolveProjectFolder(ctx, req.user!.id, "project_dir", reqString(req.body, "project_dir", { max: 1024 }));
       // A question before any indexing indexes first: the desktop never runs the automatic indexing.
       const key = indexKey(folder);
       let set = findSet(ctx, req.user!.id, key);
       if (!set) {
-        indexProject(ctx, req.user!.id, key, folder.fsPath);
+        await indexProject(ctx, req.user!.id, key, folder.fsPath);
         set = findSet(ctx, req.user!.id, key)!;
       }
       const hits = searchSet(ctx, set.id, query);
