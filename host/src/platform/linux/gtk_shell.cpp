@@ -8,6 +8,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -127,8 +128,14 @@ public:
     void restart() override
     {
         post([this] {
+            // The running executable by its real path: argv[0] may be a bare name found on PATH.
+            std::vector<std::string> arguments = m_options.argv;
+            std::error_code error_code;
+            auto executable = std::filesystem::read_symlink("/proc/self/exe", error_code);
+            if (!error_code && !arguments.empty())
+                arguments[0] = executable.string();
             std::vector<char*> argv;
-            for (auto& arg : m_options.argv)
+            for (auto& arg : arguments)
                 argv.push_back(arg.data());
             argv.push_back(nullptr);
             GError* error = nullptr;
