@@ -124,7 +124,7 @@ describe("architecture snapshot", () => {
     }
   });
 
-  it("keeps the upper levels whole when a big tree is cut", (t) => {
+  it("keeps the upper levels whole when a big tree is cut", async (t) => {
     const root = mkdtempSync(path.join(os.tmpdir(), "quorix-tree-"));
     t.after(() => rmSync(root, { recursive: true, force: true }));
     for (let d = 0; d < 4; d++) for (let f = 0; f < 1000; f++) {
@@ -132,7 +132,7 @@ describe("architecture snapshot", () => {
       writeFileSync(path.join(root, `dir${d}`, `f${f}.txt`), "");
     }
     writeFileSync(path.join(root, "top.txt"), "x");
-    const { tree, stats } = buildTree("big", root, new Map());
+    const { tree, stats } = await buildTree("big", root, new Map());
     assert.deepEqual(stats, { files: 4001, dirs: 4, truncated: true });
     assert.deepEqual(tree.children.map((node) => node.name), ["dir0", "dir1", "dir2", "dir3", "top.txt"]);
   });

@@ -1,10 +1,10 @@
-import { lstatSync } from "node:fs";
+import { lstat } from "node:fs/promises";
 import path from "node:path";
 import type { AppContext } from "../context.ts";
 import type { ProjectRow } from "../areas/projects.ts";
 import { projectTaskIds } from "../areas/projects.ts";
 import { isFinal } from "../areas/tasks-store.ts";
-import { walkFolder } from "../folders/walk.ts";
+import { walkFolderAsync } from "../folders/walk.ts";
 import { parseJson } from "../util.ts";
 import { readGitInfo } from "./git-info.ts";
 
@@ -79,36 +79,30 @@ function dirStatus(children: ArchNode[]): LeafStatus | undefined {
 }
 
 /** Builds the tree of a folder: breadth-first, so a cut tree keeps its upper levels whole. */
-export function buildTree(rootName: string, fsPath: string, statuses: Map<string, LeafStatus>): { tree: ArchNode; stats: ArchitectureSnapshot["stats"] } {
+export async function buildTree(rootName: string, fsPath: string, statuses: Map<string, LeafStatus>): Promise<{ tree: ArchNode; stats: ArchitectureSnapshot["stats"] }> {
   // Sizes are read only for the nodes the tree keeps: one lstat per kept file, not per file.
-  const { entries, truncated: scanCut } = walkFolder(fsPath, { sizes: false, maxEntries: MAX_SCANNED });
+  const { entries, truncated: scanCut } = await walkFolderAsync(fsPath, { maxEntries: MAX_SCANNED });
+  const sizes = await Promise.all(entries.slice(0, MAX_TREE_NODES).map((entry) => (entry.type === "file" ? lstat(entry.fsPath).then((stat) => stat.size, () => null) : 0)));
   const root: ArchNode = { name: rootName, path: "", type: "dir", size: 0, children: [] };
   const dirs = new Map<string, ArchNode>([["", root]]);
   let files = 0;
   let folders = 0;
   let kept = 0;
-  for (const entry of entries) {
+  entries.forEach((entry, index) => {
     if (entry.type === "dir") folders++;
     else files++;
-    if (kept >= MAX_TREE_NODES) continue;
+    // The tree keeps the first entries of the breadth-first listing, whose parents come first.
+    if (index >= MAX_TREE_NODES) return;
+    const size = sizes[index];
     const parent = dirs.get(path.posix.dirname(entry.path) === "." ? "" : path.posix.dirname(entry.path));
-    if (!parent) continue;
-    let size = 0;
-    if (entry.type === "file") {
-      try {
-        size = lstatSync(entry.fsPath).size;
-      } catch {
-        continue; // Gone since the listing.
-      }
-    }
+    if (size === null || size === undefined || !parent) return; // A file gone since the listing.
     const node: ArchNode = { name: entry.name, path: entry.path, type: entry.type, size, children: [] };
     const status = statuses.get(entry.path);
     if (status && entry.type === "file") node.status = status;
     parent.children.push(node);
     if (entry.type === "dir") dirs.set(entry.path, node);
     kept++;
-  }
-  const keptExisting = kept;
+  });
   // Files an approval proposes do not exist yet; they grow as planned leaves.
   for (const [file, status] of statuses) {
     if (status !== "planned" || kept >= MAX_TREE_NODES) continue;
@@ -136,12 +130,12 @@ export function buildTree(rootName: string, fsPath: string, statuses: Map<string
     if (status) node.status = status;
   };
   settle(root);
-  return { tree: root, stats: { files, dirs: folders, truncated: scanCut || files + folders > keptExisting } };
+  return { tree: root, stats: { files, dirs: folders, truncated: scanCut || files + folders > Math.min(entries.length, MAX_TREE_NODES) } };
 }
 
 export async function buildSnapshot(ctx: AppContext, project: ProjectRow, fsPath: string): Promise<ArchitectureSnapshot> {
   const statuses = recentStatuses(ctx, project);
-  const { tree, stats } = buildTree(project.name, fsPath, statuses);
+  const { tree, stats } = await buildTree(project.name, fsPath, statuses);
   const git = await readGitInfo(fsPath);
   const snapshot: ArchitectureSnapshot = { project: project.name, branch: git?.branch ?? "", commit: git?.commit ?? "", tree, events: git?.events ?? [], stats };
   const ids = projectTaskIds(ctx, project);
