@@ -16,7 +16,7 @@ export interface GeneratedApp {
   app: { name: string; description: string };
 }
 
-export interface AppSpec {
+export interface AppOutline {
   name: string;
   slug: string;
   description: string;
@@ -34,7 +34,7 @@ function className(slug: string): string {
   return /^[A-Za-z]/.test(name) ? name : `App${name}`;
 }
 
-type Template = (spec: AppSpec) => { files: Record<string, string>; instructions: string[] };
+type Template = (outline: AppOutline) => { files: Record<string, string>; instructions: string[] };
 
 const python: Template = ({ name, slug, description, framework }) => {
   const fw = framework.toLowerCase();
@@ -168,9 +168,9 @@ export function structureOf(paths: string[]): string[] {
 export function generateApp(input: { task: string; language: CodegenLanguage; framework: string; name: string }): GeneratedApp {
   const description = literalSafe(input.task) || "Generated application";
   const name = literalSafe(input.name, 80) || literalSafe(input.task.split(/\s+/).slice(0, 4).join(" "), 80) || "App";
-  const spec: AppSpec = { name, slug: slugify(name, "app"), description, framework: literalSafe(input.framework, 40) };
-  const made = TEMPLATES[input.language](spec);
-  const readme = `# ${name}\n\n${description}\n\n- Language: ${input.language}${spec.framework ? `\n- Framework: ${spec.framework}` : ""}\n\n## Build and run\n\n${made.instructions.map((step, i) => `${i + 1}. \`${step}\``).join("\n")}\n`;
+  const outline: AppOutline = { name, slug: slugify(name, "app"), description, framework: literalSafe(input.framework, 40) };
+  const made = TEMPLATES[input.language](outline);
+  const readme = `# ${name}\n\n${description}\n\n- Language: ${input.language}${outline.framework ? `\n- Framework: ${outline.framework}` : ""}\n\n## Build and run\n\n${made.instructions.map((step, i) => `${i + 1}. \`${step}\``).join("\n")}\n`;
   const files = [{ path: "README.md", content: readme }, ...Object.entries(made.files).map(([path, content]) => ({ path, content })), { path: ".gitignore", content: GITIGNORE[input.language] }];
   return { files, structure: structureOf(files.map((file) => file.path)), instructions: made.instructions, app: { name, description } };
 }
