@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 
 using namespace quorix;
@@ -108,6 +109,28 @@ TEST(ChildProcessRunner, EveryLineOfBothStreamsArrivesBeforeTheEnd)
     EXPECT_EQ(log.exit_code, 3);
     EXPECT_EQ(log.end_signal, std::nullopt);
     EXPECT_FALSE(log.output_closed) << "output that ends with the child is reported by the end alone";
+}
+
+TEST(ChildProcessRunner, TheEndWaitsForOutputStillInThePipe)
+{
+    auto runner = make_child_process_runner();
+    EventLog log;
+    auto events = log.events();
+    // A slow consumer: while it handles the first line the child writes the rest and exits, so
+    // the rest is still in the pipe when the child's end is known.
+    auto record_line = events.on_stdout_line;
+    auto first_line = std::make_shared<std::atomic<bool>>(true);
+    events.on_stdout_line = [record_line, first_line](std::string line) {
+        if (first_line->exchange(false))
+            std::this_thread::sleep_for(100ms);
+        record_line(std::move(line));
+    };
+    auto child = runner->spawn({ .program = "/bin/sh", .arguments = { "-c", "echo first; echo second; echo third" }, .events = events });
+    ASSERT_TRUE(child) << child.error();
+    ASSERT_TRUE(log.wait_for_end());
+    std::lock_guard lock(log.mutex);
+    EXPECT_EQ(log.lines_before_end, 3u);
+    EXPECT_EQ(log.exit_code, 0);
 }
 
 TEST(ChildProcessRunner, ExtraEnvironmentIsAddedOrReplacesAndTheRestIsInherited)

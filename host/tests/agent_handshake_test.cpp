@@ -133,9 +133,11 @@ TEST_F(HandshakeReaderTest, OnlyTheFirstEventCounts)
     ASSERT_FALSE(handshake);
     EXPECT_EQ(handshake.error(), "agent error: Traceback (most recent call last):");
 
-    // Stopped listening: later events are dropped and do not pile up.
-    events.on_stdout_line("more");
+    // Stopped listening: later output is dropped instead of piling up for the host's lifetime.
+    for (int i = 0; i < 1000; ++i)
+        events.on_stdout_line("more");
     events.on_end(0, std::nullopt);
+    EXPECT_EQ(reader->queued_events(), 0u);
 }
 
 TEST_F(HandshakeReaderTest, AValidHandshakeFillsAnEmptySecretsRecordWithAFreshKey)

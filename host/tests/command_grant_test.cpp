@@ -141,6 +141,7 @@ TEST(CommandGrant, ExpiryIsWholeSecondsPlus45AndA1970ClockGives45)
         { at_unix_seconds(1'700'000'000) + 999ms, 1'700'000'045 },
         { at_unix_seconds(0), 45 },
         { at_unix_seconds(0) - 500ms, 45 },
+        { at_unix_seconds(-1), 45 },
         { at_unix_seconds(-86'400), 45 },
     };
     for (auto const& c : cases) {

@@ -47,6 +47,12 @@ std::expected<AgentHandshake, std::string> HandshakeReader::read(const ReadOptio
     return decide(*first, options);
 }
 
+std::size_t HandshakeReader::queued_events()
+{
+    std::lock_guard lock(m_mutex);
+    return m_events.size();
+}
+
 std::expected<AgentHandshake, std::string> HandshakeReader::decide(const Event& event, const ReadOptions& options)
 {
     switch (event.kind) {

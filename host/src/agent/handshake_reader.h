@@ -40,6 +40,10 @@ public:
     // on return.
     std::expected<AgentHandshake, std::string> read(const ReadOptions& options);
 
+    // Events taken in but not yet read; stays 0 once the reader has stopped listening, however
+    // much the agent writes afterwards.
+    std::size_t queued_events();
+
 private:
     HandshakeReader() = default;
 
