@@ -98,21 +98,25 @@ async function main(): Promise<void> {
     }
     const taskIds: { id: string; token: string }[] = [];
     const started = Date.now();
-    for (let i = 0; i < TASKS; i += 50) {
+    // Tasks are made 100 at a time, each batch left to finish (or reach its approval) before the next.
+    const settled = async (): Promise<void> => {
+      for (;;) {
+        const lists = await Promise.all(tokens.map((token) => call("GET", "/api/tasks", token)));
+        const open = lists.flat().filter((task: { status: string }) => task.status === "queued" || task.status === "running").length;
+        const waiting = (await Promise.all(tokens.map((token) => call("GET", "/api/approvals", token)))).flat().length;
+        if (open <= waiting) return;
+        await new Promise((resolve) => setTimeout(resolve, 200));
+      }
+    };
+    for (let i = 0; i < TASKS; i += 100) {
       const batch = [];
-      for (let j = i; j < Math.min(TASKS, i + 50); j++) {
+      for (let j = i; j < Math.min(TASKS, i + 100); j++) {
         const token = tokens[j % USERS]!;
         // Every tenth task waits for an approval, so pollers also see pending approvals.
         batch.push(call("POST", "/api/tasks", token, { title: `Task ${j}`, prompt: `Task ${j} for the benchmark`, auto_exec: j % 10 !== 0 }).then((task) => taskIds.push({ id: task.id, token })));
       }
       await Promise.all(batch);
-    }
-    for (;;) {
-      const lists = await Promise.all(tokens.map((token) => call("GET", "/api/tasks", token)));
-      const open = lists.flat().filter((task: { status: string }) => task.status === "queued" || task.status === "running").length;
-      const waiting = (await Promise.all(tokens.map((token) => call("GET", "/api/approvals", token)))).flat().length;
-      if (open <= waiting) break;
-      await new Promise((resolve) => setTimeout(resolve, 200));
+      await settled();
     }
     process.stdout.write(`prepared in ${((Date.now() - started) / 1000).toFixed(1)} s; memory after preparing: ${JSON.stringify(memoryOf(child.pid!))}\n`);
 

@@ -22,7 +22,9 @@ export interface UserRow {
 
 export const SESSION_TTL_MS = 30 * 24 * 3600_000;
 
-const SCRYPT = { N: 16384, r: 8, p: 1, keylen: 32 };
+// N = 2^15 with r = 8 needs just over 32 MiB, which glibc always maps afresh and gives back on free;
+// a smaller block would stay cached in each worker thread's malloc arena and inflate the resident size.
+const SCRYPT = { N: 32768, r: 8, p: 1, keylen: 32 };
 
 function scrypt(password: string, salt: Buffer, keylen: number, options: ScryptOptions): Promise<Buffer> {
   return new Promise((resolve, reject) => scryptCb(password, salt, keylen, options, (error, key) => (error ? reject(error) : resolve(key))));
