@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
@@ -46,6 +48,33 @@ void bench_handshake(const std::filesystem::path& executable_dir, int runs)
     std::ranges::sort(times);
     std::printf("start_local_agent -> handshake (%d runs): min %.1f ms, median %.1f ms, max %.1f ms  (aim: < 300 ms)\n",
         runs, times.front(), times[times.size() / 2], times.back());
+}
+
+// The runner's own share of a start: spawning a program that ends at once and waiting for its end.
+void bench_spawn_overhead(int runs)
+{
+    auto runner = make_child_process_runner();
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool done = false;
+        auto started = Clock::now();
+        auto child = runner->spawn({ .program = "/bin/true", .events = { .on_end = [&](auto, auto) {
+            std::lock_guard lock(mutex);
+            done = true;
+            ended.notify_one();
+        } } });
+        if (!child) {
+            std::printf("spawn failed: %s\n", child.error().c_str());
+            return;
+        }
+        std::unique_lock lock(mutex);
+        ended.wait(lock, [&] { return done; });
+        times.push_back(milliseconds(Clock::now() - started));
+    }
+    std::ranges::sort(times);
+    std::printf("  for comparison, spawn of /bin/true to its end event: median %.2f ms\n", times[times.size() / 2]);
 }
 
 void bench_signing()
@@ -85,7 +114,7 @@ void bench_signing()
         count += 100;
     }
     seconds = std::chrono::duration<double>(Clock::now() - started).count();
-    std::printf("  of which claims + HMAC + encoding: %.2f us per grant (the rest is the lock and getrandom)\n", 1e6 * seconds / count);
+    std::printf("  claims + HMAC + encoding alone (no lock, no getrandom): %.2f us per grant\n", 1e6 * seconds / count);
 }
 
 }
@@ -94,6 +123,7 @@ int main()
 {
     auto executable_dir = std::filesystem::canonical("/proc/self/exe").parent_path();
     bench_handshake(executable_dir, 15);
+    bench_spawn_overhead(50);
     bench_signing();
     return 0;
 }
