@@ -88,7 +88,7 @@ async function main(): Promise<void> {
   const service = await startService(defaultOptions({
     port: args.port, host: args.host, allowPublic: args.allowPublic, dataDir: args.dataDir, webDir: args.webDir, releasesDir: args.releasesDir,
     dev: args.dev, seedDemo: args.seedDemo, allowOrigins: args.allowOrigins, quiet: args.quiet,
-    engine: args.fast ? { stepDelayMs: 0, tokenDelayMs: 0, waitPollMs: 200, localJobTimeoutMs: 30 * 60_000 } : undefined,
+    engine: args.fast ? { stepDelayMs: 0, tokenDelayMs: 0, waitPollMs: 1000, localJobTimeoutMs: 30 * 60_000 } : undefined,
   }));
   // The first line of standard output is the bound address; scripts and tests read it.
   process.stdout.write(`QUORIX service listening on ${service.url}\n`);
