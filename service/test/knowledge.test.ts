@@ -91,12 +91,17 @@ describe("knowledge base", () => {
     const s = await startTestService(t);
     const token = await s.signUp();
     const old = (await s.api("POST", "/api/projects", { token, body: { name: "Reused" } })).body;
-    await s.api("POST", "/api/projects/knowledge/index", { token, body: { project_dir: old.project_dir } });
+    writeFileSync(path.join(s.dataDir, "workspace", old.project_dir.split("/").pop(), "old.md"), "old words\n");
+    assert.equal((await s.api("POST", "/api/projects/knowledge/index", { token, body: { project_dir: old.project_dir } })).body.chunks, 1);
     await s.api("DELETE", `/api/projects/${old.project_id}`, { token });
     const fresh = (await s.api("POST", "/api/projects", { token, body: { name: "Reused" } })).body;
     assert.equal(fresh.project_dir, old.project_dir);
     const status = await s.api("GET", `/api/projects/knowledge/status?project_dir=${encodeURIComponent(fresh.project_dir)}`, { token });
     assert.equal(status.body.indexed, false);
+    await s.api("POST", "/api/projects/knowledge/index", { token, body: { project_dir: fresh.project_dir } });
+    const db = s.service.ctx.db;
+    assert.deepEqual(db.prepare("SELECT project_dir FROM kb_sets").all(), [{ project_dir: `${fresh.project_dir}#${fresh.project_id}` }]);
+    assert.deepEqual(db.prepare("SELECT COUNT(*) AS n FROM kb_chunks").get(), { n: 0 });
   });
 
   it("cuts long files into line runs with their line numbers", () => {

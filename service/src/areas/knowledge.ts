@@ -108,6 +108,9 @@ export async function indexProject(ctx: AppContext, userId: string, projectDir: 
   const chunkCount = docs.reduce((sum, doc) => sum + doc.chunks.length, 0);
   ctx.db.transaction(() => {
     ctx.db.prepare("DELETE FROM kb_sets WHERE user_id = ? AND project_dir = ?").run(userId, projectDir);
+    // Indexes of the user's deleted projects go too (their chunks with them, by trigger).
+    ctx.db.prepare(`DELETE FROM kb_sets WHERE user_id = ? AND NOT EXISTS (SELECT 1 FROM projects p
+      WHERE p.user_id = kb_sets.user_id AND substr(kb_sets.project_dir, -length(p.id) - 1) = '#' || p.id)`).run(userId);
     const setId = Number(ctx.db.prepare("INSERT INTO kb_sets (user_id, project_dir, files, chunks, indexed_at) VALUES (?, ?, ?, ?, ?)")
       .run(userId, projectDir, docs.length, chunkCount, indexedAt).lastInsertRowid);
     const insert = ctx.db.prepare("INSERT INTO kb_chunks (body, path, set_id, start_line, end_line) VALUES (?, ?, ?, ?, ?)");
