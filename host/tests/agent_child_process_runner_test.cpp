@@ -221,6 +221,26 @@ TEST(ChildProcessRunner, TheChildGetsNoOtherDescriptorsAndDefaultSignals)
     EXPECT_EQ(standard_signals(log.stdout_lines[2]), 0u) << log.stdout_lines[2];
 }
 
+TEST(ChildProcessRunner, AHostStartedWithoutStandardInputStillWiresAllThreeStreams)
+{
+    // A desktop program may be started with descriptor 0 closed; the pipes then get low numbers.
+    int saved_stdin = ::dup(STDIN_FILENO);
+    ASSERT_GE(saved_stdin, 0);
+    ::close(STDIN_FILENO);
+
+    auto runner = make_child_process_runner();
+    EventLog log;
+    auto child = spawn_shell(*runner, log, "readlink /proc/$$/fd/0 | cut -c1-5; echo to-stderr >&2");
+
+    ::dup2(saved_stdin, STDIN_FILENO);
+    ::close(saved_stdin);
+    ASSERT_TRUE(child);
+    ASSERT_TRUE(log.wait_for_end());
+    std::lock_guard lock(log.mutex);
+    EXPECT_EQ(log.stdout_lines, (std::vector<std::string> { "pipe:" }));
+    EXPECT_EQ(log.stderr_lines, (std::vector<std::string> { "to-stderr" }));
+}
+
 TEST(ChildProcessRunner, KillEndsTheChildAndIsHarmlessAfterwards)
 {
     auto runner = make_child_process_runner();
