@@ -161,4 +161,24 @@ describe("task stream sockets", () => {
     await socket.closed;
     assert.equal((await s.api("POST", "/api/auth/ws-ticket", { body: {} })).status, 401);
   });
+
+  it("stops streaming at once when the task is cancelled", async (t) => {
+    const s = await startTestService(t, { engine: { stepDelayMs: 0, tokenDelayMs: 20, waitPollMs: 50, localJobTimeoutMs: 60_000 } });
+    const token = await s.signUp();
+    const task = (await s.api("POST", "/api/tasks", { token, body: { title: "Long", prompt: "Long report #long #steps=1", auto_exec: false } })).body;
+    const ticket = (await s.api("POST", "/api/auth/ws-ticket", { token, body: {} })).body.ticket;
+    const socket = await openSocket(`${wsBase(s.url)}/ws/tasks/${task.id}?ticket=${encodeURIComponent(ticket)}`);
+    const approval = await waitFor(async () => (await s.api("GET", `/api/approvals?task_id=${task.id}`, { token })).body[0], 5_000, "approval");
+    await s.api("POST", `/api/approvals/${approval.id}/decide`, { token, body: { decision: "approved" } });
+    await waitFor(() => socket.frames.filter((frame) => frame.kind === "agent.token").length >= 5 || undefined, 10_000, "streamed tokens");
+    await s.api("POST", `/api/tasks/${task.id}/cancel`, { token, body: {} });
+    const cancelledAt = socket.frames.findIndex((frame) => frame.kind === "task_done");
+    assert.deepEqual(socket.frames[cancelledAt]?.data, { status: "cancelled" });
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    assert.equal(socket.frames.length, cancelledAt + 1, "no frame after the task ended");
+    const kinds = (await s.api("GET", `/api/tasks/${task.id}/events`, { token })).body.map((event: { kind: string }) => event.kind);
+    assert.ok(!kinds.includes("task_report"));
+    assert.deepEqual(kinds.slice(-2), ["task_cancelled", "task_done"]);
+    socket.ws.close();
+  });
 });

@@ -109,6 +109,8 @@ export class Engine {
       appendEvent(ctx, taskId, "task_done", { status: "cancelled" });
     })();
     ctx.streams.publish(taskId, "task_done", { status: "cancelled" });
+    // The runner stops at once, even in the middle of streaming a report.
+    this.forget(taskId);
     this.notify(`task:${taskId}`);
   }
 
