@@ -6,7 +6,7 @@ import os from "node:os";
 import path from "node:path";
 import { describe, it } from "node:test";
 import { fileURLToPath } from "node:url";
-import { startTestService } from "./helpers.ts";
+import { startTestService, waitFor } from "./helpers.ts";
 
 const serviceDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
 
@@ -128,7 +128,7 @@ describe("command line", () => {
     assert.equal(await new Promise((resolve) => refused.on("exit", resolve)), 2);
     assert.match(refusal, /^refusing non-loopback --host 0\.0\.0\.0 without --public/);
 
-    const child = spawn(tsx, ["src/main.ts", "--port", "0", "--dev", "--seed-demo", "--data", data, "--quiet"], { cwd: serviceDir });
+    const child = spawn(tsx, ["src/main.ts", "--port", "0", "--dev", "--seed-demo", "--fast", "--data", data, "--quiet"], { cwd: serviceDir });
     t.after(() => child.kill("SIGKILL"));
     let out = "";
     const url = await new Promise<string>((resolve, reject) => {
@@ -141,7 +141,14 @@ describe("command line", () => {
     });
     const login = await fetch(`${url}/api/auth/login`, { method: "POST", headers: { "content-type": "application/json" }, body: JSON.stringify({ email: "demo@quorix.local", password: "quorix-demo" }) });
     assert.equal(login.status, 200);
-    await new Promise((resolve) => setTimeout(resolve, 50));
+    const demo = { authorization: `Bearer ${((await login.json()) as { access_token: string }).access_token}` };
+    const projects = (await (await fetch(`${url}/api/projects`, { headers: demo })).json()) as { name: string; project_dir: string }[];
+    assert.deepEqual(projects.map((project) => project.project_dir).sort(), ["/workspace/bot-podderzhki", "/workspace/demo-api"]);
+    const seeded = await waitFor(async () => {
+      const tasks = (await (await fetch(`${url}/api/tasks`, { headers: demo })).json()) as { title: string; status: string }[];
+      return tasks[0]?.status === "done" ? tasks : undefined;
+    }, 20_000, "the demo chat");
+    assert.deepEqual(seeded.map((task) => task.title), ["Эндпоинт /version"]);
     assert.match(out, /demo account: demo@quorix\.local \/ quorix-demo/);
     child.kill("SIGTERM");
     assert.equal(await new Promise((resolve) => child.on("exit", (code) => resolve(code))), 0);
