@@ -90,8 +90,9 @@ TEST(LocalAgentStart, TheFirstOutputOfTheAgentDecides)
             EXPECT_TRUE(valid_utf8(handshake.error())) << "pages receive the text as a JSON string";
             EXPECT_EQ(recorded_instance(state), "") << "no handshake, no instance";
         }
-        if (c.keeps_running)
+        if (c.keeps_running) {
             EXPECT_TRUE(process_runs(child->pid()));
+        }
 
         stop_local_agent(state);
         EXPECT_EQ(recorded_pid(state), -1);

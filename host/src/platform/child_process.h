@@ -25,7 +25,7 @@ struct ChildProcessEvents {
     std::function<void(std::string line)> on_stdout_line;
     std::function<void(std::string line)> on_stderr_line;
     // Exit code when it exited, signal number when a signal ended it. Comes after every line the
-    // child wrote before it ended.
+    // child wrote before it ended, unless a process it started keeps the output open for long.
     std::function<void(std::optional<int> exit_code, std::optional<int> signal)> on_end;
     // Both output streams were closed while the child still runs: no line can follow.
     std::function<void()> on_output_closed;

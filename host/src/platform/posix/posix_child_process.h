@@ -41,7 +41,7 @@ private:
 // After the child ends, its remaining output is still in the pipes; the end event waits this long
 // for the readers to hand it on first. Only a grandchild that keeps the pipes open makes the wait
 // this long; the same grace tells output closed by a running child from output closed by its end.
-inline constexpr std::chrono::milliseconds kOutputEndGrace { 500 };
+inline constexpr std::chrono::milliseconds kOutputEndGrace { 1000 };
 
 enum class OutputStream { Stdout, Stderr };
 
