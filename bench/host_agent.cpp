@@ -31,7 +31,7 @@ void bench_handshake(const std::filesystem::path& executable_dir, int runs)
 {
     HostState state;
     auto runner = make_child_process_runner();
-    auto options = default_local_agent_options(executable_dir);
+    LocalAgentOptions options { .executable_dir = executable_dir };
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
         auto started = Clock::now();
@@ -80,7 +80,7 @@ void bench_spawn_overhead(int runs)
 void bench_signing()
 {
     AgentSecrets secrets;
-    auto options = default_grant_signing_options();
+    GrantSigningOptions options;
     GrantRequest request {
         .command = "npm run build -- --mode=production",
         .project = "local-3f9a1c0b7d2e4a61",

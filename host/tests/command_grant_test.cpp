@@ -146,7 +146,7 @@ TEST(CommandGrant, ExpiryIsWholeSecondsPlus45AndA1970ClockGives45)
     };
     for (auto const& c : cases) {
         AgentSecrets secrets;
-        GrantSigningOptions options { .now = [&c] { return c.now; }, .random_bytes = default_grant_signing_options().random_bytes };
+        GrantSigningOptions options { .now = [&c] { return c.now; } };
         auto grant = sign_command_grant(secrets, { .command = "c", .project = "p", .run_id = "r" }, options);
         ASSERT_TRUE(grant) << grant.error();
         EXPECT_EQ(Json::parse(split_grant(*grant).claims)["exp"], c.exp) << c.now.time_since_epoch().count();
@@ -156,7 +156,7 @@ TEST(CommandGrant, ExpiryIsWholeSecondsPlus45AndA1970ClockGives45)
 TEST(CommandGrant, FirstSigningMakesTheKeyAndUsesAnEmptyInstance)
 {
     AgentSecrets secrets;
-    auto options = default_grant_signing_options();
+    GrantSigningOptions options;
     auto grant = sign_command_grant(secrets, { .command = "c", .project = "p", .run_id = "r" }, options);
     ASSERT_TRUE(grant) << grant.error();
     EXPECT_EQ(Json::parse(split_grant(*grant).claims)["instance"], "");
@@ -172,7 +172,7 @@ TEST(CommandGrant, PoisonedSecretsGiveTheirError)
 {
     AgentSecrets secrets;
     EXPECT_THROW((void)secrets.with([](auto&) -> int { throw std::runtime_error("holder failed"); }), std::runtime_error);
-    auto grant = sign_command_grant(secrets, { .command = "c", .project = "p", .run_id = "r" }, default_grant_signing_options());
+    auto grant = sign_command_grant(secrets, { .command = "c", .project = "p", .run_id = "r" }, GrantSigningOptions {});
     ASSERT_FALSE(grant);
     EXPECT_EQ(grant.error(), "agent secrets poisoned");
 }

@@ -32,9 +32,7 @@ std::string recorded_instance(HostState& state)
 
 LocalAgentOptions options_for(const FakeAgentInstall& install, std::chrono::milliseconds limit = kAgentHandshakeLimit)
 {
-    auto options = default_local_agent_options(install.executable_dir());
-    options.handshake_limit = limit;
-    return options;
+    return LocalAgentOptions { .executable_dir = install.executable_dir(), .handshake_limit = limit };
 }
 
 bool valid_utf8(const std::string& text)
@@ -166,7 +164,7 @@ TEST(LocalAgentStart, MissingFilesAndAnUnknownFolderAreReportedBeforeAnythingSta
 
     HostState state;
     RecordingRunner runner;
-    auto handshake = start_local_agent(state, runner, default_local_agent_options({}));
+    auto handshake = start_local_agent(state, runner, LocalAgentOptions {});
     ASSERT_FALSE(handshake);
     EXPECT_EQ(handshake.error(), "failed to resolve resource dir: the executable's folder is unknown");
 }
@@ -192,7 +190,7 @@ TEST(LocalAgentStart, ASecondStartKillsTheFirstAndBothGetTheKeyASigningMadeEarli
     FakeAgentInstall install("first_line.sh");
     HostState state;
     RecordingRunner runner;
-    auto signing = default_grant_signing_options();
+    GrantSigningOptions signing;
 
     // A grant asked for before any agent runs makes the key.
     ASSERT_TRUE(sign_command_grant(state.agent_secrets, { .command = "c", .project = "p", .run_id = "r" }, signing));

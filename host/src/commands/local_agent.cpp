@@ -3,17 +3,8 @@
 #include "agent/agent_resources.h"
 #include "agent/handshake_reader.h"
 #include "core/encoding.h"
-#include "core/random_bytes.h"
 
 namespace quorix {
-
-LocalAgentOptions default_local_agent_options(std::filesystem::path executable_dir)
-{
-    return LocalAgentOptions {
-        .executable_dir = std::move(executable_dir),
-        .random_bytes = host_random_bytes,
-    };
-}
 
 std::string handshake_timeout_error(std::chrono::milliseconds limit)
 {

@@ -3,6 +3,7 @@
 
 #include "agent/agent_handshake.h"
 #include "core/host_state.h"
+#include "core/random_bytes.h"
 #include "grants/grant_key.h"
 #include "platform/child_process.h"
 
@@ -19,16 +20,14 @@ inline constexpr std::chrono::milliseconds kAgentHandshakeLimit { std::chrono::s
 // The environment variable that carries the grant key, as 64 lowercase hexadecimal digits.
 inline constexpr const char* kConsentKeyVariable = "QUORIX_CONSENT_KEY";
 
+// The defaults are what the host uses: the real limit and the operating system's random source.
 struct LocalAgentOptions {
     // The executable's folder; the agent is in its "resources" folder.
     std::filesystem::path executable_dir;
     std::chrono::milliseconds handshake_limit { kAgentHandshakeLimit };
     // Source of the grant key when this start is its first use.
-    RandomBytesSource random_bytes;
+    RandomBytesSource random_bytes { host_random_bytes };
 };
-
-// The options the host uses: the real limit and the operating system's random source.
-LocalAgentOptions default_local_agent_options(std::filesystem::path executable_dir);
 
 // Starts a new agent with the grant key in its environment, replacing (and killing) the one that
 // ran before, and answers its handshake. The new child stays recorded whatever the outcome of the

@@ -11,7 +11,7 @@ CommandResult start_local_agent_command(HostServices& services)
 {
     if (!services.runner)
         return std::unexpected(std::string("failed to spawn local agent: no process runner"));
-    auto handshake = start_local_agent(*services.state, *services.runner, default_local_agent_options(services.executable_dir));
+    auto handshake = start_local_agent(*services.state, *services.runner, LocalAgentOptions { .executable_dir = services.executable_dir });
     if (!handshake)
         return std::unexpected(handshake.error());
     return agent_handshake_json(*handshake);
@@ -40,7 +40,7 @@ CommandResult sign_command_grant_command(HostServices& services, const Json& arg
             .run_id = std::move(*run_id),
             .cwd = cwd->value_or(""),
         },
-        default_grant_signing_options());
+        GrantSigningOptions {});
     if (!grant)
         return std::unexpected(grant.error());
     return Json(std::move(*grant));

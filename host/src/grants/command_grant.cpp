@@ -2,7 +2,6 @@
 
 #include "core/encoding.h"
 #include "core/json.h"
-#include "core/random_bytes.h"
 #include "grants/hmac_sha256.h"
 
 namespace quorix {
@@ -50,11 +49,6 @@ std::string make_command_grant(std::span<const std::uint8_t> key, const CommandG
     auto payload = compact_claims(claims);
     auto mac = hmac_sha256(key, payload);
     return base64url_nopad(bytes_of(payload)) + "." + base64url_nopad(mac);
-}
-
-GrantSigningOptions default_grant_signing_options()
-{
-    return GrantSigningOptions { .random_bytes = host_random_bytes };
 }
 
 std::expected<std::string, std::string> sign_command_grant(

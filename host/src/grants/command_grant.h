@@ -4,6 +4,7 @@
 // base64url(claims) "." base64url(HMAC-SHA-256(key, claims)), both without padding.
 
 #include "core/host_state.h"
+#include "core/random_bytes.h"
 #include "grants/grant_key.h"
 
 #include <chrono>
@@ -43,14 +44,12 @@ struct GrantRequest {
     std::string cwd;
 };
 
+// The defaults are what the host uses: the system clock and the operating system's random source.
 struct GrantSigningOptions {
     std::function<std::chrono::system_clock::time_point()> now { [] { return std::chrono::system_clock::now(); } };
     // Source of the grant key (on first use) and of every nonce.
-    RandomBytesSource random_bytes;
+    RandomBytesSource random_bytes { host_random_bytes };
 };
-
-// The default options: the system clock and the operating system's random source.
-GrantSigningOptions default_grant_signing_options();
 
 // Signs `request` with the host's grant key (made now if needed) for the instance of the latest
 // agent handshake ("" before the first).
