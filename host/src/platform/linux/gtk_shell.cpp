@@ -4,9 +4,11 @@
 #include "platform/linux/page_bridge.h"
 #include "platform/linux/page_scheme.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -114,6 +116,14 @@ public:
     {
         m_handler = std::move(handler);
         m_running = true;
+        // A polite termination (logout, a test runner, a driver ending its session) goes through
+        // the normal exit path, so the local agent is stopped instead of being orphaned.
+        for (int signal_number : { SIGTERM, SIGINT, SIGHUP }) {
+            g_unix_signal_add(signal_number, +[](gpointer data) -> gboolean {
+                static_cast<GtkShell*>(data)->exit_requested(0);
+                return G_SOURCE_CONTINUE;
+            }, this);
+        }
         gtk_main();
         m_running = false;
         m_handler(RunEvent { RunEventKind::Exit, std::nullopt });
