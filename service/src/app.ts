@@ -103,7 +103,13 @@ export async function startService(options: ServiceOptions, areas: Area[] = defa
       socket.end("HTTP/1.1 421 Misdirected Request\r\nConnection: close\r\n\r\n");
       return;
     }
-    ctx.ws.handleUpgrade(req, socket, head);
+    try {
+      ctx.ws.handleUpgrade(req, socket, head);
+    } catch (error) {
+      // A malformed upgrade request must never take the process down.
+      log.warn(`refused websocket upgrade: ${(error as Error).message}`);
+      socket.destroy();
+    }
   });
   server.on("clientError", (_error, socket) => {
     if (socket.writable) socket.end("HTTP/1.1 400 Bad Request\r\nConnection: close\r\n\r\n");

@@ -2,6 +2,7 @@ import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { request } from "node:http";
+import { connect } from "node:net";
 import os from "node:os";
 import path from "node:path";
 import { describe, it } from "node:test";
@@ -81,6 +82,26 @@ describe("http conventions", () => {
     });
     await new Promise((resolve) => setTimeout(resolve, 100));
     assert.deepEqual((await s.api("GET", "/api/projects", { token })).body, []);
+    assert.equal((await s.api("GET", "/api/llm/models")).status, 200);
+  });
+});
+
+describe("hostile requests", () => {
+  it("survives malformed request lines and upgrades", async (t) => {
+    const s = await startTestService(t);
+    const target = new URL(s.url);
+    const send = (text: string): Promise<string> => new Promise((resolve) => {
+      const socket = connect(Number(target.port), target.hostname, () => socket.end(text));
+      let answer = "";
+      socket.on("data", (chunk) => (answer += chunk));
+      socket.on("close", () => resolve(answer));
+      socket.on("error", () => resolve(answer));
+    });
+    const upgrade = "Connection: Upgrade\r\nUpgrade: websocket\r\nSec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
+    await send(`GET http://[ HTTP/1.1\r\nHost: 127.0.0.1\r\n${upgrade}\r\n`);
+    await send(`GET /ws/tasks/%E0%A4%A?ticket=x HTTP/1.1\r\nHost: 127.0.0.1\r\n${upgrade}\r\n`);
+    await send("GET /api/tasks HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: -5\r\n\r\n");
+    await send("\u0000\u0001garbage\r\n\r\n");
     assert.equal((await s.api("GET", "/api/llm/models")).status, 200);
   });
 });
