@@ -41,7 +41,15 @@ export type ServiceErrorCode =
   | "email_taken"
   | "file_too_large"
   | "payload_too_large"
-  | "invalid_json";
+  | "invalid_json"
+  | "already_verified"
+  | "already_decided"
+  | "approval_expired"
+  | "method_not_allowed"
+  | "unsupported_media_type"
+  | "upgrade_required"
+  | "invalid_host"
+  | "internal_error";
 
 // ---------------------------------------------------------------------------------------------
 // Accounts (Parts 3.1, 4.7, 2.5, 3.3)
@@ -505,6 +513,18 @@ export interface LocalJob {
   status: LocalJobStatus;
   created_at: string;
   payload: WritePatchPayload | RunCommandPayload;
+}
+
+/** GET `/local/jobs/{id}`: the job with its posted result (null until one arrives). */
+export interface LocalJobDetail extends LocalJob {
+  result: LocalJobResult | null;
+}
+
+/** Answer of POST `/local/jobs/{id}/result`; `duplicate` when the job already had its result. */
+export interface LocalJobResultAnswer {
+  ok: true;
+  duplicate: boolean;
+  job_status: LocalJobStatus;
 }
 
 /** POST `/local/jobs/{id}/result` body. */

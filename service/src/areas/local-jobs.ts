@@ -1,4 +1,4 @@
-import type { LocalJob, LocalJobAcceptAnswer, LocalJobCancelAnswer, LocalJobResult, LocalJobStatus } from "../../../web/lib/types.ts";
+import type { LocalJob, LocalJobAcceptAnswer, LocalJobCancelAnswer, LocalJobDetail, LocalJobResult, LocalJobResultAnswer, LocalJobStatus } from "../../../web/lib/types.ts";
 import type { AppContext, Area } from "../context.ts";
 import { invalid, notFound } from "../http/errors.ts";
 import { optInt, optString, reqBool, type Body } from "../http/validate.ts";
@@ -109,7 +109,7 @@ export const localJobsArea: Area = {
       return (rows as JobRow[]).map(toJob);
     });
 
-    api.get("/local/jobs/:id", (req): LocalJob & { result: LocalJobResult | null } => {
+    api.get("/local/jobs/:id", (req): LocalJobDetail => {
       const row = ownJob(ctx, req.user!.id, req.params.id!);
       return { ...toJob(row), result: parseJson(row.result, null) };
     });
@@ -138,7 +138,7 @@ export const localJobsArea: Area = {
       return { job_status: row.status };
     });
 
-    api.post("/local/jobs/:id/result", (req) => {
+    api.post("/local/jobs/:id/result", (req): LocalJobResultAnswer => {
       const row = ownJob(ctx, req.user!.id, req.params.id!);
       const result = readResult(req.body);
       // A result posted again (the runner keeps unsent results and retries) is acknowledged, not applied twice.
