@@ -5,4 +5,5 @@ import { LandingPage } from "./landing/landing-page.tsx";
 
 // Before the first draw: the browser may announce its install offer right after the page loads.
 listenForInstallOffer();
-mountPage(() => <LandingPage />);
+// The prebuilt markup is already complete: let the browser paint it first, then take it over.
+requestAnimationFrame(() => setTimeout(() => mountPage(() => <LandingPage />), 0));

@@ -8,6 +8,7 @@ import { ApiError, api } from "../../lib/api.ts";
 import { isValidEmail } from "../../lib/email-rule.ts";
 import { locale, t, type DictKey } from "../../lib/i18n/index.ts";
 import { webAddress } from "../../lib/safe-url.ts";
+import { useMounted } from "../../components/use-mounted.ts";
 
 export const LEAD_FILE_NAME = "lead-magnet-ideas.pdf";
 
@@ -27,6 +28,7 @@ export function LeadForm() {
   const [sending, setSending] = useState(false);
   const [error, setError] = useState(false);
   const [fileHref, setFileHref] = useState<string | null>(null);
+  const mounted = useMounted();
 
   async function submit(event: Event): Promise<void> {
     event.preventDefault();
@@ -73,7 +75,7 @@ export function LeadForm() {
               value={email}
               onInput={(e) => setEmail(e.currentTarget.value)}
             />
-            <button type="submit" class="btn btn-primary" disabled={sending}>
+            <button type="submit" class="btn btn-primary" disabled={sending || !mounted}>
               {sending ? t("leadSending") : t("leadBtn")}
             </button>
           </form>
@@ -98,6 +100,7 @@ export function IdeaMailForm() {
   const [sending, setSending] = useState(false);
   const [error, setError] = useState<DictKey | null>(null);
   const [sent, setSent] = useState(false);
+  const mounted = useMounted();
 
   async function submit(event: Event): Promise<void> {
     event.preventDefault();
@@ -136,7 +139,7 @@ export function IdeaMailForm() {
               value={email}
               onInput={(e) => setEmail(e.currentTarget.value)}
             />
-            <button type="submit" class="btn btn-primary" disabled={sending}>
+            <button type="submit" class="btn btn-primary" disabled={sending || !mounted}>
               {sending ? (
                 <>
                   <span class="spinner" aria-hidden="true" />

@@ -42,7 +42,8 @@ export function TreeSection() {
   return (
     <section class="tree" id="tree">
       <div class="tree-frame">
-        <img src="/tree-hero.webp" width={1600} height={900} alt={t("treeHeroTitle")} loading="lazy" decoding="async" />
+        {/* Often the largest thing in the first screen: fetched early so it paints with the text. */}
+        <img src="/tree-hero.webp" width={1600} height={900} alt={t("treeHeroTitle")} fetchpriority="high" />
       </div>
       <h2>{t("treeHeroTitle")}</h2>
       <p class="section-sub">{t("treeHeroSub")}</p>

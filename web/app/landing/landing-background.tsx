@@ -3,8 +3,9 @@
  * prebuilt): moving particles in the dark look, three slow blurred shapes in the light look.
  * The particle loop stops while the page is hidden and when the system asks for reduced motion.
  */
-import { useEffect, useRef, useState } from "preact/hooks";
+import { useEffect, useRef } from "preact/hooks";
 import { isDark } from "../../lib/theme.ts";
+import { useMounted } from "../../components/use-mounted.ts";
 import { useReducedMotion } from "../../components/use-reduced-motion.ts";
 import { createParticles, drawParticles, stepParticles, type Particle } from "./particles.ts";
 
@@ -54,9 +55,8 @@ function ParticleCanvas() {
 }
 
 export function LandingBackground() {
-  const [running, setRunning] = useState(false);
+  const running = useMounted();
   const reduced = useReducedMotion();
-  useEffect(() => setRunning(true), []);
   if (!running) return null;
   if (isDark.value) return reduced ? null : <ParticleCanvas />;
   return (
