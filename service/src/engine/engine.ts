@@ -140,7 +140,10 @@ export class Engine {
         if (settled) return;
         settled = true;
         clearTimeout(timer);
-        for (const key of keys) this.waiters.get(key)?.delete(finish);
+        for (const key of keys) {
+          const set = this.waiters.get(key);
+          if (set?.delete(finish) && set.size === 0) this.waiters.delete(key);
+        }
         signal.removeEventListener("abort", finish);
         resolve();
       };
@@ -194,7 +197,7 @@ export class Engine {
       ctx.db.prepare("UPDATE tasks SET engine_cursor = ?, engine_state = ? WHERE id = ?").run(cursor, JSON.stringify(state), taskId);
     };
     for (let index = first.engine_cursor; index < script.length; index++) {
-      if (index > first.engine_cursor || index > 0) await this.delay(ctx.options.engine.stepDelayMs * pace, signal);
+      if (index > 0) await this.delay(ctx.options.engine.stepDelayMs * pace, signal);
       const task = this.live(taskId, signal);
       if (!task) return;
       const outcome = await this.execute(task, script[index]!, index, state, signal);
