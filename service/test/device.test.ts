@@ -64,4 +64,15 @@ describe("device authorization", () => {
     const missing = await s.api("POST", "/api/auth/device/poll", { body: {} });
     assert.deepEqual([missing.status, missing.body.detail], [422, "device_code: required"]);
   });
+
+  it("caps the number of open grants", async (t) => {
+    const s = await startTestService(t);
+    const insert = s.service.ctx.db.prepare("INSERT INTO device_grants (device_code_hash, user_code, status, user_id, interval_s, created_at, expires_at) VALUES (?, ?, 'pending', NULL, 5, ?, ?)");
+    const now = s.clock.now();
+    for (let i = 0; i < 1000; i++) insert.run(`hash${i}`, `CODE-${String(i).padStart(4, "0")}`, now, now + 600_000);
+    const refused = await s.api("POST", "/api/auth/device/start", { body: {} });
+    assert.deepEqual([refused.status, refused.body.detail, refused.headers.get("retry-after")], [429, "rate_limited", "60"]);
+    s.clock.advance(601_000);
+    assert.equal((await s.api("POST", "/api/auth/device/start", { body: {} })).status, 200);
+  });
 });

@@ -18,6 +18,7 @@ const ACCENTS = ["sky", "indigo", "green", "amber", "rose"] as const;
 
 export const DEVICE_INTERVAL_S = 5;
 export const DEVICE_TTL_S = 600;
+export const MAX_OPEN_DEVICE_GRANTS = 1000;
 const USER_CODE_ALPHABET = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
 const LOGIN_FAILURE_WINDOW_MS = 15 * 60_000;
 const MAX_LOGIN_FAILURES = 10;
@@ -168,6 +169,9 @@ export const authArea: Area = {
     api.post("/auth/device/start", (): DeviceStartAnswer => {
       const now = ctx.now();
       ctx.db.prepare("DELETE FROM device_grants WHERE expires_at < ?").run(now - 3600_000);
+      // Anyone may start a grant, so open ones are capped to keep the table from being flooded.
+      const open = (ctx.db.prepare("SELECT COUNT(*) AS n FROM device_grants WHERE status = 'pending' AND expires_at > ?").get(now) as { n: number }).n;
+      if (open >= MAX_OPEN_DEVICE_GRANTS) throw tooMany("rate_limited", 60);
       const deviceCode = randomBytes(32).toString("base64url");
       let userCode = "";
       for (let attempt = 0; attempt < 10; attempt++) {
