@@ -1,5 +1,5 @@
 /**
- * Wire types of the QUORIX service interface (spec Part 2.1 and the Parts it indexes).
+ * Wire types of the QUORIX service interface.
  *
  * This module is shared by the pages (`web/lib/api.ts`, `web/lib/agent.ts`, ...) and by the
  * reference service (`service/`), so that client and server cannot drift apart. It holds
@@ -8,7 +8,7 @@
  */
 
 // ---------------------------------------------------------------------------------------------
-// Errors (Part 2.1)
+// Errors
 // ---------------------------------------------------------------------------------------------
 
 /** The exhausted-limits object carried as `detail` of a 429 answer. */
@@ -52,7 +52,7 @@ export type ServiceErrorCode =
   | "internal_error";
 
 // ---------------------------------------------------------------------------------------------
-// Accounts (Parts 3.1, 4.7, 2.5, 3.3)
+// Accounts
 // ---------------------------------------------------------------------------------------------
 
 export type Locale = "ru" | "en";
@@ -150,7 +150,7 @@ export interface WsTicketAnswer {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Projects (Part 4.2, 4.6)
+// Projects
 // ---------------------------------------------------------------------------------------------
 
 /** An element of GET `/projects`. */
@@ -208,7 +208,7 @@ export interface BulkDeleteAnswer {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Tasks (Parts 4.3, 4.4)
+// Tasks
 // ---------------------------------------------------------------------------------------------
 
 export type TaskStatus =
@@ -267,7 +267,7 @@ export interface TaskPatchBody {
   title: string;
 }
 
-/** Event kinds the chat reads (Part 4.4) and the timeline kinds (Part 5.5). */
+/** Event kinds the chat reads and the timeline kinds. */
 export type TaskEventKind =
   | "task_started"
   | "model_routed"
@@ -411,7 +411,7 @@ export interface TaskExport {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Chat (Part 4.3)
+// Chat
 // ---------------------------------------------------------------------------------------------
 
 /** POST `/chat`. */
@@ -451,7 +451,7 @@ export interface UploadAnswer {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Approvals (Part 4.3)
+// Approvals
 // ---------------------------------------------------------------------------------------------
 
 export type ApprovalStatus = "pending" | "approved" | "rejected" | "expired";
@@ -479,7 +479,7 @@ export interface ApprovalDecideBody {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Local jobs (Part 4.8)
+// Local jobs
 // ---------------------------------------------------------------------------------------------
 
 export type LocalJobType = "write_patch" | "run_command";
@@ -552,7 +552,7 @@ export interface LocalJobCancelAnswer {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Models and limits (Parts 4.6, 3.3)
+// Models and limits
 // ---------------------------------------------------------------------------------------------
 
 export interface ModelInfo {
@@ -593,7 +593,7 @@ export interface LimitsInfo {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Integrations (Part 4.6)
+// Integrations
 // ---------------------------------------------------------------------------------------------
 
 export type IntegrationKind = "skills" | "mcp" | "rpc";

@@ -47,7 +47,7 @@ export async function verifyPassword(password: string, stored: string | null): P
   return key.length === expected.length && timingSafeEqual(key, expected);
 }
 
-/** The display-name rule of Part 3.1, after trimming and folding runs of white space. */
+/** The display-name rule, after trimming and folding runs of white space. */
 export function normalizeDisplayName(name: string): string {
   return name.trim().replace(/\s+/g, " ");
 }

@@ -5,7 +5,7 @@ import { isoNow, parseJson } from "../util.ts";
 import { ownTask } from "./tasks-store.ts";
 
 /**
- * Task events (spec Part 4.4): an append-only list per task, numbered from 1 (`seq`), each with a
+ * Task events: an append-only list per task, numbered from 1 (`seq`), each with a
  * `kind`, a `data` object and a time stamp. The scripted agent appends them; the chat polls them.
  */
 interface EventRow {

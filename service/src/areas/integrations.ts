@@ -5,7 +5,7 @@ import { isoNow, parseJson } from "../util.ts";
 
 const KINDS = ["skills", "mcp", "rpc"];
 
-/** Three account-level JSON configurations, kept opaque (Part 4.6). */
+/** Three account-level JSON configurations, kept opaque. */
 export const integrationsArea: Area = {
   name: "integrations",
   register(ctx) {

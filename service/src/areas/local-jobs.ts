@@ -64,7 +64,7 @@ function ownJob(ctx: AppContext, userId: string, id: string): JobRow {
 
 const TEXT_LIMIT = 200_000;
 
-/** Validates a posted result (Part 4.8); unknown fields are dropped. */
+/** Validates a posted result; unknown fields are dropped. */
 function readResult(body: Body): LocalJobResult {
   const result: LocalJobResult = { ok: reqBool(body, "ok") };
   const error = optString(body, "error", { trim: false, max: TEXT_LIMIT });

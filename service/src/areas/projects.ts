@@ -44,7 +44,7 @@ export function ownProject(ctx: AppContext, userId: string, id: string): Project
   return row;
 }
 
-/** Ids of the user's tasks that belong to a project by the rule of Part 4.2 (id, or folder with "-" suffix). */
+/** Ids of the user's tasks that belong to a project by the project rule (id, or folder with "-" suffix). */
 export function projectTaskIds(ctx: AppContext, project: ProjectRow): string[] {
   const rows = ctx.db.prepare(`SELECT id FROM tasks WHERE user_id = @user AND (project_id = @id OR (
       @dir <> '' AND project_dir IS NOT NULL AND (project_dir = @dir OR substr(project_dir, 1, length(@dir) + 1) = @dir || '-')))`)

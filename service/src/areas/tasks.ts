@@ -176,7 +176,7 @@ export const tasksArea: Area = {
 
     api.get("/tasks/:id/diagnosis", (req): TaskDiagnosis => diagnosis(ctx, ownTask(ctx, req.user!.id, req.params.id!)));
 
-    /** The live stream of a task (Part 4.4): only its owner, with a one-time ticket. */
+    /** The live stream of a task: only its owner, with a one-time ticket. */
     ctx.ws.route("/ws/tasks/:id", ({ params, user }) => {
       const task = getTask(ctx, params.id!);
       if (!task || task.user_id !== user.id) return null;

@@ -1,6 +1,6 @@
 import type { IncomingMessage, ServerResponse } from "node:http";
 
-/** The desktop host's private origin (spec Part 1.2). */
+/** The desktop host's private origin. */
 export const DESKTOP_ORIGIN = "quorix://localhost";
 
 /**

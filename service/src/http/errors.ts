@@ -1,5 +1,5 @@
 /**
- * The error answers of the service (spec Part 2.1): a status, a `detail` that is a message, a code
+ * The error answers of the service: a status, a `detail` that is a message, a code
  * or an object, and an optional `retry-after` in whole seconds.
  */
 export class HttpError extends Error {

@@ -2,7 +2,7 @@ import type { WebSocket } from "ws";
 import type { TaskStreamMessage } from "../../../web/lib/types.ts";
 
 /**
- * Live frames of the task stream `/ws/tasks/{id}` (spec Part 4.4). Frames are not stored: a socket
+ * Live frames of the task stream `/ws/tasks/{id}`. Frames are not stored: a socket
  * sees what is published while it is open, and the poll brings every fact anyway.
  */
 export class TaskStreamHub {

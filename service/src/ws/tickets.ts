@@ -3,7 +3,7 @@ import { randomBytes } from "node:crypto";
 export const TICKET_TTL_MS = 60_000;
 
 /**
- * One-time WebSocket tickets (spec Part 2.2): a socket URL carries a ticket instead of the bearer
+ * One-time WebSocket tickets: a socket URL carries a ticket instead of the bearer
  * token. A ticket lives 60 s and opens exactly one socket. Tickets are kept in memory only: a
  * restart simply makes clients ask for a new one, as they do on every connection anyway.
  */
