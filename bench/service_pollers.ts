@@ -1,7 +1,7 @@
 /**
  * Benchmark: 100 concurrent pollers against the reference service holding 1000 tasks.
  *
- * Each poller follows one task as the chat does (spec Part 4.4): GET /tasks/{id},
+ * Each poller follows one task as the chat does: GET /tasks/{id},
  * GET /tasks/{id}/events and GET /approvals?task_id={id} together, every 3 s, here compressed in
  * time (`--speed`, default 10: every 300 ms). Prints the p50 and p99 latency and the server's
  * memory. Budgets (printed, not asserted): p99 under 20 ms, memory under 150 MB.
