@@ -73,7 +73,10 @@ class PageBridge(unittest.TestCase):
 
     def test_unknown_paths_get_the_landing_page(self):
         self.driver.navigate("quorix://localhost/no/such/page")
-        self.assertIn("landing", self.driver.execute("return document.body.textContent"))
+        # The landing page's own entry script marks it; the host serves no 404 for pages.
+        scripts = self.driver.execute(
+            "return [...document.querySelectorAll('script[type=module]')].map((s) => new URL(s.src).pathname)")
+        self.assertTrue(any(path.startswith("/_next/static/index-") for path in scripts), scripts)
 
     def test_a_page_of_another_origin_gets_no_bridge_and_no_answer(self):
         self.driver.navigate(f"http://127.0.0.1:{self.server.server_address[1]}/")
