@@ -6,7 +6,7 @@
 import { useEffect, useState } from "preact/hooks";
 import { api } from "../lib/api.ts";
 import { t } from "../lib/i18n/index.ts";
-import { errorMessage } from "../lib/sign-in-errors.ts";
+import { errorMessage } from "../lib/error-message.ts";
 import type { LimitsInfo } from "../lib/types.ts";
 import { DialogFrame } from "./dialog-frame.tsx";
 import { LogoMark } from "./logo.tsx";

@@ -7,7 +7,7 @@ import { useEffect, useRef, useState } from "preact/hooks";
 import { api } from "../lib/api.ts";
 import { openExternal } from "../lib/agent.ts";
 import { locale, t } from "../lib/i18n/index.ts";
-import { errorMessage } from "../lib/sign-in-errors.ts";
+import { errorMessage } from "../lib/error-message.ts";
 import type { AuthMe } from "../lib/types.ts";
 
 /** A plan as the picker reads it from GET `/subscriptions/plans`. */

@@ -19,9 +19,3 @@ export function signInErrorKey(message: string): DictKey | null {
   for (const [code, key] of SIGN_IN_ERRORS) if (message.includes(code)) return key;
   return null;
 }
-
-/** The message of anything thrown, for showing on the page. */
-export function errorMessage(error: unknown): string {
-  if (error instanceof Error) return error.message;
-  return String(error);
-}

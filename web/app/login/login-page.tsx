@@ -5,7 +5,8 @@
 import { useEffect, useRef, useState } from "preact/hooks";
 import { ApiError, api, setToken } from "../../lib/api.ts";
 import { locale, t } from "../../lib/i18n/index.ts";
-import { errorMessage, signInErrorKey } from "../../lib/sign-in-errors.ts";
+import { errorMessage } from "../../lib/error-message.ts";
+import { signInErrorKey } from "../../lib/sign-in-errors.ts";
 import type { AuthTokenAnswer } from "../../lib/types.ts";
 import { AccountCard } from "../../components/site-page.tsx";
 import { useCountdown } from "../../components/use-countdown.ts";

@@ -7,7 +7,7 @@ import { ApiError, api } from "../../lib/api.ts";
 import { isValidDisplayName, normalizeDisplayName } from "../../lib/display-name.ts";
 import { locale, t } from "../../lib/i18n/index.ts";
 import { findReferralCode } from "../../lib/referral.ts";
-import { errorMessage } from "../../lib/sign-in-errors.ts";
+import { errorMessage } from "../../lib/error-message.ts";
 import type { RegisterAnswer, RegisterBody } from "../../lib/types.ts";
 import { AccountCard } from "../../components/site-page.tsx";
 import { useCountdown } from "../../components/use-countdown.ts";

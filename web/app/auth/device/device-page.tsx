@@ -6,7 +6,7 @@
 import { useEffect, useState } from "preact/hooks";
 import { API_BASE, api, getToken, setToken } from "../../../lib/api.ts";
 import { t } from "../../../lib/i18n/index.ts";
-import { errorMessage } from "../../../lib/sign-in-errors.ts";
+import { errorMessage } from "../../../lib/error-message.ts";
 import type { DevicePollAnswer, DeviceStartAnswer } from "../../../lib/types.ts";
 import { AccountCard } from "../../../components/site-page.tsx";
 
