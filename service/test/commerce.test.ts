@@ -24,7 +24,7 @@ describe("plans and payments", () => {
     assert.deepEqual(plans.map((plan: any) => [plan.code, plan.name_ru, plan.name_en, plan.price_rub]), [
       ["free", "Free", "Free", 0], ["start", "Старт", "Start", 1000], ["basic", "Базовый", "Basic", 3000], ["pro", "Про", "Pro", 7000], ["business", "Бизнес", "Business", 15000],
     ]);
-    assert.deepEqual(plans.map((plan: any) => plan.limits_x), [1, 3.75, 10, 25, 75]);
+    assert.deepEqual(plans.map((plan: any) => plan.limits_x), [0.27, 1, 2.67, 6.67, 20]);
     for (const plan of plans) {
       for (const field of ["max_agents", "tokens_per_day", "messages_per_day"]) assert.ok(Number.isInteger(plan[field]) && plan[field] > 0, `${plan.code}.${field}`);
     }

@@ -7,7 +7,7 @@ export interface PlanOffer {
   name_en: string;
   /** Monthly price in whole roubles; 0 is free. */
   price_rub: number;
-  /** How many times the free plan's weekly allowance. */
+  /** How many times the Start plan's weekly allowance: the price list reads "N times more than Start". */
   limits_x: number;
   max_agents: number;
   tokens_per_day: number;
@@ -24,7 +24,7 @@ const CATALOGUE: Omit<PlanOffer, "limits_x" | "tokens_per_day">[] = [
 
 /** The five plans of the price list; allowances come from the limits the service enforces. */
 export function planOffers(): PlanOffer[] {
-  const base = PLAN_LIMITS.free!.week;
+  const base = PLAN_LIMITS.start!.week;
   return CATALOGUE.map((plan) => {
     const limits = planLimits(plan.code);
     return { ...plan, limits_x: Math.round((limits.week / base) * 100) / 100, tokens_per_day: Math.round(limits.week / 7 / 1000) * 1000 };
