@@ -59,7 +59,7 @@ describe("frame in the browser", () => {
   it("shows the landing page at / in a browser, without the update prompt", async () => {
     await withPage(browser, async (page) => {
       await page.goto(server.url + "/");
-      await page.locator("main.placeholder").waitFor();
+      await page.locator("main.landing-main").waitFor();
       assert.equal(new URL(page.url()).pathname, "/");
       assert.equal(await page.locator("text=Проверить обновления").count(), 0);
     });
@@ -152,9 +152,11 @@ describe("style-sheet repair", () => {
     try {
       await withPage(browser, async (page) => {
         await page.goto(server.url + "/login");
-        const healed = page.locator("style[data-quorix-healed]");
+        // The first broken sheet makes the repair refetch every sheet of the page; the frame's
+        // own sheet must be among the inlined ones.
+        const healed = page.locator(`style[data-quorix-healed="/_next/static/${FRAME_CSS}"]`);
         await healed.waitFor({ state: "attached" });
-        assert.equal(await healed.getAttribute("data-quorix-healed"), "/_next/static/" + FRAME_CSS);
+        assert.equal(await page.locator(`link[href="/_next/static/${FRAME_CSS}"][rel="stylesheet"]`).count(), 0);
         assert.equal(await page.evaluate(() => getComputedStyle(document.body).backgroundColor), "rgb(15, 15, 35)");
         assert.equal(await page.evaluate(() => sessionStorage.getItem("quorix_css_heal")), null);
       });
@@ -179,13 +181,15 @@ describe("style-sheet repair", () => {
     try {
       await withPage(browser, async (page) => {
         await page.goto(server.url + "/login");
+        const sheets = await page.evaluate(() => document.querySelectorAll('link[rel="stylesheet"]').length);
+        assert.ok(sheets >= 1);
         // Both timed inspections (0.8 s and 3 s after start) have run once the flag is set and 3 s passed.
         await page.waitForFunction(() => sessionStorage.getItem("quorix_css_heal") === "1");
         await page.waitForTimeout(3200);
-        assert.equal(repairs(), 1);
+        assert.equal(repairs(), sheets, "each sheet is refetched once");
         await page.reload();
         await page.waitForTimeout(3200);
-        assert.equal(repairs(), 1);
+        assert.equal(repairs(), sheets, "not again in the same browsing session");
         assert.equal(await page.locator("style[data-quorix-healed]").count(), 0);
       });
     } finally {
