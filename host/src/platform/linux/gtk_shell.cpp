@@ -97,6 +97,14 @@ public:
 
     void close_all_windows() override
     {
+        // Events already sent (the update's "installing") should reach their pages before the
+        // pages go; a page that does not answer within a moment is closed all the same.
+        if (m_events_in_flight > 0 && m_close_retries < kCloseRetries) {
+            ++m_close_retries;
+            post_after(std::chrono::milliseconds(20), [this] { close_all_windows(); });
+            return;
+        }
+        m_close_retries = 0;
         std::vector<GtkWidget*> widgets;
         for (auto& [label, window] : m_windows)
             widgets.push_back(window.window);
@@ -107,8 +115,10 @@ public:
     void emit(std::string_view event, const Json& payload) override
     {
         post([this, event = std::string(event), payload_text = payload.dump()] {
-            for (auto& [label, window] : m_windows)
-                window.bridge->emit(event, payload_text);
+            for (auto& [label, window] : m_windows) {
+                ++m_events_in_flight;
+                window.bridge->emit(event, payload_text, [this] { --m_events_in_flight; });
+            }
         });
     }
 
@@ -359,6 +369,9 @@ private:
     WebKitWebContext* m_context { nullptr };
     WebKitAutomationSession* m_automation_session { nullptr };
     std::map<std::string, HostWindow> m_windows;
+    static constexpr int kCloseRetries = 25;
+    int m_events_in_flight { 0 };
+    int m_close_retries { 0 };
     RunEventHandler m_handler;
     bool m_running { false };
     int m_exit_code { 0 };

@@ -82,12 +82,22 @@ bool PageBridge::page_is_local() const
     return uri && std::string_view(uri).starts_with(m_options.allowed_origin);
 }
 
-void PageBridge::emit(const std::string& event, const std::string& payload_json)
+void PageBridge::emit(const std::string& event, const std::string& payload_json, std::function<void()> delivered)
 {
-    if (!page_is_local())
+    if (!page_is_local()) {
+        delivered();
         return;
+    }
     std::string script = "window.__QUORIX__&&window.__QUORIX__.__emit(" + Json(event).dump() + "," + Json(payload_json).dump() + ")";
-    webkit_web_view_evaluate_javascript(m_view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    auto* callback = new std::function<void()>(std::move(delivered));
+    webkit_web_view_evaluate_javascript(m_view, script.c_str(), -1, nullptr, nullptr, nullptr,
+        [](GObject* view, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<std::function<void()>> done(static_cast<std::function<void()>*>(data));
+            if (auto* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr))
+                g_object_unref(value);
+            (*done)();
+        },
+        callback);
 }
 
 gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data)

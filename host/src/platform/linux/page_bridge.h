@@ -4,6 +4,7 @@
 
 #include "core/command_registry.h"
 
+#include <functional>
 #include <string>
 #include <webkit2/webkit2.h>
 
@@ -25,8 +26,9 @@ public:
     WebKitUserContentManager* content_manager() const { return m_manager; }
     void attach(WebKitWebView* view) { m_view = view; }
 
-    // Delivers a host event to the page when it is a local page. Main thread.
-    void emit(const std::string& event, const std::string& payload_json);
+    // Delivers a host event to the page when it is a local page; `delivered` runs on the main
+    // thread once the page has run its listeners (or at once when the page gets nothing).
+    void emit(const std::string& event, const std::string& payload_json, std::function<void()> delivered);
 
 private:
     static gboolean on_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer);
