@@ -10,6 +10,7 @@ import { signInErrorKey } from "../../lib/sign-in-errors.ts";
 import type { AuthTokenAnswer } from "../../lib/types.ts";
 import { AccountCard } from "../../components/site-page.tsx";
 import { useCountdown } from "../../components/use-countdown.ts";
+import { LabeledInput } from "../../components/labeled-input.tsx";
 
 export const CODE_LENGTH = 6;
 export const RESEND_SECONDS = 60;
@@ -128,19 +129,16 @@ export function LoginPage() {
     </p>
   );
   const emailField = (autoFocus: boolean) => (
-    <label class="field">
-      {t("email")}
-      <input
-        class="input"
-        type="email"
-        name="email"
-        autocomplete="email"
-        required
-        autoFocus={autoFocus}
-        value={email}
-        onInput={(e) => setEmail(e.currentTarget.value)}
-      />
-    </label>
+    <LabeledInput
+      label={t("email")}
+      type="email"
+      name="email"
+      autocomplete="email"
+      required
+      autoFocus={autoFocus}
+      value={email}
+      onValue={setEmail}
+    />
   );
 
   if (method === "password") {
@@ -149,19 +147,16 @@ export function LoginPage() {
         {errorLine}
         <form onSubmit={signInWithPassword}>
           {emailField(true)}
-          <label class="field">
-            {t("password")}
-            <input
-              class="input"
-              type="password"
-              name="password"
-              autocomplete="current-password"
-              required
-              minLength={8}
-              value={password}
-              onInput={(e) => setPassword(e.currentTarget.value)}
-            />
-          </label>
+          <LabeledInput
+            label={t("password")}
+            type="password"
+            name="password"
+            autocomplete="current-password"
+            required
+            minLength={8}
+            value={password}
+            onValue={setPassword}
+          />
           <button type="submit" class="btn btn-primary btn-block" disabled={busy}>
             {busy ? "..." : t("signInBtn")}
           </button>

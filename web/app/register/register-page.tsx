@@ -11,6 +11,7 @@ import { errorMessage } from "../../lib/error-message.ts";
 import type { RegisterAnswer, RegisterBody } from "../../lib/types.ts";
 import { AccountCard } from "../../components/site-page.tsx";
 import { useCountdown } from "../../components/use-countdown.ts";
+import { LabeledInput } from "../../components/labeled-input.tsx";
 
 export const RESEND_SECONDS = 60;
 
@@ -142,44 +143,35 @@ export function RegisterPage() {
           value={name}
           onInput={(e) => setName(e.currentTarget.value)}
         />
-        <label class="field">
-          {t("email")}
-          <input
-            class="input"
-            type="email"
-            name="email"
-            autocomplete="email"
-            required
-            value={email}
-            onInput={(e) => setEmail(e.currentTarget.value)}
-          />
-        </label>
-        <label class="field">
-          {t("password")}
-          <input
-            class="input"
-            type="password"
-            name="password"
-            autocomplete="new-password"
-            required
-            minLength={8}
-            value={password}
-            onInput={(e) => setPassword(e.currentTarget.value)}
-          />
-        </label>
-        <label class="field">
-          {t("confirmPassword")}
-          <input
-            class="input"
-            type="password"
-            name="confirm"
-            autocomplete="new-password"
-            required
-            minLength={8}
-            value={repeat}
-            onInput={(e) => setRepeat(e.currentTarget.value)}
-          />
-        </label>
+        <LabeledInput
+          label={t("email")}
+          type="email"
+          name="email"
+          autocomplete="email"
+          required
+          value={email}
+          onValue={setEmail}
+        />
+        <LabeledInput
+          label={t("password")}
+          type="password"
+          name="password"
+          autocomplete="new-password"
+          required
+          minLength={8}
+          value={password}
+          onValue={setPassword}
+        />
+        <LabeledInput
+          label={t("confirmPassword")}
+          type="password"
+          name="confirm"
+          autocomplete="new-password"
+          required
+          minLength={8}
+          value={repeat}
+          onValue={setRepeat}
+        />
         <label class="check-line">
           <input type="checkbox" required checked={agreed} onChange={(e) => setAgreed(e.currentTarget.checked)} />
           <span>
