@@ -51,7 +51,7 @@ host: apt-deps web
 	cmake -S host -B $(HOST_BUILD) -DCMAKE_BUILD_TYPE=Release \
 	  -DQUORIX_SERVICE_ORIGIN=$(QUORIX_SERVICE_ORIGIN) -DQUORIX_UPDATER_ALLOW_LOOPBACK_HTTP=ON \
 	  -DQUORIX_UPDATE_PUBKEY="$$(bash host/tools/dev_release.sh key)" >/dev/null
-	cmake --build $(HOST_BUILD) -j$(JOBS)
+	cmake --build $(HOST_BUILD) -j$(JOBS) -- --no-print-directory
 
 # Starts the reference service with a demo account, then the desktop host. Without a display
 # the website stays served for a browser until Ctrl+C. `make run DEMO_UPDATE=1` also publishes a
