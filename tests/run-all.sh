@@ -25,9 +25,15 @@ run_suite desktop  make --no-print-directory test-desktop
 
 echo
 echo "=== summary"
+passed=0
 failed=0
 for i in "${!names[@]}"; do
   read -r code took <<<"${results[$i]}"
-  if [ "$code" = 0 ]; then echo "  ok    ${names[$i]} ($took)"; else echo "  FAIL  ${names[$i]} ($took, exit $code)"; failed=1; fi
+  if [ "$code" = 0 ]; then
+    echo "  ok    ${names[$i]} ($took)"; passed=$((passed + 1))
+  else
+    echo "  FAIL  ${names[$i]} ($took, exit $code)"; failed=$((failed + 1))
+  fi
 done
-exit $failed
+echo "suites: $passed passed, $failed failed"
+[ "$failed" = 0 ]
