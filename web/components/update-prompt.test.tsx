@@ -37,6 +37,16 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
+/** A prompt whose silent first check has found version 0.9.40 and offers it. */
+async function startWithOffer() {
+  const fake = fakeHost();
+  render(<UpdatePrompt host={fake.host} />);
+  await act(async () => void vi.advanceTimersByTime(FIRST_CHECK_DELAY_MS));
+  fake.checks[0]!.resolve({ version: "0.9.40" });
+  await settle();
+  return fake;
+}
+
 describe("update prompt", () => {
   it("shows the version and offers an update found by the silent check one second after start", async () => {
     const fake = fakeHost();
@@ -53,11 +63,7 @@ describe("update prompt", () => {
   });
 
   it("after 'later' the six-hourly silent check is skipped, but a forced check runs and offers again", async () => {
-    const fake = fakeHost();
-    render(<UpdatePrompt host={fake.host} />);
-    await act(async () => void vi.advanceTimersByTime(FIRST_CHECK_DELAY_MS));
-    fake.checks[0]!.resolve({ version: "0.9.40" });
-    await settle();
+    const fake = await startWithOffer();
     fireEvent.click(screen.getByRole("button", { name: "Позже" }));
     expect(screen.queryByRole("dialog")).toBeNull();
 
@@ -73,11 +79,7 @@ describe("update prompt", () => {
   });
 
   it("a click outside the offer counts as later", async () => {
-    const fake = fakeHost();
-    render(<UpdatePrompt host={fake.host} />);
-    await act(async () => void vi.advanceTimersByTime(FIRST_CHECK_DELAY_MS));
-    fake.checks[0]!.resolve({ version: "0.9.40" });
-    await settle();
+    const fake = await startWithOffer();
     fireEvent.click(document.querySelector(".update-backdrop")!);
     expect(screen.queryByRole("dialog")).toBeNull();
     await act(async () => void vi.advanceTimersByTime(CHECK_INTERVAL_MS));
@@ -114,11 +116,7 @@ describe("update prompt", () => {
   });
 
   it("installs with progress, switches to installing, and shows the restart once the command returns", async () => {
-    const fake = fakeHost();
-    render(<UpdatePrompt host={fake.host} />);
-    await act(async () => void vi.advanceTimersByTime(FIRST_CHECK_DELAY_MS));
-    fake.checks[0]!.resolve({ version: "0.9.40" });
-    await settle();
+    const fake = await startWithOffer();
     fireEvent.click(screen.getByRole("button", { name: "Обновить" }));
     await settle();
     // Subscribed before the command was invoked.
@@ -136,11 +134,7 @@ describe("update prompt", () => {
   });
 
   it("a failed install shows the error with only the update button, which starts the install again", async () => {
-    const fake = fakeHost();
-    render(<UpdatePrompt host={fake.host} />);
-    await act(async () => void vi.advanceTimersByTime(FIRST_CHECK_DELAY_MS));
-    fake.checks[0]!.resolve({ version: "0.9.40" });
-    await settle();
+    const fake = await startWithOffer();
     fireEvent.click(screen.getByRole("button", { name: "Обновить" }));
     fake.installs[0]!.reject(new Error("update download failed: timeout"));
     await settle();

@@ -65,16 +65,7 @@ export function LeadForm() {
           </div>
         ) : (
           <form class="inline-form" onSubmit={submit} noValidate>
-            <input
-              class="input"
-              type="email"
-              name="email"
-              autocomplete="email"
-              aria-label={t("email")}
-              placeholder="you@example.com"
-              value={email}
-              onInput={(e) => setEmail(e.currentTarget.value)}
-            />
+            <EmailInput value={email} onValue={setEmail} />
             <button type="submit" class="btn btn-primary" disabled={sending || !mounted}>
               {sending ? t("leadSending") : t("leadBtn")}
             </button>
@@ -83,6 +74,22 @@ export function LeadForm() {
         {error && !fileHref ? <p class="error-line">{t("leadError")}</p> : null}
       </div>
     </section>
+  );
+}
+
+/** The address field both landing forms share. */
+function EmailInput({ value, onValue }: { value: string; onValue: (value: string) => void }) {
+  return (
+    <input
+      class="input"
+      type="email"
+      name="email"
+      autocomplete="email"
+      aria-label={t("email")}
+      placeholder="you@example.com"
+      value={value}
+      onInput={(e) => onValue(e.currentTarget.value)}
+    />
   );
 }
 
@@ -129,16 +136,7 @@ export function IdeaMailForm() {
           <p class="status-ok">{"✓ " + t("ideaSent")}</p>
         ) : (
           <form class="inline-form" onSubmit={submit} noValidate>
-            <input
-              class="input"
-              type="email"
-              name="email"
-              autocomplete="email"
-              aria-label={t("email")}
-              placeholder="you@example.com"
-              value={email}
-              onInput={(e) => setEmail(e.currentTarget.value)}
-            />
+            <EmailInput value={email} onValue={setEmail} />
             <button type="submit" class="btn btn-primary" disabled={sending || !mounted}>
               {sending ? (
                 <>

@@ -11,6 +11,7 @@ import type { AuthTokenAnswer } from "../../lib/types.ts";
 import { AccountCard } from "../../components/site-page.tsx";
 import { useCountdown } from "../../components/use-countdown.ts";
 import { LabeledInput } from "../../components/labeled-input.tsx";
+import { ErrorLine } from "../../components/error-line.tsx";
 
 export const CODE_LENGTH = 6;
 export const RESEND_SECONDS = 60;
@@ -118,11 +119,11 @@ export function LoginPage() {
     }
   }
 
-  const errorLine = error ? (
-    <p class="error-line" role="alert">
-      {error}
-    </p>
-  ) : null;
+  // Leaving a step or method also leaves its error behind.
+  const switchTo = (change: () => void) => () => {
+    change();
+    setError("");
+  };
   const noAccount = (
     <p class="account-links">
       {t("noAccount")} <a href="/register">{t("register")}</a>
@@ -144,7 +145,7 @@ export function LoginPage() {
   if (method === "password") {
     return (
       <AccountCard title={t("login")}>
-        {errorLine}
+        <ErrorLine text={error} />
         <form onSubmit={signInWithPassword}>
           {emailField(true)}
           <LabeledInput
@@ -165,11 +166,10 @@ export function LoginPage() {
           <button
             type="button"
             class="link-button"
-            onClick={() => {
+            onClick={switchTo(() => {
               setMethod("code");
               setStep("email");
-              setError("");
-            }}
+            })}
           >
             {t("byCode")}
           </button>
@@ -182,7 +182,7 @@ export function LoginPage() {
   if (step === "email") {
     return (
       <AccountCard title={t("codeTitle")}>
-        {errorLine}
+        <ErrorLine text={error} />
         <form onSubmit={requestCode}>
           {emailField(true)}
           <button type="submit" class="btn btn-primary btn-block" disabled={busy}>
@@ -194,10 +194,7 @@ export function LoginPage() {
           <button
             type="button"
             class="link-button"
-            onClick={() => {
-              setMethod("password");
-              setError("");
-            }}
+            onClick={switchTo(() => setMethod("password"))}
           >
             {t("byPassword")}
           </button>
@@ -210,7 +207,7 @@ export function LoginPage() {
   return (
     <AccountCard title={t("codeTitle")}>
       <p class="account-hint">{email.trim() + " · " + (notice || t("codeSent"))}</p>
-      {errorLine}
+      <ErrorLine text={error} />
       <form onSubmit={verifyCode}>
         <input
           ref={codeField}
@@ -236,10 +233,7 @@ export function LoginPage() {
         <button
           type="button"
           class="link-button"
-          onClick={() => {
-            setStep("email");
-            setError("");
-          }}
+          onClick={switchTo(() => setStep("email"))}
         >
           {t("changeEmail")}
         </button>

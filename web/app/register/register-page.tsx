@@ -12,6 +12,7 @@ import type { RegisterAnswer, RegisterBody } from "../../lib/types.ts";
 import { AccountCard } from "../../components/site-page.tsx";
 import { useCountdown } from "../../components/use-countdown.ts";
 import { LabeledInput } from "../../components/labeled-input.tsx";
+import { ErrorLine } from "../../components/error-line.tsx";
 
 export const RESEND_SECONDS = 60;
 
@@ -92,17 +93,12 @@ export function RegisterPage() {
     }
   }
 
-  const errorLine = error ? (
-    <p class="error-line" role="alert">
-      {error}
-    </p>
-  ) : null;
 
   if (step === "verify") {
     return (
       <AccountCard title={t("verify")}>
         <p class="account-hint">{t("registered")}</p>
-        {errorLine}
+        <ErrorLine text={error} />
         <form onSubmit={verify}>
           <input
             class="input input-code"
@@ -129,7 +125,7 @@ export function RegisterPage() {
   return (
     <AccountCard title={t("register")}>
       <p class="account-hint">{t("registerSlogan")}</p>
-      {errorLine}
+      <ErrorLine text={error} />
       <form onSubmit={register}>
         <input
           class="input"
