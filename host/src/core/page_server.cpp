@@ -114,11 +114,11 @@ std::expected<PageFile, std::string> serve_page_file(std::span<const EmbeddedFil
         path.remove_suffix(1);
     if (auto decoded = percent_decode(path)) {
         // 3. The empty path is the landing page; otherwise one leading slash goes.
-        std::string name = std::move(*decoded);
+        std::string_view name = *decoded;
         if (name.empty())
             name = "index.html";
         else if (name.front() == '/')
-            name.erase(0, 1);
+            name.remove_prefix(1);
 
         // 4. The exact file, then the page file, then the folder's index.
         std::string key;
