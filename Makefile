@@ -36,7 +36,7 @@ apt-deps:
 
 # npm ci runs again only when the lock file changed since the last install.
 node-deps: node_modules/.quorix-installed
-node_modules/.quorix-installed: package-lock.json package.json web/package.json service/package.json tests/e2e/package.json
+node_modules/.quorix-installed: package-lock.json package.json protocol/package.json web/package.json service/package.json tests/e2e/package.json
 	npm ci --no-audit --no-fund
 	@touch $@
 

@@ -7,7 +7,7 @@ import { useEffect, useState } from "preact/hooks";
 import { api } from "../lib/api.ts";
 import { t } from "../lib/i18n/index.ts";
 import { errorMessage } from "../lib/error-message.ts";
-import type { LimitsInfo } from "../lib/types.ts";
+import type { LimitsInfo } from "@quorix/protocol";
 import { DialogFrame } from "./dialog-frame.tsx";
 import { LogoMark } from "./logo.tsx";
 import { PlanPicker } from "./plan-picker.tsx";

@@ -8,7 +8,7 @@ import { api } from "../lib/api.ts";
 import { openExternal } from "../lib/agent.ts";
 import { locale, t } from "../lib/i18n/index.ts";
 import { errorMessage } from "../lib/error-message.ts";
-import type { AuthMe } from "../lib/types.ts";
+import type { AuthMe } from "@quorix/protocol";
 
 /** A plan as the picker reads it from GET `/subscriptions/plans`. */
 export interface PlanOffer {

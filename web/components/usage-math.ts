@@ -2,7 +2,7 @@
  * The numbers behind the usage rings: how much of each limit window is left, and how a
  * percentage is drawn (clamped whole value and a colour that warns as the rest runs low).
  */
-import type { LimitsInfo } from "../lib/types.ts";
+import type { LimitsInfo } from "@quorix/protocol";
 
 /** The fields of a limits answer the rings read; server data, so each may be missing. */
 export type UsageCounters = Partial<

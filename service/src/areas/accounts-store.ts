@@ -1,5 +1,5 @@
 import { randomBytes, scrypt as scryptCb, timingSafeEqual, type ScryptOptions } from "node:crypto";
-import type { AuthMe } from "../../../web/lib/types.ts";
+import type { AuthMe } from "@quorix/protocol";
 import type { AppContext } from "../context.ts";
 import { isoNow, newId, sha256Hex } from "../util.ts";
 

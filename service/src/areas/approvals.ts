@@ -1,4 +1,4 @@
-import type { Approval, ApprovalFile, ApprovalStatus } from "../../../web/lib/types.ts";
+import type { Approval, ApprovalFile, ApprovalStatus } from "@quorix/protocol";
 import type { AppContext, Area } from "../context.ts";
 import { conflict, notFound } from "../http/errors.ts";
 import { reqEnum } from "../http/validate.ts";

@@ -1,6 +1,6 @@
 import { randomBytes, randomInt } from "node:crypto";
 import QRCode from "qrcode";
-import type { AuthMe, DevicePollAnswer, DeviceStartAnswer, RegisterAnswer } from "../../../web/lib/types.ts";
+import type { AuthMe, DevicePollAnswer, DeviceStartAnswer, RegisterAnswer } from "@quorix/protocol";
 import type { AppContext, Area } from "../context.ts";
 import { conflict, forbidden, gone, HttpError, invalid, notFound, tooMany, unauthorized } from "../http/errors.ts";
 import { Reply, type Req } from "../http/router.ts";

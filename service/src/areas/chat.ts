@@ -1,6 +1,6 @@
 import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
-import type { ChatReply, ServerChatMessage, UploadAnswer } from "../../../web/lib/types.ts";
+import type { ChatReply, ServerChatMessage, UploadAnswer } from "@quorix/protocol";
 import type { AppContext, Area } from "../context.ts";
 import { HttpError, invalid } from "../http/errors.ts";
 import { optEnum, optString, reqString } from "../http/validate.ts";

@@ -1,4 +1,4 @@
-import type { DevMail } from "../../../web/lib/types.ts";
+import type { DevMail } from "@quorix/protocol";
 import type { Area } from "../context.ts";
 import { notFound } from "../http/errors.ts";
 import type { Handler } from "../http/router.ts";

@@ -1,4 +1,4 @@
-import type { TaskEvent } from "../../../web/lib/types.ts";
+import type { TaskEvent } from "@quorix/protocol";
 import type { AppContext, Area } from "../context.ts";
 import { Reply } from "../http/router.ts";
 import { isoNow, parseJson } from "../util.ts";

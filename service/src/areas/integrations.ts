@@ -1,4 +1,4 @@
-import type { IntegrationRecord } from "../../../web/lib/types.ts";
+import type { IntegrationRecord } from "@quorix/protocol";
 import type { Area } from "../context.ts";
 import { invalid, notFound } from "../http/errors.ts";
 import { isoNow, parseJson } from "../util.ts";

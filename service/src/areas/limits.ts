@@ -1,4 +1,4 @@
-import type { LimitsExhaustedDetail, LimitsInfo } from "../../../web/lib/types.ts";
+import type { LimitsExhaustedDetail, LimitsInfo } from "@quorix/protocol";
 import type { AppContext, Area } from "../context.ts";
 import { tooMany } from "../http/errors.ts";
 import { getUser } from "./accounts-store.ts";

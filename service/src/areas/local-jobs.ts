@@ -1,4 +1,4 @@
-import type { LocalJob, LocalJobAcceptAnswer, LocalJobCancelAnswer, LocalJobDetail, LocalJobResult, LocalJobResultAnswer, LocalJobStatus } from "../../../web/lib/types.ts";
+import type { LocalJob, LocalJobAcceptAnswer, LocalJobCancelAnswer, LocalJobDetail, LocalJobResult, LocalJobResultAnswer, LocalJobStatus } from "@quorix/protocol";
 import type { AppContext, Area } from "../context.ts";
 import { invalid, notFound } from "../http/errors.ts";
 import { optInt, optString, reqBool, type Body } from "../http/validate.ts";

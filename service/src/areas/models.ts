@@ -1,4 +1,4 @@
-import type { ModelCatalogue, ModelInfo, ModelLevel } from "../../../web/lib/types.ts";
+import type { ModelCatalogue, ModelInfo, ModelLevel } from "@quorix/protocol";
 import type { Area } from "../context.ts";
 
 /** A model of the reference catalogue with its price in kopecks per 1000 tokens. */

@@ -1,4 +1,4 @@
-import type { Preset } from "../../../web/lib/types.ts";
+import type { Preset } from "@quorix/protocol";
 
 /** A project template: its card and the files it writes into a new project's folder. */
 export interface PresetDefinition extends Omit<Preset, "files_count"> {

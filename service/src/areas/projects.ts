@@ -1,6 +1,6 @@
 import { mkdirSync, rmSync, writeFileSync } from "node:fs";
 import path from "node:path";
-import type { BulkDeleteAnswer, Preset, Project, ProjectCreateAnswer } from "../../../web/lib/types.ts";
+import type { BulkDeleteAnswer, Preset, Project, ProjectCreateAnswer } from "@quorix/protocol";
 import type { AppContext, Area } from "../context.ts";
 import { invalid, notFound } from "../http/errors.ts";
 import type { Req } from "../http/router.ts";

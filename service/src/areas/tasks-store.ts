@@ -1,4 +1,4 @@
-import type { Task, TaskStatus } from "../../../web/lib/types.ts";
+import type { Task, TaskStatus } from "@quorix/protocol";
 import type { AppContext } from "../context.ts";
 import { notFound } from "../http/errors.ts";
 import { isoNow } from "../util.ts";

@@ -1,4 +1,4 @@
-import type { Task, TaskDiagnosis, TaskEvent, TaskExport } from "../../../web/lib/types.ts";
+import type { Task, TaskDiagnosis, TaskEvent, TaskExport } from "@quorix/protocol";
 import type { AppContext, Area } from "../context.ts";
 import type { EngineState } from "../engine/engine.ts";
 import { invalid } from "../http/errors.ts";

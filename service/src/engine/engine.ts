@@ -1,6 +1,6 @@
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
-import type { ApprovalFile, LocalJobResult, PatchResult } from "../../../web/lib/types.ts";
+import type { ApprovalFile, LocalJobResult, PatchResult } from "@quorix/protocol";
 import { approvalForAction, createApproval, expireApprovals, getApproval } from "../areas/approvals.ts";
 import { createJob, cancelTaskJobs, finishJob, getJob, isFinalJob, jobForAction, type JobRow } from "../areas/local-jobs.ts";
 import { limitsFor, recordUsage } from "../areas/limits.ts";

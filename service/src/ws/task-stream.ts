@@ -1,5 +1,5 @@
 import type { WebSocket } from "ws";
-import type { TaskStreamMessage } from "../../../web/lib/types.ts";
+import type { TaskStreamMessage } from "@quorix/protocol";
 
 /**
  * Live frames of the task stream `/ws/tasks/{id}`. Frames are not stored: a socket

@@ -7,7 +7,7 @@
 import { useEffect, useState } from "preact/hooks";
 import { api, getToken } from "../../lib/api.ts";
 import { referralCookie, referralFromQuery } from "../../lib/referral.ts";
-import type { AuthMe } from "../../lib/types.ts";
+import type { AuthMe } from "@quorix/protocol";
 import { ConfirmHost } from "../../components/confirm-action.tsx";
 import { SiteHeader } from "../../components/site-header.tsx";
 import { prefersReducedMotion } from "../../components/use-reduced-motion.ts";

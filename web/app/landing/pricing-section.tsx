@@ -8,7 +8,7 @@ import { api, getToken } from "../../lib/api.ts";
 import { openExternal } from "../../lib/agent.ts";
 import { formatNumber } from "../../lib/format.ts";
 import { locale, t } from "../../lib/i18n/index.ts";
-import type { AuthMe } from "../../lib/types.ts";
+import type { AuthMe } from "@quorix/protocol";
 import { confirmAction } from "../../components/confirm-action.tsx";
 import { BILLING_PERIODS, quote, russianTimesWord, type BillingPeriod } from "./pricing-math.ts";
 

@@ -7,7 +7,7 @@ import { ApiError, api, setToken } from "../../lib/api.ts";
 import { locale, t } from "../../lib/i18n/index.ts";
 import { errorMessage } from "../../lib/error-message.ts";
 import { signInErrorKey } from "../../lib/sign-in-errors.ts";
-import type { AuthTokenAnswer } from "../../lib/types.ts";
+import type { AuthTokenAnswer } from "@quorix/protocol";
 import { AccountCard } from "../../components/site-page.tsx";
 import { useCountdown } from "../../components/use-countdown.ts";
 import { LabeledInput } from "../../components/labeled-input.tsx";

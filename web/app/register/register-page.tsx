@@ -8,7 +8,7 @@ import { isValidDisplayName, normalizeDisplayName } from "../../lib/display-name
 import { locale, t } from "../../lib/i18n/index.ts";
 import { findReferralCode } from "../../lib/referral.ts";
 import { errorMessage } from "../../lib/error-message.ts";
-import type { RegisterAnswer, RegisterBody } from "../../lib/types.ts";
+import type { RegisterAnswer, RegisterBody } from "@quorix/protocol";
 import { AccountCard } from "../../components/site-page.tsx";
 import { useCountdown } from "../../components/use-countdown.ts";
 import { LabeledInput } from "../../components/labeled-input.tsx";

@@ -3,7 +3,7 @@
  * These go to the service, not the agent, so they work in a browser too.
  */
 import { api } from "../api.ts";
-import type { LocalJob, LocalJobAcceptAnswer, LocalJobCancelAnswer, LocalJobResult } from "../types.ts";
+import type { LocalJob, LocalJobAcceptAnswer, LocalJobCancelAnswer, LocalJobResult } from "@quorix/protocol";
 import { truncateJobResult } from "./text.ts";
 
 function jobPath(id: string, action: string): string {

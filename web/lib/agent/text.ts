@@ -3,7 +3,7 @@
  * and middle-cut truncation for command output, which keeps the start (what ran) and the end
  * (how it ended) of a long log.
  */
-import type { LocalJobResult } from "../types.ts";
+import type { LocalJobResult } from "@quorix/protocol";
 
 /** Bytes per `String.fromCharCode` call; larger spreads overflow the call stack. */
 const BASE64_SLICE = 32768;

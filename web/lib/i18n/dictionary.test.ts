@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from "vitest";
-import { en } from "./en.ts";
-import { ru, type DictKey } from "./ru.ts";
+import { en, enAreas } from "./en.ts";
+import { ru, ruAreas, type DictKey } from "./ru.ts";
 import { fill, placeholdersOf } from "./fill.ts";
 import { locale, t } from "./locale.ts";
 
@@ -16,6 +16,21 @@ afterEach(() => {
 describe("dictionary tables", () => {
   it("hold exactly the same keys in both languages", () => {
     expect(Object.keys(en).sort()).toEqual(Object.keys(ru).sort());
+  });
+
+  it.each([
+    ["ru", ruAreas],
+    ["en", enAreas],
+  ] as const)("%s: no area redefines a key of another", (_name, areas) => {
+    const seen = new Map<string, number>();
+    const twice: string[] = [];
+    areas.forEach((area, index) => {
+      for (const key of Object.keys(area)) {
+        if (seen.has(key)) twice.push(key + " (areas " + seen.get(key) + " and " + index + ")");
+        seen.set(key, index);
+      }
+    });
+    expect(twice).toEqual([]);
   });
 
   it.each([

@@ -1,7 +1,17 @@
 /** English texts: the same keys and placeholders as `ru.ts` (only `limitsXMore` drops `{times}`). */
 import type { DictKey } from "./ru.ts";
+import { workspaceTexts } from "./areas/workspace.ts";
+import { chatTexts } from "./areas/chat.ts";
+import { renderTexts } from "./areas/render.ts";
+import { localJobsTexts } from "./areas/local-jobs.ts";
+import { modelsTexts } from "./areas/models.ts";
+import { filesTexts } from "./areas/files.ts";
+import { terminalTexts } from "./areas/terminal.ts";
+import { toolsTexts } from "./areas/tools.ts";
+import { mapTexts } from "./areas/map.ts";
+import type { SiteKey } from "./ru.ts";
 
-export const en: Record<DictKey, string> = {
+const siteTexts: Record<SiteKey, string> = {
   // Site header and its dialogs
   login: "Sign in",
   register: "Sign up",
@@ -497,4 +507,19 @@ export const en: Record<DictKey, string> = {
   statsByProject: "By project",
   statsByModel: "By model",
   statsEmpty: "No AI calls in this period.",
+};
+
+export const enAreas = [siteTexts, workspaceTexts.en, chatTexts.en, renderTexts.en, localJobsTexts.en, modelsTexts.en, filesTexts.en, terminalTexts.en, toolsTexts.en, mapTexts.en] as const;
+
+export const en: Record<DictKey, string> = {
+  ...siteTexts,
+  ...workspaceTexts.en,
+  ...chatTexts.en,
+  ...renderTexts.en,
+  ...localJobsTexts.en,
+  ...modelsTexts.en,
+  ...filesTexts.en,
+  ...terminalTexts.en,
+  ...toolsTexts.en,
+  ...mapTexts.en,
 };

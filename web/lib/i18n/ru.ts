@@ -3,7 +3,17 @@
  * same placeholders (the parity test enforces it); screens fill "{name}"-style placeholders with
  * `fill`, first occurrence only.
  */
-export const ru = {
+import { workspaceTexts } from "./areas/workspace.ts";
+import { chatTexts } from "./areas/chat.ts";
+import { renderTexts } from "./areas/render.ts";
+import { localJobsTexts } from "./areas/local-jobs.ts";
+import { modelsTexts } from "./areas/models.ts";
+import { filesTexts } from "./areas/files.ts";
+import { terminalTexts } from "./areas/terminal.ts";
+import { toolsTexts } from "./areas/tools.ts";
+import { mapTexts } from "./areas/map.ts";
+
+const siteTexts = {
   // Site header and its dialogs
   login: "Войти",
   register: "Регистрация",
@@ -502,6 +512,25 @@ export const ru = {
   statsByModel: "По моделям",
   statsEmpty: "За период нет ни одного запроса к ИИ.",
 } as const;
+
+/** Every area's texts joined; an area never redefines a key of another (the dictionary test checks). */
+export const ruAreas = [siteTexts, workspaceTexts.ru, chatTexts.ru, renderTexts.ru, localJobsTexts.ru, modelsTexts.ru, filesTexts.ru, terminalTexts.ru, toolsTexts.ru, mapTexts.ru] as const;
+
+export const ru = {
+  ...siteTexts,
+  ...workspaceTexts.ru,
+  ...chatTexts.ru,
+  ...renderTexts.ru,
+  ...localJobsTexts.ru,
+  ...modelsTexts.ru,
+  ...filesTexts.ru,
+  ...terminalTexts.ru,
+  ...toolsTexts.ru,
+  ...mapTexts.ru,
+};
+
+/** Keys of the site pages' own texts (this file). */
+export type SiteKey = keyof typeof siteTexts;
 
 /** Every key of the dictionary. */
 export type DictKey = keyof typeof ru;

@@ -7,7 +7,7 @@ import { useEffect, useState } from "preact/hooks";
 import { API_BASE, api, getToken, setToken } from "../../../lib/api.ts";
 import { t } from "../../../lib/i18n/index.ts";
 import { errorMessage } from "../../../lib/error-message.ts";
-import type { DevicePollAnswer, DeviceStartAnswer } from "../../../lib/types.ts";
+import type { DevicePollAnswer, DeviceStartAnswer } from "@quorix/protocol";
 import { AccountCard } from "../../../components/site-page.tsx";
 
 export const DEFAULT_POLL_SECONDS = 3;

@@ -1,0 +1,7 @@
+import { defineTexts } from "./define.ts";
+
+/** Texts of the workspace's chat area. */
+export const chatTexts = defineTexts({
+  ru: {},
+  en: {},
+});

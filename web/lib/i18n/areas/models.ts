@@ -1,0 +1,7 @@
+import { defineTexts } from "./define.ts";
+
+/** Texts of the workspace's models area. */
+export const modelsTexts = defineTexts({
+  ru: {},
+  en: {},
+});
