@@ -48,3 +48,24 @@ export interface ChatMessage {
   reasoning_tokens?: number;
   meta?: ReplyMeta;
 }
+
+/**
+ * What the workspace shell hands to the chat. The command callback runs a slash command when called
+ * with a name and an argument text; called with one text only, it hands a command line to the
+ * terminal. `openChatRequest` is desktop only (always null in a browser).
+ */
+export interface ChatShellInputs {
+  /** The current project's folder as the service knows it, or the empty text. */
+  projectDir: string;
+  /** The same folder when it is an absolute path on this computer (desktop only), else the empty text. */
+  localDir: string;
+  projectId: string;
+  projectName: string;
+  command: (nameOrLine: string, argument?: string) => void;
+  printLocalOutput: (text: string) => void;
+  openFile: (path: string) => void;
+  /** Bumped by the shell each time a new chat is asked for. */
+  newChatSignal: { readonly value: number };
+  /** A chat the user picked in the sidebar, to open in place of the current one. */
+  openChatRequest: { readonly value: { chatId: string; taskId?: string } | null };
+}
