@@ -604,6 +604,60 @@ export interface IntegrationRecord {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Project map
+// ---------------------------------------------------------------------------------------------
+
+/** A file's state on the project map; folders carry the busiest state of what they hold. */
+export type ArchStatus = "done" | "progress" | "planned";
+
+/** One folder or file of GET `/projects/{id}/architecture`; `path` is from the project root with "/". */
+export interface ArchNode {
+  name: string;
+  path: string;
+  type: "dir" | "file";
+  status?: ArchStatus;
+  /** Bytes (a folder: the sum of what the tree keeps of it). */
+  size: number;
+  /** Present on every node; empty for files. */
+  children: ArchNode[];
+}
+
+/** A commit of the project, newest first as the server lists them. */
+export interface ArchCommit {
+  sha: string;
+  message: string;
+  /** ISO date-time, or empty. */
+  date: string;
+}
+
+/** The answer of GET `/projects/{id}/architecture[?refresh=true]`. */
+export interface ArchitectureSnapshot {
+  project: string;
+  branch: string;
+  commit: string;
+  tree: ArchNode;
+  events: ArchCommit[];
+  stats: { files: number; dirs: number; truncated: boolean };
+  /** The seed of the drawing and the title of the task the tree grew from. */
+  meta?: { seed: string; seed_title: string };
+}
+
+/** An element of GET `/projects/{id}/activity`. */
+export interface ActivityEvent {
+  id: number;
+  kind: string;
+  text?: string;
+  title: string;
+  created_at: string;
+}
+
+/** The answer of GET `/projects/{id}/activity?since_id=`: the events after the cursor and the new cursor. */
+export interface ActivityAnswer {
+  events: ActivityEvent[];
+  last_id: number;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Development helpers (reference service with `--dev`)
 // ---------------------------------------------------------------------------------------------
 
