@@ -1,0 +1,96 @@
+/**
+ * The list of projects, the current project and its persistence. The workspace and the map page
+ * each create one store; the store's reload is the only place that reads GET `/projects`.
+ */
+import { computed, signal, type ReadonlySignal } from "@preact/signals";
+import type { Project } from "@quorix/protocol";
+import { ApiError, api, getToken } from "../../../lib/api.ts";
+import { readStorage, writeStorage } from "../../../lib/storage.ts";
+
+/** The fields of a project the interface reads; a project made by the new-project dialog has just these. */
+export type ProjectItem = Pick<Project, "id" | "name" | "project_dir" | "folder_path" | "created_at">;
+
+export type ProjectsStatus = "idle" | "loading" | "done" | "error";
+
+/** UI storage key of the current project's id. */
+export const CURRENT_PROJECT_KEY = "quorix_project_id";
+
+export interface ProjectsStore {
+  readonly projects: ReadonlySignal<readonly ProjectItem[]>;
+  readonly currentId: ReadonlySignal<string | null>;
+  /** The project in the list whose id is the current id, or null. */
+  readonly current: ReadonlySignal<ProjectItem | null>;
+  readonly status: ReadonlySignal<ProjectsStatus>;
+  /** Reads the list again; without a session it does nothing. */
+  load(): Promise<void>;
+  /** Makes a project current, adding it at the front when the list does not hold it yet. */
+  setCurrent(project: ProjectItem): void;
+  /** The page holding the store went away: answers still on their way are dropped. */
+  dispose(): void;
+}
+
+export interface ProjectsStoreOptions {
+  /** Start loading at once (the default), as the page that holds the store starts. */
+  autoLoad?: boolean;
+}
+
+/** The new current id after a load: the stored one if listed, else the first project, else none. */
+export function pickCurrentId(projects: readonly ProjectItem[], storedId: string | null): string | null {
+  if (storedId !== null && projects.some((p) => p.id === storedId)) return storedId;
+  return projects[0]?.id ?? null;
+}
+
+function asProjectList(answer: unknown): ProjectItem[] {
+  return Array.isArray(answer) ? (answer as ProjectItem[]) : [];
+}
+
+export function createProjectsStore(options: ProjectsStoreOptions = {}): ProjectsStore {
+  const projects = signal<readonly ProjectItem[]>([]);
+  const currentId = signal<string | null>(null);
+  const status = signal<ProjectsStatus>("idle");
+  const current = computed(() => projects.value.find((p) => p.id === currentId.value) ?? null);
+  let disposed = false;
+  // Only the latest load may write: an older answer arriving late must not replace a newer list.
+  let loadTurn = 0;
+
+  async function load(): Promise<void> {
+    if (disposed || getToken() === "") return;
+    const turn = ++loadTurn;
+    status.value = "loading";
+    try {
+      const list = asProjectList(await api.get<unknown>("/projects"));
+      if (disposed || turn !== loadTurn) return;
+      projects.value = list;
+      status.value = "done";
+      const next = pickCurrentId(list, readStorage(CURRENT_PROJECT_KEY));
+      if (next !== null) {
+        currentId.value = next;
+        writeStorage(CURRENT_PROJECT_KEY, next);
+      }
+    } catch (error) {
+      if (disposed || turn !== loadTurn) return;
+      // A rejected session has already been dealt with by the service client; the old list stays.
+      status.value = error instanceof ApiError && error.status === 401 ? "done" : "error";
+    }
+  }
+
+  function setCurrent(project: ProjectItem): void {
+    if (!projects.peek().some((p) => p.id === project.id)) projects.value = [project, ...projects.peek()];
+    currentId.value = project.id;
+    writeStorage(CURRENT_PROJECT_KEY, project.id);
+  }
+
+  const store: ProjectsStore = {
+    projects,
+    currentId,
+    current,
+    status,
+    load,
+    setCurrent,
+    dispose: () => {
+      disposed = true;
+    },
+  };
+  if (options.autoLoad ?? true) void load();
+  return store;
+}
