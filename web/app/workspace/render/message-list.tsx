@@ -1,0 +1,135 @@
+/**
+ * The chat's scrolling list. It follows the bottom while the user is there (new messages and
+ * growing content keep it pinned), counts what arrives while the user reads further up, and
+ * offers a jump back with that count.
+ */
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
+import { ArrowDown } from "lucide-preact";
+import { t } from "../../../lib/i18n/index.ts";
+import { useReducedMotion } from "../../../components/use-reduced-motion.ts";
+import type { MessageListProps } from "./message-list-props.ts";
+import { afterMessages, afterScroll, INITIAL_FOLLOW, type FollowState } from "./follow-bottom.ts";
+import { MessageView } from "./message-view.tsx";
+import "./render.css";
+
+export function MessageList({ messages, busy, onOption, onApprove, onReject, onApplyCode, footer }: MessageListProps) {
+  const scroller = useRef<HTMLDivElement>(null);
+  const column = useRef<HTMLDivElement>(null);
+  const [follow, setFollow] = useState<FollowState>(INITIAL_FOLLOW);
+  const followRef = useRef(follow);
+  followRef.current = follow;
+  const previousCount = useRef(0);
+  // While a smooth jump runs, the positions it passes through must not stop the following.
+  const smoothJump = useRef(false);
+  const reducedMotion = useReducedMotion();
+
+  const stored = messages.filter((message) => !message.streaming);
+  const streamed = messages.filter((message) => message.streaming);
+
+  const jumpToEnd = (behavior: ScrollBehavior) => {
+    const element = scroller.current;
+    if (!element) return;
+    if (behavior === "smooth" && typeof element.scrollTo === "function") element.scrollTo({ top: element.scrollHeight, behavior });
+    else element.scrollTop = element.scrollHeight;
+  };
+
+  useLayoutEffect(() => {
+    const count = stored.length;
+    const last = stored[count - 1];
+    const step = afterMessages(followRef.current, previousCount.current, count, last?.role === "user");
+    previousCount.current = count;
+    if (step.state.following !== followRef.current.following || step.state.unread !== followRef.current.unread) {
+      followRef.current = step.state;
+      setFollow(step.state);
+    }
+    if (step.jump) jumpToEnd("instant");
+  }, [messages]);
+
+  // Growth of what is already shown (streamed text, an opened card) keeps a following list pinned.
+  useEffect(() => {
+    const element = column.current;
+    if (!element || typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(() => {
+      if (followRef.current.following && !smoothJump.current) jumpToEnd("instant");
+    });
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, []);
+
+  const onScroll = () => {
+    const element = scroller.current;
+    if (!element) return;
+    const distance = element.scrollHeight - element.scrollTop - element.clientHeight;
+    if (smoothJump.current) {
+      if (distance >= 1) return;
+      smoothJump.current = false;
+    }
+    const next = afterScroll(followRef.current, distance);
+    if (next.following !== followRef.current.following || next.unread !== followRef.current.unread) {
+      followRef.current = next;
+      setFollow(next);
+    }
+  };
+
+  const onJump = () => {
+    const next = { following: true, unread: 0 };
+    followRef.current = next;
+    setFollow(next);
+    smoothJump.current = !reducedMotion;
+    jumpToEnd(reducedMotion ? "instant" : "smooth");
+  };
+
+  // The user taking over the wheel or the keys ends a smooth jump at once.
+  const stopSmooth = useCallback(() => {
+    smoothJump.current = false;
+  }, []);
+
+  const renderMessage = (message: (typeof messages)[number], index: number) => (
+    <MessageView
+      key={index}
+      message={message}
+      busy={busy}
+      onOption={onOption}
+      onApprove={onApprove}
+      onReject={onReject}
+      onApplyCode={onApplyCode}
+    />
+  );
+
+  return (
+    <div class="rd-list-frame">
+      <div
+        ref={scroller}
+        class="rd-list"
+        role="region"
+        tabIndex={0}
+        aria-label={t("renderMessages")}
+        onScroll={onScroll}
+        onWheel={stopSmooth}
+        onTouchStart={stopSmooth}
+        onKeyDown={stopSmooth}
+      >
+        <div ref={column} class="rd-column">
+          {messages.length === 0 ? (
+            <div class="rd-card rd-greeting">{t("desktopGreeting")}</div>
+          ) : (
+            <>
+              {stored.map(renderMessage)}
+              {footer}
+              {streamed.map((message, index) => renderMessage(message, stored.length + index))}
+            </>
+          )}
+        </div>
+      </div>
+      {!follow.following && (
+        <button type="button" class="rd-jump" aria-label={t("scrollToBottom")} title={t("scrollToBottom")} onClick={onJump}>
+          <ArrowDown size={16} aria-hidden="true" />
+          {follow.unread > 0 && <span class="rd-jump-count">{follow.unread}</span>}
+        </button>
+      )}
+      <div class="rd-sr-only" aria-live="polite">
+        {follow.unread > 0 ? `${t("newMessagesBelow")}: ${follow.unread}` : ""}
+      </div>
+    </div>
+  );
+}

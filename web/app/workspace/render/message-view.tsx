@@ -1,0 +1,115 @@
+/** One chat message in the form its content calls for: reasoning, tool group, tool card or bubble. */
+import { useMemo } from "preact/hooks";
+import { Hourglass } from "lucide-preact";
+import type { ChatMessage } from "../chat/types.ts";
+import { t } from "../../../lib/i18n/index.ts";
+import type { ApplyCodeRequest } from "./message-list-props.ts";
+import { messageParts } from "./message-parts.ts";
+import { RenderActionsContext, type RenderActions } from "./render-actions.ts";
+import { MarkdownView, useThrottledText } from "./markdown-view.tsx";
+import { ReasoningBlock } from "./reasoning-block.tsx";
+import { ToolGroup } from "./tool-group.tsx";
+import { ToolCard } from "./tool-card.tsx";
+import { PastedText } from "./pasted-text.tsx";
+import { PatchView } from "./patch-view.tsx";
+import { PendingDecision } from "./pending-decision.tsx";
+import { MetaLine } from "./meta-line.tsx";
+import { CopyControl } from "./copy-control.tsx";
+
+/** Replies at least this long get a copy control under them. */
+export const COPY_MESSAGE_MIN_CHARS = 80;
+
+export interface MessageViewProps {
+  message: ChatMessage;
+  busy: boolean;
+  onOption: (text: string) => void;
+  onApprove: (message: ChatMessage) => void;
+  onReject: (message: ChatMessage) => void;
+  onApplyCode: (request: ApplyCodeRequest) => void;
+}
+
+const NO_APPLY: RenderActions = { applyEnabled: false };
+
+export function MessageView({ message, busy, onOption, onApprove, onReject, onApplyCode }: MessageViewProps) {
+  const streaming = !!message.streaming;
+  const content = useThrottledText(typeof message.content === "string" ? message.content : "", streaming);
+  const parts = useMemo(() => messageParts({ ...message, content }), [message, content]);
+  const actions = useMemo<RenderActions>(
+    () => (streaming ? NO_APPLY : { applyEnabled: true, onApplyCode }),
+    [streaming, onApplyCode],
+  );
+
+  if (message.reasoning) return <ReasoningBlock text={message.reasoning} tokens={message.reasoning_tokens} />;
+  if (message.toolItems && message.toolItems.length > 0) return <ToolGroup items={message.toolItems} />;
+  if (parts.tool) {
+    return (
+      <RenderActionsContext.Provider value={actions}>
+        <ToolCard kind={parts.tool.kind} head={parts.tool.head} body={parts.tool.body} />
+      </RenderActionsContext.Provider>
+    );
+  }
+
+  const role = message.role;
+  const decision = role === "assistant" && !!message.confirmCmd;
+  const hasOptions = role === "assistant" && parts.options.length > 0;
+  const plainReply = role === "assistant" && !decision && !hasOptions;
+
+  return (
+    <div class={`rd-message rd-message-${role}`}>
+      <div class={`rd-bubble rd-bubble-${role}${message.queued ? " rd-queued" : ""}`}>
+        {role === "user" && (
+          <span class="rd-user-mark" aria-hidden="true">
+            {"\u203A"}
+          </span>
+        )}
+        <div class="rd-bubble-content">
+          {role === "user" ? (
+            <PastedText content={parts.text} />
+          ) : role === "system" || !plainReply ? (
+            <div class="rd-plain">{parts.text}</div>
+          ) : (
+            <RenderActionsContext.Provider value={actions}>
+              <MarkdownView source={parts.text} streaming={streaming} />
+            </RenderActionsContext.Provider>
+          )}
+          {hasOptions && (
+            <div class="rd-options">
+              {parts.options.map((option, index) => (
+                <button
+                  key={index}
+                  type="button"
+                  class="rd-option"
+                  disabled={busy}
+                  onClick={() => {
+                    if (!streaming) onOption(option);
+                  }}
+                >
+                  {option}
+                </button>
+              ))}
+            </div>
+          )}
+          {decision && (
+            <>
+              {(message.patch ?? []).map((entry, index) => (
+                <PatchView key={index} entry={entry} />
+              ))}
+              <PendingDecision busy={busy} onApprove={() => onApprove(message)} onReject={() => onReject(message)} />
+            </>
+          )}
+        </div>
+      </div>
+      {plainReply && !streaming && (message.meta || parts.text.length >= COPY_MESSAGE_MIN_CHARS) && (
+        <div class="rd-after">
+          {message.meta && <MetaLine meta={message.meta} />}
+          {parts.text.length >= COPY_MESSAGE_MIN_CHARS && <CopyControl text={parts.text} label={t("copyMessage")} form="icon" />}
+        </div>
+      )}
+      {role === "user" && message.queued && (
+        <div class="rd-queued-line">
+          <Hourglass size={12} aria-hidden="true" /> {t("msgQueued")}
+        </div>
+      )}
+    </div>
+  );
+}

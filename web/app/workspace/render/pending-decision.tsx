@@ -1,0 +1,51 @@
+/**
+ * The approve and reject pair of a message waiting for the user's consent. Ctrl+Enter approves and
+ * Escape rejects while focus is inside the frame, so the keys never act on a decision the user is
+ * not looking at.
+ */
+import { useEffect } from "preact/hooks";
+import { Check, X } from "lucide-preact";
+import { t } from "../../../lib/i18n/index.ts";
+
+/** Two buzzes with a pause, where the device can vibrate. */
+export const DECISION_VIBRATION = [200, 100, 200];
+
+export interface PendingDecisionProps {
+  busy: boolean;
+  onApprove: () => void;
+  onReject: () => void;
+}
+
+export function PendingDecision({ busy, onApprove, onReject }: PendingDecisionProps) {
+  useEffect(() => {
+    try {
+      navigator.vibrate?.(DECISION_VIBRATION);
+    } catch {
+      // Vibration refused (no user gesture yet, or not supported): nothing to do.
+    }
+  }, []);
+
+  const onKeyDown = (event: KeyboardEvent) => {
+    if (busy) return;
+    if (event.key === "Enter" && event.ctrlKey) {
+      event.preventDefault();
+      event.stopPropagation();
+      onApprove();
+    } else if (event.key === "Escape") {
+      event.preventDefault();
+      event.stopPropagation();
+      onReject();
+    }
+  };
+
+  return (
+    <div class="rd-decision" role="group" aria-label={t("renderDecisionLabel")} tabIndex={-1} onKeyDown={onKeyDown}>
+      <button type="button" class="rd-decision-btn rd-decision-approve" disabled={busy} title={t("renderApproveTip")} onClick={onApprove}>
+        <Check size={16} aria-hidden="true" /> {t("runCommand")}
+      </button>
+      <button type="button" class="rd-decision-btn" disabled={busy} title={t("renderRejectTip")} onClick={onReject}>
+        <X size={16} aria-hidden="true" /> {t("cancel")}
+      </button>
+    </div>
+  );
+}
