@@ -2,6 +2,12 @@ import { defineTexts } from "./define.ts";
 
 /** Texts of the workspace's terminal area. */
 export const terminalTexts = defineTexts({
-  ru: {},
-  en: {},
+  ru: {
+    termStopHint: "Ctrl+C",
+    termCopied: "Скопировано",
+  },
+  en: {
+    termStopHint: "Ctrl+C",
+    termCopied: "Copied",
+  },
 });

@@ -1,0 +1,224 @@
+/**
+ * One terminal: the widget, the socket to the service's shell and the reconnection after every
+ * close. It lives from the panel's opening to its closing (or to a change of working folder or
+ * language, which build a fresh one).
+ */
+import { signal } from "@preact/signals";
+import { CRLF, coloured, frameEffect, type FrameTexts, type Output } from "./frames.ts";
+import { themeColours, type CreateWidget, type TerminalSize, type TerminalWidget, type WidgetColours } from "./widget.ts";
+
+/** The part of a WebSocket the terminal uses. */
+export interface TerminalSocket {
+  binaryType: BinaryType;
+  readonly readyState: number;
+  send(data: string | Uint8Array<ArrayBuffer>): void;
+  close(): void;
+  onopen: ((event: Event) => void) | null;
+  onmessage: ((event: MessageEvent) => void) | null;
+  onclose: ((event: CloseEvent) => void) | null;
+  onerror: ((event: Event) => void) | null;
+}
+
+const SOCKET_OPEN = 1;
+/** The longest wait between two connection attempts. */
+export const MAX_RECONNECT_DELAY_MS = 15_000;
+
+/** 1, 2, 4, 8, 15, 15, … seconds after the n-th close in a row (n from 0). */
+export function reconnectDelay(attempt: number): number {
+  return Math.min(MAX_RECONNECT_DELAY_MS, 1000 * 2 ** attempt);
+}
+
+export interface ConnectionTexts extends FrameTexts {
+  reconnecting: string;
+}
+
+export interface ConnectionOptions {
+  /** The working folder asked for; the service may choose another and says so in "ready". */
+  folder: string;
+  /** The element the widget fills. */
+  area: HTMLElement;
+  texts: ConnectionTexts;
+  loadWidget: () => Promise<CreateWidget>;
+  /** The socket URL of a path, with a fresh one-time ticket (`wsUrl`). */
+  socketUrl: (path: string) => Promise<string>;
+  openSocket?: (url: string) => TerminalSocket;
+  colours?: () => WidgetColours;
+  /** After each "ready": held command lines may go now. */
+  onReady?: () => void;
+}
+
+const CONNECTING_LINE = "QUORIX sandbox: connecting..." + CRLF;
+
+export class TerminalConnection {
+  /** On from "ready" until the socket closes. */
+  readonly connected = signal(false);
+  /** On from a "limit" frame until the terminal is removed. */
+  readonly limitReached = signal(false);
+  /** Whether the last rows are in view; the jump-to-end button shows while off. */
+  readonly atBottom = signal(true);
+
+  private widget: TerminalWidget | null = null;
+  private socket: TerminalSocket | null = null;
+  private attempt = 0;
+  private attemptsMade = 0;
+  private reconnectTimer: ReturnType<typeof setTimeout> | null = null;
+  private stopped = false;
+  /** Text printed for the chat before the widget existed; written once it does. */
+  private early: Output[] = [];
+  private readonly encoder = new TextEncoder();
+
+  constructor(private readonly options: ConnectionOptions) {}
+
+  /** The socket URL path for the working folder. */
+  get path(): string {
+    return "/ws/terminal?cwd=" + encodeURIComponent(this.options.folder);
+  }
+
+  start(): void {
+    void this.connect();
+  }
+
+  /** Types a command line into the shell; false (nothing sent) while no shell is connected. */
+  sendLine(line: string): boolean {
+    if (!this.connected.value) return false;
+    return this.sendBytes(this.encoder.encode(line + "\n"));
+  }
+
+  /** Ctrl+C to the shell's foreground process. */
+  interrupt(): void {
+    this.sendBytes(new Uint8Array([0x03]));
+  }
+
+  /** Output of a local run, as the chat formatted it. */
+  print(text: string): void {
+    if (this.stopped) return;
+    if (this.widget) this.widget.write(text);
+    else this.early.push(text);
+  }
+
+  scrollToEnd(): void {
+    this.widget?.scrollToBottom();
+    this.atBottom.value = true;
+  }
+
+  visibleText(): string {
+    return this.widget?.visibleText() ?? "";
+  }
+
+  focus(): void {
+    this.widget?.focus();
+  }
+
+  dispose(): void {
+    this.stopped = true;
+    if (this.reconnectTimer !== null) clearTimeout(this.reconnectTimer);
+    this.reconnectTimer = null;
+    const socket = this.socket;
+    this.socket = null;
+    if (socket) {
+      socket.onopen = socket.onmessage = socket.onclose = socket.onerror = null;
+      socket.close();
+    }
+    this.widget?.dispose();
+    this.widget = null;
+    this.early = [];
+    this.connected.value = false;
+  }
+
+  private async connect(): Promise<void> {
+    let createWidget: CreateWidget;
+    try {
+      createWidget = await this.options.loadWidget();
+    } catch {
+      // The emulator's code did not arrive (the network dropped mid-load); nothing to show it in.
+      return;
+    }
+    if (this.stopped) return;
+    const widget = this.widget ?? this.createWidget(createWidget);
+    if (this.attemptsMade++ > 0) widget.write(CRLF + coloured("dim", this.options.texts.reconnecting) + CRLF);
+
+    let url: string;
+    try {
+      url = await this.options.socketUrl(this.path);
+    } catch {
+      // No ticket: the service is down or restarting. Giving up here would leave the chip on
+      // "reconnecting" for good after a short outage, so this counts as one more failed attempt.
+      // (An ended session never gets here: the service client leaves the page for the sign-in.)
+      this.scheduleReconnect();
+      return;
+    }
+    if (this.stopped) return;
+
+    let socket: TerminalSocket;
+    try {
+      socket = (this.options.openSocket ?? ((address) => new WebSocket(address)))(url);
+    } catch {
+      this.scheduleReconnect();
+      return;
+    }
+    this.socket = socket;
+    socket.binaryType = "arraybuffer";
+    socket.onopen = () => this.sendResize(widget.size());
+    socket.onmessage = (event) => this.receive(event.data);
+    socket.onclose = () => {
+      if (this.socket !== socket) return;
+      this.socket = null;
+      this.connected.value = false;
+      this.scheduleReconnect();
+    };
+  }
+
+  private createWidget(create: CreateWidget): TerminalWidget {
+    const widget = create(this.options.area, (this.options.colours ?? themeColours)());
+    this.widget = widget;
+    widget.onInput((bytes) => this.sendBytes(bytes));
+    widget.onScroll((atBottom) => (this.atBottom.value = atBottom));
+    // The service sizes its pseudo-terminal from the resize frame; telling it about later refits
+    // too keeps full-screen programs and line wrapping in step with what is on screen.
+    widget.onResize((size) => this.sendResize(size));
+    widget.write(CONNECTING_LINE);
+    for (const text of this.early) widget.write(text);
+    this.early = [];
+    return widget;
+  }
+
+  private scheduleReconnect(): void {
+    if (this.stopped) return;
+    const delay = reconnectDelay(this.attempt);
+    this.attempt += 1;
+    this.reconnectTimer = setTimeout(() => {
+      this.reconnectTimer = null;
+      void this.connect();
+    }, delay);
+  }
+
+  private receive(data: unknown): void {
+    if (!this.widget) return;
+    if (data instanceof ArrayBuffer) {
+      this.widget.write(new Uint8Array(data));
+      return;
+    }
+    if (typeof data !== "string") return;
+    const effect = frameEffect(data, this.options.folder, this.options.texts);
+    if (!effect) return;
+    for (const output of effect.writes) this.widget.write(output);
+    if (effect.limit) this.limitReached.value = true;
+    if (effect.ready) {
+      this.attempt = 0;
+      this.connected.value = true;
+      this.options.onReady?.();
+    }
+  }
+
+  private sendResize(size: TerminalSize): void {
+    if (this.socket?.readyState !== SOCKET_OPEN) return;
+    this.socket.send(JSON.stringify({ kind: "resize", cols: size.cols, rows: size.rows }));
+  }
+
+  /** Input while no socket is open is dropped, as a disconnected terminal would drop keys. */
+  private sendBytes(bytes: Uint8Array<ArrayBuffer>): boolean {
+    if (this.socket?.readyState !== SOCKET_OPEN) return false;
+    this.socket.send(bytes);
+    return true;
+  }
+}
