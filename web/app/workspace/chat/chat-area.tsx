@@ -3,27 +3,27 @@
  * the composer. The store lives as long as this component; the shell's inputs steer it.
  */
 import { useEffect, useMemo, useRef } from "preact/hooks";
+import { MessageList } from "../render/index.ts";
 import { createChatStore } from "./chat-store.ts";
 import { Composer } from "./composer.tsx";
-import { PlainList } from "./plain-list.tsx";
 import { StatusBar } from "./status-bar.tsx";
 import type { ChatMessage, ChatShellInputs } from "./types.ts";
 import "./chat.css";
 
 export function ChatArea(props: ChatShellInputs) {
-  const { newChatSignal, openChatRequest, ...inputs } = props;
+  const { newChatSignal, openChatRequest, openDiagnosis, ...inputs } = props;
   const store = useMemo(() => createChatStore(inputs), []);
   store.setInputs(inputs);
 
   useEffect(() => () => store.dispose(), [store]);
   useEffect(() => store.openProject(props.projectId), [store, props.projectId]);
 
-  // The shell bumps the signal for a new chat; its first value is where it started.
-  const firstSignal = useRef(newChatSignal.value);
+  // The shell bumps the signal for a new chat; its value at mount is where it started.
+  const lastSignal = useRef(newChatSignal.value);
   const signalValue = newChatSignal.value;
   useEffect(() => {
-    if (signalValue !== firstSignal.current) {
-      firstSignal.current = signalValue;
+    if (signalValue !== lastSignal.current) {
+      lastSignal.current = signalValue;
       store.newChat();
     }
   }, [store, signalValue]);
@@ -33,23 +33,24 @@ export function ChatArea(props: ChatShellInputs) {
     if (request) void store.openChat(request.taskId || request.chatId);
   }, [store, request]);
 
+  // The list hands back the message object; decisions find it in the list by identity.
   const indexOf = (message: ChatMessage) => store.messages.peek().indexOf(message);
 
   return (
     <section class="chat-area">
-      <div class="chat-scroll">
-        <div class="chat-column">
-          <PlainList
-            messages={store.visible.value}
-            busy={store.busy.value}
-            onApprove={(m) => void store.approve(indexOf(m))}
-            onReject={(m) => void store.reject(indexOf(m))}
-          />
-        </div>
+      <div class="chat-messages">
+        <MessageList
+          messages={store.visible.value}
+          busy={store.busy.value}
+          onOption={store.chooseOption}
+          onApprove={(m) => void store.approve(indexOf(m))}
+          onReject={(m) => void store.reject(indexOf(m))}
+          onApplyCode={(r) => void store.applyCode(r.name, r.code)}
+        />
       </div>
       <div class="chat-bar">
         <div class="chat-column">
-          <StatusBar store={store} />
+          <StatusBar store={store} onDiagnosis={openDiagnosis} />
           <Composer store={store} />
         </div>
       </div>

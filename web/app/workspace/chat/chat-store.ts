@@ -18,6 +18,7 @@ import {
 import { runLocally } from "./local-run.ts";
 import { modelCatalogue, replyMeta } from "./reply-meta.ts";
 import { composeSubmitText, executionOs, routeSend, routeSubmit, taskTitle } from "./router.ts";
+import { publishCurrentTask } from "./current-task.ts";
 import { freshFollowState, TaskFollower, type FollowState } from "./task-follow.ts";
 import type { ChatMessage, ChatShellInputs } from "./types.ts";
 
@@ -103,6 +104,7 @@ export function createChatStore(initial: ChatInputs) {
   disposers.push(
     effect(() => {
       const id = taskId.value;
+      publishCurrentTask(id);
       follower?.stop();
       follower = null;
       if (!id) {
@@ -502,6 +504,7 @@ export function createChatStore(initial: ChatInputs) {
       follower?.stop();
       follower = null;
       request?.abort();
+      publishCurrentTask("");
     },
   };
 }

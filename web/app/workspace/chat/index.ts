@@ -1,4 +1,5 @@
 /** The workspace chat: the composer, the task engine and its live progress. */
 export { ChatArea } from "./chat-area.tsx";
 export { describeApiError } from "./api-error.ts";
+export { currentChatTaskId } from "./current-task.ts";
 export type { ChatMessage, ChatShellInputs, PatchEntry, ReplyMeta, ToolItem } from "./types.ts";

@@ -68,4 +68,9 @@ export interface ChatShellInputs {
   newChatSignal: { readonly value: number };
   /** A chat the user picked in the sidebar, to open in place of the current one. */
   openChatRequest: { readonly value: { chatId: string; taskId?: string } | null };
+  /**
+   * Opens the diagnosis panel for the chat's current task (the status bar's diagnosis button,
+   * shown only when this is given). The task id is `currentChatTaskId` from the chat's index.
+   */
+  openDiagnosis?: () => void;
 }
