@@ -129,6 +129,7 @@ export function archLayout(snapshot: ArchitectureSnapshot): MapLayout {
       labelAngle: Math.min(42, Math.max(-42, endAngle)),
       delay,
       path: folder.path,
+      name: folder.name,
       files: countFiles(folder),
       status: folder.status,
     });

@@ -18,6 +18,7 @@ export interface MapBranch {
   delay: number;
   /** The folder this branch stands for. */
   path: string;
+  name: string;
   files: number;
   status?: ArchStatus;
 }

@@ -1,4 +1,4 @@
 import { mountPage } from "../../components/frame.tsx";
-import { Placeholder } from "../placeholder.tsx";
+import { MapPage } from "./map-page.tsx";
 
-mountPage(() => <Placeholder name="map" />);
+mountPage(() => <MapPage />);

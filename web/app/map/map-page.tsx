@@ -1,0 +1,156 @@
+import { useEffect, useRef, useState } from "preact/hooks";
+import { ArrowLeft, RotateCcw } from "lucide-preact";
+import { SERVICE_ORIGIN } from "../../lib/api.ts";
+import { t } from "../../lib/i18n/index.ts";
+import { prefersReducedMotion } from "../../components/use-reduced-motion.ts";
+import { createProjectsStore } from "../workspace/projects/index.ts";
+import { exportPng } from "./export-png.ts";
+import { MapArea } from "./map-area.tsx";
+import { createMapStore } from "./map-store.ts";
+import { growthStats, shareText } from "./map-text.ts";
+import { MapToolbar } from "./map-toolbar.tsx";
+import { shareCard } from "./share-card.tsx";
+import { SidePanel } from "./side-panel.tsx";
+import "./map.css";
+
+export const COPIED_MS = 1600;
+
+function goBack(): void {
+  window.location.assign("/workspace");
+}
+
+function BackButton() {
+  return (
+    <button type="button" class="map-btn" onClick={goBack}>
+      <ArrowLeft size={14} aria-hidden="true" />
+      {t("mapBack")}
+    </button>
+  );
+}
+
+/** The project map: the current project grown as a tree, with its live activity beside it. */
+export function MapPage() {
+  const [stores] = useState(() => {
+    const projects = createProjectsStore();
+    return { projects, map: createMapStore({ projects, reducedMotion: prefersReducedMotion }) };
+  });
+  useEffect(
+    () => () => {
+      stores.map.dispose();
+      stores.projects.dispose();
+    },
+    [],
+  );
+  const { map } = stores;
+  const svgRef = useRef<SVGSVGElement>(null);
+  const [copied, setCopied] = useState(false);
+  const [exporting, setExporting] = useState(false);
+  const [rendering, setRendering] = useState(false);
+  const copiedTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  useEffect(() => () => clearTimeout(copiedTimer.current), []);
+
+  const shown = map.shown.value;
+  const snapshot = map.snapshot.value;
+  const layout = map.layout.value;
+  const project = map.project.value;
+  const done = map.doneCount.value;
+  const projectName = snapshot?.project || project?.name || "";
+
+  const share = async () => {
+    if (!snapshot) return;
+    const text = shareText(snapshot, projectName, done, SERVICE_ORIGIN, t);
+    if (typeof navigator.share === "function") {
+      // Whatever the sheet does, a cancel included, the share ends there.
+      await navigator.share({ title: "QUORIX Tree — " + projectName, text }).catch(() => undefined);
+      return;
+    }
+    try {
+      await navigator.clipboard.writeText(text);
+    } catch {
+      return;
+    }
+    setCopied(true);
+    clearTimeout(copiedTimer.current);
+    copiedTimer.current = setTimeout(() => setCopied(false), COPIED_MS);
+  };
+
+  const png = async () => {
+    const svg = svgRef.current;
+    if (!svg || !snapshot) return;
+    setExporting(true);
+    try {
+      await exportPng(svg, snapshot.project);
+    } finally {
+      setExporting(false);
+    }
+  };
+
+  const card = async () => {
+    const svg = svgRef.current;
+    if (!svg || !snapshot) return;
+    setRendering(true);
+    try {
+      await shareCard(svg, { snapshot, projectName, done });
+    } finally {
+      setRendering(false);
+    }
+  };
+
+  let body;
+  if (shown === "ready" && snapshot && layout) {
+    body = (
+      <div class="map-ready">
+        <MapArea
+          layout={layout}
+          animate={map.animate.value}
+          flashing={map.flashing.value}
+          stats={growthStats(snapshot, done, t)}
+          svgRef={svgRef}
+          tipKey={(project?.id ?? "") + "|" + layout.mode}
+        />
+        <SidePanel snapshot={snapshot} projectName={projectName} feed={map.feed.value} />
+      </div>
+    );
+  } else {
+    body = (
+      <div class="map-state" data-state={shown}>
+        {shown === "loading" && <p class="map-loading">{t("mapLoading")}</p>}
+        {shown === "empty" && <p>{t("mapEmpty")}</p>}
+        {shown === "local" && <p>{t("mapLocalOnly")}</p>}
+        {shown === "error" && <p>{t("mapError")}</p>}
+        {shown !== "loading" && (
+          <div class="map-state-actions">
+            {shown === "error" && (
+              <button type="button" class="map-btn" onClick={map.retry}>
+                <RotateCcw size={14} aria-hidden="true" />
+                {t("mapRetry")}
+              </button>
+            )}
+            <BackButton />
+          </div>
+        )}
+      </div>
+    );
+  }
+
+  return (
+    <div class="map-page" data-state={shown}>
+      <MapToolbar
+        mode={map.mode.value}
+        hasSnapshot={snapshot !== null}
+        loading={shown === "loading"}
+        copied={copied}
+        exporting={exporting}
+        rendering={rendering}
+        onMode={map.setMode}
+        onReplay={map.replayGrowth}
+        onShare={() => void share()}
+        onPng={() => void png()}
+        onCard={() => void card()}
+        onRefresh={map.refresh}
+        onBack={goBack}
+      />
+      <main class="map-body">{body}</main>
+    </div>
+  );
+}
