@@ -1,4 +1,4 @@
 import { mountPage } from "../../components/frame.tsx";
-import { Placeholder } from "../placeholder.tsx";
+import { WorkspacePage } from "./shell/workspace-page.tsx";
 
-mountPage(() => <Placeholder name="workspace" />);
+mountPage(() => <WorkspacePage />);

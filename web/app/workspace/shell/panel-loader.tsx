@@ -1,0 +1,66 @@
+/**
+ * Loads a panel's code the first time it opens, so the editor, the terminal and the other tools
+ * stay out of the workspace's first script. A panel whose folder does not exist yet shows a
+ * plain frame that still opens and closes.
+ */
+import type { ComponentType } from "preact";
+import { useEffect, useState } from "preact/hooks";
+import { t } from "../../../lib/i18n/index.ts";
+import { DialogFrame } from "../../../components/dialog-frame.tsx";
+import { Spinner } from "../../../components/spinner.tsx";
+import type { PanelProps } from "./panel-props.ts";
+
+type PanelModule = Record<string, unknown>;
+
+// Each panel folder is its own chunk; a folder that is missing is simply absent from the table.
+const PANEL_MODULES = import.meta.glob<PanelModule>("../panels/*/index.ts");
+
+/** The module's panel component: its default export, else its first export named "...Panel" or "...Dialog". */
+export function panelComponentOf(module: PanelModule): ComponentType<PanelProps> | null {
+  if (typeof module.default === "function") return module.default as ComponentType<PanelProps>;
+  for (const [name, value] of Object.entries(module)) {
+    if (typeof value === "function" && /(Panel|Dialog)$/.test(name)) return value as ComponentType<PanelProps>;
+  }
+  return null;
+}
+
+const loaded = new Map<string, Promise<ComponentType<PanelProps> | null>>();
+
+/** Loads a panel once; later openings reuse the same promise. */
+export function loadPanel(folder: string): Promise<ComponentType<PanelProps> | null> {
+  let entry = loaded.get(folder);
+  if (!entry) {
+    const importer = PANEL_MODULES[`../panels/${folder}/index.ts`];
+    entry = importer
+      ? importer().then(panelComponentOf, (error: unknown) => {
+          console.warn("[quorix] panel failed to load:", folder, error);
+          loaded.delete(folder);
+          return null;
+        })
+      : Promise.resolve(null);
+    loaded.set(folder, entry);
+  }
+  return entry;
+}
+
+type LoadState = { kind: "loading" } | { kind: "ready"; Panel: ComponentType<PanelProps> } | { kind: "missing" };
+
+/** Draws the panel of `folder` with the shell's props, loading its code on first use. */
+export function LazyPanel(props: { folder: string; title: string; panelProps: PanelProps }) {
+  const [state, setState] = useState<LoadState>({ kind: "loading" });
+  useEffect(() => {
+    let live = true;
+    void loadPanel(props.folder).then((Panel) => {
+      if (live) setState(Panel ? { kind: "ready", Panel } : { kind: "missing" });
+    });
+    return () => {
+      live = false;
+    };
+  }, [props.folder]);
+  if (state.kind === "ready") return <state.Panel {...props.panelProps} />;
+  return (
+    <DialogFrame title={props.title} onClose={props.panelProps.onClose}>
+      {state.kind === "loading" ? <Spinner /> : <p class="ws-muted">{t("wsPanelUnavailable")}</p>}
+    </DialogFrame>
+  );
+}

@@ -1,0 +1,118 @@
+/**
+ * The tool panels and dialogs the shell opens, each drawn while its flag is on. Panel code loads
+ * on first opening (see `panel-loader.tsx`); the new-project dialog and the limits dialog are
+ * small and ship with the page.
+ */
+import { useMemo } from "preact/hooks";
+import { t, type DictKey } from "../../../lib/i18n/index.ts";
+import { isDark } from "../../../lib/theme.ts";
+import { writeStorage } from "../../../lib/storage.ts";
+import { LimitsDialog } from "../../../components/limits-dialog.tsx";
+import { NewProjectDialog } from "../projects/new-project-dialog.tsx";
+import { createCommandCallback, paletteEntries } from "./commands.ts";
+import { chatFolders } from "./main-area.tsx";
+import { LazyPanel } from "./panel-loader.tsx";
+import type { PanelProps } from "./panel-props.ts";
+import { pendingTerminalCommand } from "./terminal-link.ts";
+import type { WorkspaceController } from "./workspace-controller.ts";
+import { closePanel, openPanel, type DialogName, type PanelName } from "./workspace-state.ts";
+
+/** Each panel's folder under `../panels/` and its title. */
+const PANELS: Readonly<Record<PanelName, { folder: string; title: DictKey }>> = {
+  editor: { folder: "files", title: "filesTitle" },
+  terminal: { folder: "terminal", title: "terminal" },
+  agents: { folder: "agents", title: "agents" },
+  help: { folder: "help", title: "helpTitle" },
+};
+
+/** The lazily loaded dialogs, in drawing order. */
+const LAZY_DIALOGS: readonly (readonly [DialogName, string, DictKey])[] = [
+  ["palette", "palette", "wsPalette"],
+  ["statistics", "statistics", "statsTitle"],
+  ["timeline", "timeline", "timelineNav"],
+  ["generator", "generator", "codeGenTitle"],
+  ["integrations", "integrations", "integrationsTitle"],
+  ["archive", "archive", "archiveTitle"],
+];
+
+/** Where the agents panel's choice is kept. */
+export const AGENT_KEY = "quorix_agent";
+
+/** The editor path for a file the code generator saved: the project folder without its "/workspace" root. */
+export function generatedFilePath(projectFolder: string, filePath: string): string {
+  const folder = projectFolder.replace(/^\/workspace(\/|$)/, "");
+  return folder + "/" + filePath;
+}
+
+export function PanelsHost(props: { controller: WorkspaceController; replayWelcome: (() => void) | null }) {
+  const { controller } = props;
+  const { state, projects, desktop } = controller;
+  const command = useMemo(() => createCommandCallback(state, controller), [controller]);
+  const entries = useMemo(() => paletteEntries(state), [state]);
+  const current = projects.current.value;
+  const open = state.openPanel.value;
+
+  const base = (onClose: () => void): PanelProps => ({
+    onClose,
+    ...chatFolders(current?.project_dir, desktop),
+    projectId: current?.id ?? "",
+    projectName: current?.name ?? "",
+    dark: isDark.value,
+    editorFile: state.editorFile.value,
+    command,
+    onPendingConsumed: () => (pendingTerminalCommand.value = null),
+    tasks: state.tasks.value,
+    timelineTaskId: state.timelineTaskId.value,
+    paletteEntries: entries,
+    onAgentPicked: (agentId) => {
+      writeStorage(AGENT_KEY, agentId);
+      closePanel(state);
+    },
+    onGeneratorSaved: (projectFolder, file) => {
+      state.dialogs.generator.value = false;
+      if (projectFolder && file?.path) {
+        state.editorFile.value = generatedFilePath(projectFolder, file.path);
+        openPanel(state, "editor");
+      }
+    },
+    replayWelcome: props.replayWelcome,
+    onChanged: () => controller.changed(),
+  });
+  const closeDialog = (name: DialogName) => () => (state.dialogs[name].value = false);
+
+  return (
+    <>
+      {open && (
+        <LazyPanel
+          key={open}
+          folder={PANELS[open].folder}
+          title={t(PANELS[open].title)}
+          panelProps={base(() => closePanel(state))}
+        />
+      )}
+      {LAZY_DIALOGS.map(([name, folder, title]) =>
+        state.dialogs[name].value ? (
+          <LazyPanel key={name} folder={folder} title={t(title)} panelProps={base(closeDialog(name))} />
+        ) : null,
+      )}
+      {state.dialogs.newProject.value && (
+        <NewProjectDialog
+          desktop={desktop}
+          onClose={closeDialog("newProject")}
+          onCreated={(project) => {
+            projects.setCurrent(project);
+            state.dialogs.newProject.value = false;
+          }}
+        />
+      )}
+      {state.dialogs.limits.value && (
+        <LimitsDialog
+          onClose={() => {
+            state.dialogs.limits.value = false;
+            void controller.reloadLimits();
+          }}
+        />
+      )}
+    </>
+  );
+}

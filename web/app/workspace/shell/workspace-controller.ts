@@ -1,0 +1,126 @@
+/**
+ * The shell's own steps: the session check and its retry, what follows a sign-in, logout, and
+ * the reloads of the task list and the limits summary. The page creates one controller; its
+ * late answers are dropped once the page has gone.
+ */
+import type { AuthMe, LimitsInfo, Task } from "@quorix/protocol";
+import { api, clearToken } from "../../../lib/api.ts";
+import { createProjectsStore, type ProjectsStore } from "../projects/index.ts";
+import { checkSession } from "../session/session-check.ts";
+import { createWorkspaceState, type WorkspaceState } from "./workspace-state.ts";
+
+export interface ControllerOptions {
+  desktop: boolean;
+  /** Page navigation (the browser's way out to "/login"); tests pass their own. */
+  navigate: (path: string) => void;
+}
+
+export interface WorkspaceController {
+  state: WorkspaceState;
+  projects: ProjectsStore;
+  desktop: boolean;
+  /** Bumped on every overlay retry; the overlay re-arms its time-out when it changes. */
+  retryCount: { value: number };
+  start(): Promise<void>;
+  retry(): Promise<void>;
+  afterSignIn(): Promise<void>;
+  logout(): void;
+  reloadTasks(): Promise<void>;
+  reloadLimits(): Promise<void>;
+  /** Something changed in the sidebar or the archive: projects and chats are read again. */
+  changed(): void;
+  navigate(path: string): void;
+  dispose(): void;
+}
+
+export function createWorkspaceController(options: ControllerOptions): WorkspaceController {
+  const state = createWorkspaceState();
+  const projects = createProjectsStore();
+  let disposed = false;
+  let checkTurn = 0;
+  // Task and limits loads happen once per valid session; a new sign-in allows them again.
+  let sessionDataLoaded = false;
+
+  async function reloadTasks(): Promise<void> {
+    try {
+      const answer = await api.get<unknown>("/tasks");
+      if (!disposed && Array.isArray(answer)) state.tasks.value = answer as Task[];
+    } catch {
+      // The old list stays: a failed background reload is not worth a notice.
+    }
+  }
+
+  async function reloadLimits(): Promise<void> {
+    try {
+      const answer = await api.get<LimitsInfo>("/limits/me");
+      if (!disposed) state.limits.value = answer;
+    } catch {
+      if (!disposed) state.limits.value = null;
+    }
+  }
+
+  function loadSessionData(): void {
+    if (sessionDataLoaded) return;
+    sessionDataLoaded = true;
+    void reloadTasks();
+    void reloadLimits();
+  }
+
+  async function runSessionCheck(): Promise<void> {
+    const turn = ++checkTurn;
+    state.session.value = "checking";
+    const result = await checkSession(options.desktop);
+    if (disposed || turn !== checkTurn) return;
+    state.user.value = result.user;
+    state.session.value = result.session;
+    if (result.session === "invalid" && !options.desktop) options.navigate("/login");
+    if (result.session === "valid") loadSessionData();
+  }
+
+  const controller: WorkspaceController = {
+    state,
+    projects,
+    desktop: options.desktop,
+    retryCount: { value: 0 },
+    start: runSessionCheck,
+    async retry() {
+      await Promise.all([runSessionCheck(), projects.load()]);
+    },
+    async afterSignIn() {
+      checkTurn++;
+      state.session.value = "valid";
+      state.signInDismissed.value = false;
+      sessionDataLoaded = false;
+      loadSessionData();
+      void projects.load();
+      try {
+        const user = await api.get<Partial<AuthMe>>("/auth/me");
+        if (!disposed) state.user.value = user;
+      } catch {
+        // The old user record stays.
+      }
+    },
+    logout() {
+      clearToken();
+      checkTurn++;
+      state.user.value = null;
+      state.limits.value = null;
+      state.tasks.value = [];
+      sessionDataLoaded = false;
+      if (options.desktop) state.session.value = "invalid";
+      else options.navigate("/login");
+    },
+    reloadTasks,
+    reloadLimits,
+    changed() {
+      void projects.load();
+      void reloadTasks();
+    },
+    navigate: options.navigate,
+    dispose() {
+      disposed = true;
+      projects.dispose();
+    },
+  };
+  return controller;
+}

@@ -1,0 +1,94 @@
+/**
+ * The workspace page: the session check, the desktop's start-up overlay and sign-in gate, the
+ * welcome screen, and the working screen with its panels and dialogs. The shell owns the layout,
+ * the keys and which panel is open; everything else lives in the pieces it mounts.
+ */
+import { X } from "lucide-preact";
+import { useEffect, useMemo, useState } from "preact/hooks";
+import { isDesktop } from "../../../lib/api.ts";
+import { t } from "../../../lib/i18n/index.ts";
+import { ConfirmHost } from "../../../components/confirm-action.tsx";
+import { Sidebar } from "../projects/sidebar.tsx";
+import { SignInButtonScreen, SignInPanel } from "../session/sign-in-panel.tsx";
+import { ConnectingOverlay } from "./connecting-overlay.tsx";
+import { useShellKeys } from "./keyboard.ts";
+import { MainArea } from "./main-area.tsx";
+import { PanelsHost } from "./panels-host.tsx";
+import { WorkspaceHeader } from "./workspace-header.tsx";
+import { WelcomeScreen, forgetOnboarding, welcomeDue } from "./welcome-screen.tsx";
+import { createWorkspaceController, type WorkspaceController } from "./workspace-controller.ts";
+import { closePanel } from "./workspace-state.ts";
+import "./workspace.css";
+
+export interface WorkspacePageProps {
+  /** Tests pass a controller of their own; the page makes one otherwise. */
+  controller?: WorkspaceController;
+}
+
+function WorkingScreen(props: { controller: WorkspaceController; replayWelcome: (() => void) | null }) {
+  const { state, desktop } = props.controller;
+  const zen = state.zen.value;
+  const sidebar = desktop && !zen && state.sidebarShown.value;
+  return (
+    <div class={"ws-shell" + (zen ? " ws-zen" : "")}>
+      {!zen && <WorkspaceHeader controller={props.controller} />}
+      <div class="ws-body">
+        {sidebar && <Sidebar controller={props.controller} />}
+        <MainArea controller={props.controller} />
+      </div>
+      {zen && (
+        <button type="button" class="ws-exit-zen" title="Esc" onClick={() => (state.zen.value = false)}>
+          <X size={14} aria-hidden /> {t("exitZen")}
+        </button>
+      )}
+      <PanelsHost controller={props.controller} replayWelcome={props.replayWelcome} />
+    </div>
+  );
+}
+
+export function WorkspacePage(props: WorkspacePageProps) {
+  const controller = useMemo(
+    () => props.controller ?? createWorkspaceController({ desktop: isDesktop(), navigate: (path) => window.location.assign(path) }),
+    [],
+  );
+  const { state, desktop } = controller;
+  const [welcome, setWelcome] = useState(false);
+  useShellKeys(state);
+
+  useEffect(() => {
+    void controller.start();
+    return () => controller.dispose();
+  }, [controller]);
+
+  const session = state.session.value;
+  // The welcome screen is due whenever a desktop session becomes valid and the user has not seen it.
+  useEffect(() => {
+    if (desktop && session === "valid" && welcomeDue()) setWelcome(true);
+  }, [desktop, session]);
+
+  const replayWelcome = desktop
+    ? () => {
+        forgetOnboarding();
+        closePanel(state);
+        setWelcome(true);
+      }
+    : null;
+
+  return (
+    <>
+      {session === "valid" && <WorkingScreen controller={controller} replayWelcome={replayWelcome} />}
+      {desktop && session === "invalid" &&
+        (state.signInDismissed.value ? (
+          <SignInButtonScreen onOpen={() => (state.signInDismissed.value = false)} />
+        ) : (
+          <SignInPanel
+            onSignedIn={() => void controller.afterSignIn()}
+            onClose={() => (state.signInDismissed.value = true)}
+          />
+        ))}
+      {desktop && session === "valid" && welcome && <WelcomeScreen user={state.user.value} onDone={() => setWelcome(false)} />}
+      {desktop && <ConnectingOverlay controller={controller} />}
+      <ConfirmHost />
+    </>
+  );
+}

@@ -1,0 +1,82 @@
+/**
+ * The page-level state the workspace's pieces share: the session, the signed-in user, the task
+ * list, the limits summary, which panel and dialogs are open, and the requests the shell passes
+ * to the chat. The shell reads and changes it only through the signals and commands here.
+ */
+import { signal, type Signal } from "@preact/signals";
+import type { AuthMe, LimitsInfo, Task } from "@quorix/protocol";
+
+export type SessionState = "checking" | "valid" | "invalid" | "error";
+
+/** The tool panels; only one is open at a time. */
+export type PanelName = "editor" | "terminal" | "agents" | "help";
+
+/** Dialogs the shell opens; each has its own flag, so a dialog can open over another. */
+export const DIALOG_NAMES = [
+  "newProject",
+  "generator",
+  "timeline",
+  "palette",
+  "statistics",
+  "limits",
+  "integrations",
+  "archive",
+  "projectsMenu",
+] as const;
+export type DialogName = (typeof DIALOG_NAMES)[number];
+
+export interface OpenChatRequest {
+  chatId: string;
+  /** When the chat was picked, so that picking the same chat again is a new request. */
+  tick: number;
+}
+
+export interface WorkspaceState {
+  session: Signal<SessionState>;
+  user: Signal<Partial<AuthMe> | null>;
+  limits: Signal<LimitsInfo | null>;
+  tasks: Signal<readonly Task[]>;
+  openPanel: Signal<PanelName | null>;
+  editorFile: Signal<string | null>;
+  openChatRequest: Signal<OpenChatRequest | null>;
+  newChatSignal: Signal<number>;
+  sidebarShown: Signal<boolean>;
+  zen: Signal<boolean>;
+  dialogs: Readonly<Record<DialogName, Signal<boolean>>>;
+  /** The task the timeline dialog opens on. */
+  timelineTaskId: Signal<string | null>;
+  signInDismissed: Signal<boolean>;
+}
+
+export function createWorkspaceState(): WorkspaceState {
+  const dialogs = Object.fromEntries(DIALOG_NAMES.map((name) => [name, signal(false)])) as Record<
+    DialogName,
+    Signal<boolean>
+  >;
+  return {
+    session: signal<SessionState>("checking"),
+    user: signal<Partial<AuthMe> | null>(null),
+    limits: signal<LimitsInfo | null>(null),
+    tasks: signal<readonly Task[]>([]),
+    openPanel: signal<PanelName | null>(null),
+    editorFile: signal<string | null>(null),
+    openChatRequest: signal<OpenChatRequest | null>(null),
+    newChatSignal: signal(0),
+    sidebarShown: signal(true),
+    zen: signal(false),
+    dialogs,
+    timelineTaskId: signal<string | null>(null),
+    signInDismissed: signal(false),
+  };
+}
+
+/** Opens a tool panel in place of any other. */
+export function openPanel(state: WorkspaceState, name: PanelName): void {
+  state.openPanel.value = name;
+}
+
+/** Closing any panel also forgets the file the editor was asked to open. */
+export function closePanel(state: WorkspaceState): void {
+  state.openPanel.value = null;
+  state.editorFile.value = null;
+}
