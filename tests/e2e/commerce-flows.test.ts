@@ -64,7 +64,7 @@ describe("buying a plan on the landing page", () => {
     }
   });
 
-  it("sends a visitor without a session to registration, and a refused confirmation buys nothing", async () => {
+  it("sends a visitor without a session to registration", async () => {
     const visitor = await openAs("", "/#pricing");
     try {
       await visitor.locator('[data-plan="start"]').getByRole("button", { name: "Оплатить" }).click();
@@ -72,19 +72,93 @@ describe("buying a plan on the landing page", () => {
     } finally {
       await visitor.close();
     }
-    const page = await openAs(await service.signIn(freshEmail("doubter")), "/#pricing");
+  });
+
+  /**
+   * A signed-in page on the plans whose `payments()` lists the payment requests it has started:
+   * recorded in the page when `fetch` is called, so a request started in the same task that
+   * closed the dialog is already counted once the test sees the dialog gone.
+   */
+  async function pricingPage(tag: string) {
+    const page = await openAs(await service.signIn(freshEmail(tag)), "/#pricing");
+    await page.evaluate(`
+      window.paymentCalls = [];
+      const original = window.fetch;
+      window.fetch = (input, init) => {
+        if (String(input).endsWith("/api/payments/create")) window.paymentCalls.push(String(input));
+        return original(input, init);
+      };
+    `);
+    const payments = () => page.evaluate("window.paymentCalls") as Promise<string[]>;
+    const buy = () => page.locator('[data-plan="start"]').getByRole("button", { name: "Оплатить" }).click();
+    return { page, payments, buy, dialog: page.getByRole("alertdialog") };
+  }
+
+  /** The purchase question, open. */
+  async function askToBuy(tag: string) {
+    const opened = await pricingPage(tag);
+    await opened.buy();
+    await opened.dialog.waitFor();
+    return opened;
+  }
+
+  it("takes Escape pressed in the same task in which the question appears", async () => {
+    const { page, payments, buy, dialog } = await pricingPage("hasty");
     try {
-      const requests: string[] = [];
-      page.on("request", (r) => requests.push(r.url()));
-      await page.locator('[data-plan="start"]').getByRole("button", { name: "Оплатить" }).click();
-      await page.getByRole("alertdialog").waitFor();
-      await page.keyboard.press("Escape");
-      await page.getByRole("alertdialog").waitFor({ state: "detached" });
-      assert.equal(requests.filter((url) => url.endsWith("/api/payments/create")).length, 0);
+      // The observer runs as soon as the dialog's nodes are inserted, before any paint or timer.
+      // A plain script: the test runner's transform would add helpers the page does not have.
+      await page.evaluate(`
+        new MutationObserver((_records, watcher) => {
+          if (!document.querySelector("[role=alertdialog]")) return;
+          watcher.disconnect();
+          const target = document.activeElement || document.body;
+          target.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true, cancelable: true }));
+          window.escapeSent = true;
+        }).observe(document.body, { childList: true, subtree: true });
+      `);
+      await buy();
+      await page.waitForFunction("window.escapeSent === true");
+      await dialog.waitFor({ state: "detached" });
+      assert.deepEqual(await payments(), []);
     } finally {
       await page.close();
     }
   });
+
+  for (const key of ["Enter", "Space"]) {
+    it(`${key} on Cancel refuses and buys nothing`, async () => {
+      const { page, dialog, payments } = await askToBuy("doubter");
+      try {
+        await dialog.getByRole("button", { name: "Отмена" }).focus();
+        await page.keyboard.press(key);
+        await dialog.waitFor({ state: "detached" });
+        assert.deepEqual(await payments(), []);
+        // Nothing else pressed on the way: the page stays where it was.
+        assert.equal(new URL(page.url()).pathname, "/");
+      } finally {
+        await page.close();
+      }
+    });
+  }
+
+  for (const [where, focus] of [
+    ["the confirm button", "button"],
+    ["the dialog itself", "card"],
+  ] as const) {
+    it(`Enter with the focus on ${where} confirms and goes to the provider's page`, async () => {
+      const { page, dialog } = await askToBuy("decided");
+      try {
+        if (focus === "button") await dialog.getByRole("button", { name: "Оплатить" }).focus();
+        else assert.equal(await dialog.evaluate((node) => node === document.activeElement), true, "the dialog takes the focus when it opens");
+        const created = page.waitForRequest((r) => r.url().endsWith("/api/payments/create"));
+        await page.keyboard.press("Enter");
+        await created;
+        await page.waitForURL(/\/dev\/pay\//);
+      } finally {
+        await page.close();
+      }
+    });
+  }
 });
 
 describe("payment result page", () => {

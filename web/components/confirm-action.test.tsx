@@ -4,11 +4,8 @@ import { ConfirmHost, confirmAction } from "./confirm-action.tsx";
 
 afterEach(cleanup);
 
-/**
- * A signal change redraws outside any `act`, so the dialog's key listener is attached by Preact's
- * after-paint timer; wait past it.
- */
-const redraw = () => act(() => new Promise<void>((done) => setTimeout(done, 100)));
+/** Lets the signal's redraw (queued in a microtask) put the dialog into the document. */
+const redraw = () => act(() => Promise.resolve());
 
 /** Asks, waits for the dialog, and hands back the pending answer (wrapped, so awaiting this does not await it). */
 async function ask(message: string, options?: Parameters<typeof confirmAction>[1]) {
@@ -17,10 +14,16 @@ async function ask(message: string, options?: Parameters<typeof confirmAction>[1
   return { answer };
 }
 
+/** A key as the browser sends it: to the focused element, bubbling up to the document. */
+const press = (key: string) => fireEvent.keyDown(document.activeElement ?? document.body, { key });
+
+/** Resolves to "pending" unless the answer is already there. */
+const settled = (answer: Promise<boolean>) => Promise.race([answer, Promise.resolve("pending" as const)]);
+
 describe("confirmAction", () => {
   it.each([
-    ["Enter agrees", () => fireEvent.keyDown(window, { key: "Enter" }), true],
-    ["Escape refuses", () => fireEvent.keyDown(window, { key: "Escape" }), false],
+    ["Enter with the focus on the dialog agrees", () => press("Enter"), true],
+    ["Escape refuses", () => press("Escape"), false],
     ["the confirm button agrees", () => fireEvent.click(screen.getByRole("button", { name: "Удалить" })), true],
     ["the cancel button refuses", () => fireEvent.click(screen.getByRole("button", { name: "Отмена" })), false],
     ["a click on the backdrop refuses", (dialog: HTMLElement) => fireEvent.click(dialog.parentElement!), false],
@@ -28,10 +31,41 @@ describe("confirmAction", () => {
     render(<ConfirmHost />);
     const { answer } = await ask("Удалить проект?");
     const dialog = screen.getByRole("alertdialog");
+    expect(document.activeElement).toBe(dialog);
     act_(dialog);
     expect(await answer).toBe(expected);
     await redraw();
     expect(screen.queryByRole("alertdialog")).toBeNull();
+  });
+
+  it("leaves Enter on Cancel to Cancel itself, and Enter on confirm to confirm", async () => {
+    render(<ConfirmHost />);
+    const { answer } = await ask("Оплатить?", { danger: false, confirmLabel: "Оплатить" });
+    for (const name of ["Отмена", "Оплатить"]) {
+      screen.getByRole("button", { name }).focus();
+      press("Enter");
+      // The browser turns Enter on a focused button into that button's click; the dialog must not answer first.
+      expect(await settled(answer)).toBe("pending");
+    }
+    screen.getByRole("button", { name: "Отмена" }).focus();
+    fireEvent.click(document.activeElement!);
+    expect(await answer).toBe(false);
+  });
+
+  it("takes Escape pressed the moment the dialog enters the document", async () => {
+    render(<ConfirmHost />);
+    const seen = new Promise<void>((done) => {
+      const watcher = new MutationObserver(() => {
+        if (!document.querySelector("[role=alertdialog]")) return;
+        watcher.disconnect();
+        press("Escape");
+        done();
+      });
+      watcher.observe(document.body, { childList: true, subtree: true });
+    });
+    const answer = confirmAction("Сразу?");
+    await act(() => seen);
+    expect(await settled(answer)).toBe(false);
   });
 
   it("answers an open question with false when another is asked", async () => {
@@ -48,11 +82,24 @@ describe("confirmAction", () => {
     render(<ConfirmHost />);
     const { answer: dangerous } = await ask("Удалить?");
     expect(screen.getByRole("button", { name: "Удалить" }).className).toContain("btn-danger");
-    fireEvent.keyDown(window, { key: "Escape" });
+    press("Escape");
     expect(await dangerous).toBe(false);
     const { answer: plain } = await ask("Оплатить?", { danger: false, confirmLabel: "Оплатить" });
     expect(screen.getByRole("button", { name: "Оплатить" }).className).not.toContain("btn-danger");
-    fireEvent.keyDown(window, { key: "Escape" });
+    press("Escape");
     expect(await plain).toBe(false);
+  });
+
+  it("is drawn at the end of the body, outside the element it was placed in", async () => {
+    const { container } = render(
+      <header style="backdrop-filter: blur(4px)">
+        <ConfirmHost />
+      </header>,
+    );
+    await ask("Где?");
+    const dialog = screen.getByRole("alertdialog");
+    expect(container.contains(dialog)).toBe(false);
+    expect(dialog.closest(".dialog-backdrop")!.parentElement).toBe(document.body);
+    press("Escape");
   });
 });

@@ -4,8 +4,10 @@
  * so no caller is left waiting forever. The page renders `ConfirmHost` once.
  */
 import { signal } from "@preact/signals";
-import { useEffect } from "preact/hooks";
+import { useRef } from "preact/hooks";
 import { t } from "../lib/i18n/index.ts";
+import { BodyPortal } from "./dialog-frame.tsx";
+import { useDialogLayer } from "./dialog-layer.ts";
 import "./dialog.css";
 
 export interface ConfirmOptions {
@@ -16,6 +18,7 @@ export interface ConfirmOptions {
 }
 
 interface OpenConfirm {
+  id: number;
   message: string;
   danger: boolean;
   confirmLabel: string | null;
@@ -23,11 +26,13 @@ interface OpenConfirm {
 }
 
 const current = signal<OpenConfirm | null>(null);
+let nextId = 1;
 
 export function confirmAction(message: string, options: ConfirmOptions = {}): Promise<boolean> {
   current.peek()?.resolve(false);
   return new Promise<boolean>((resolve) => {
     const entry: OpenConfirm = {
+      id: nextId++,
       message,
       danger: options.danger ?? true,
       confirmLabel: options.confirmLabel ?? null,
@@ -41,43 +46,58 @@ export function confirmAction(message: string, options: ConfirmOptions = {}): Pr
   });
 }
 
-export function ConfirmHost() {
-  const open = current.value;
-  useEffect(() => {
-    if (!open) return;
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape") open.resolve(false);
-      else if (event.key === "Enter") {
-        event.preventDefault();
-        open.resolve(true);
-      }
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [open]);
-  if (!open) return null;
+/** The open question's dialog; its keys are live from the moment it is in the document. */
+function ConfirmDialog(props: { open: OpenConfirm }) {
+  const { open } = props;
+  const card = useRef<HTMLDivElement>(null);
+  useDialogLayer({
+    card: () => card.current,
+    onEscape: () => open.resolve(false),
+    // Enter agrees only when the focus is on no control; on a button, Enter and Space press that
+    // button (Cancel refuses, the confirm button agrees) through the browser's own activation.
+    onEnter: (event) => {
+      event.preventDefault();
+      open.resolve(true);
+    },
+  });
   return (
-    <div
-      class="dialog-backdrop confirm-backdrop"
-      onClick={(event) => {
-        if (event.target === event.currentTarget) open.resolve(false);
-      }}
-    >
-      <div class="dialog-card confirm-card" role="alertdialog" aria-modal="true" aria-label={open.message}>
-        <p class="confirm-message">{open.message}</p>
-        <div class="confirm-buttons">
-          <button type="button" class="btn" onClick={() => open.resolve(false)}>
-            {t("cancel")}
-          </button>
-          <button
-            type="button"
-            class={"btn " + (open.danger ? "btn-danger" : "btn-primary")}
-            onClick={() => open.resolve(true)}
-          >
-            {open.confirmLabel ?? t("deleteBtn")}
-          </button>
+    <BodyPortal>
+      <div
+        class="dialog-backdrop confirm-backdrop"
+        onClick={(event) => {
+          if (event.target === event.currentTarget) open.resolve(false);
+        }}
+      >
+        <div
+          ref={card}
+          class="dialog-card confirm-card"
+          role="alertdialog"
+          aria-modal="true"
+          tabIndex={-1}
+          aria-label={open.message}
+        >
+          <p class="confirm-message">{open.message}</p>
+          <div class="confirm-buttons">
+            <button type="button" class="btn" onClick={() => open.resolve(false)}>
+              {t("cancel")}
+            </button>
+            <button
+              type="button"
+              class={"btn " + (open.danger ? "btn-danger" : "btn-primary")}
+              data-confirm="yes"
+              onClick={() => open.resolve(true)}
+            >
+              {open.confirmLabel ?? t("deleteBtn")}
+            </button>
+          </div>
         </div>
       </div>
-    </div>
+    </BodyPortal>
   );
+}
+
+export function ConfirmHost() {
+  const open = current.value;
+  // Keyed by the question, so a replacing question is a fresh layer with the focus on its card.
+  return open ? <ConfirmDialog key={open.id} open={open} /> : null;
 }

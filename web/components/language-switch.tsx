@@ -1,12 +1,12 @@
 /** The header's language switch: one button per interface language, the current one pressed. */
-import { locale, setLocale, type Locale } from "../lib/i18n/index.ts";
+import { locale, setLocale, t, type Locale } from "../lib/i18n/index.ts";
 
 const LOCALES: readonly Locale[] = ["ru", "en"];
 
 export function LanguageSwitch(props: { class?: string }) {
   const current = locale.value;
   return (
-    <div class={"lang-switch " + (props.class ?? "")} role="group" aria-label="Language">
+    <div class={"lang-switch " + (props.class ?? "")} role="group" aria-label={t("languageSwitch")}>
       {LOCALES.map((code) => (
         <button
           type="button"

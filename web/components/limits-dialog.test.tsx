@@ -83,7 +83,7 @@ describe("limits dialog", () => {
     expect(service.calls("GET", "/limits/me").length).toBe(2);
   });
 
-  it("closes from the ✕ button and a click outside, not from a click inside", async () => {
+  it("closes from the ✕ button, a click outside and Escape, not from a click inside", async () => {
     fakeService({ "GET /limits/me": [{ body: LIMITS }] });
     const onClose = vi.fn();
     render(<LimitsDialog onClose={onClose} />);
@@ -91,7 +91,8 @@ describe("limits dialog", () => {
     fireEvent.click(screen.getByRole("dialog"));
     expect(onClose).not.toHaveBeenCalled();
     fireEvent.click(screen.getByRole("dialog").parentElement!);
-    fireEvent.click(screen.getByRole("button", { name: "Close" }));
-    expect(onClose).toHaveBeenCalledTimes(2);
+    fireEvent.click(screen.getByRole("button", { name: "Закрыть" }));
+    fireEvent.keyDown(document.activeElement!, { key: "Escape" });
+    expect(onClose).toHaveBeenCalledTimes(3);
   });
 });

@@ -36,10 +36,13 @@ describe("site header", () => {
     if (token) setToken(token);
     render(<SiteHeader />);
     const toggle = screen.getByRole("button", { name: "Меню" });
-    expect(toggle.textContent).toBe("☰");
+    expect(toggle.getAttribute("aria-expanded")).toBe("false");
     fireEvent.click(toggle);
-    expect(toggle.textContent).toBe("✕");
+    expect(toggle.getAttribute("aria-expanded")).toBe("true");
     expect(menuLinks()).toEqual(links);
+    // Phones have no room for the switch in the row, so the menu carries it.
+    const menu = document.querySelector(".site-menu") as HTMLElement;
+    expect(menu.querySelector("[role=group]")?.getAttribute("aria-label")).toBe("Язык интерфейса");
     fireEvent.click(screen.getAllByRole("link", { name: "Тарифы" }).at(-1)!);
     expect(document.querySelector(".site-menu")).toBeNull();
   });
@@ -59,12 +62,13 @@ describe("site header", () => {
     expect(screen.getByTitle("QUORIX").getAttribute("href")).toBe("/login");
   });
 
-  it("opens the how-agents dialog with its five steps, closed by Escape", () => {
+  it("opens the how-agents dialog outside the header with its five steps, closed by Escape", () => {
     render(<SiteHeader />);
-    fireEvent.click(screen.getAllByRole("button", { name: "🤖 Как работают агенты" })[0]!);
+    fireEvent.click(screen.getAllByRole("button", { name: "Как работают агенты" })[0]!);
     const dialog = screen.getByRole("dialog", { name: "Как работают агенты QUORIX" });
+    expect(dialog.closest("header")).toBeNull();
     expect(dialog.querySelectorAll(".how-agents-step").length).toBe(5);
-    fireEvent.keyDown(window, { key: "Escape" });
+    fireEvent.keyDown(document.activeElement!, { key: "Escape" });
     expect(screen.queryByRole("dialog")).toBeNull();
   });
 });

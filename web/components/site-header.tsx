@@ -5,6 +5,7 @@
  */
 import { useState } from "preact/hooks";
 import { clearToken, getToken } from "../lib/api.ts";
+import { Bot, Menu, X } from "lucide-preact";
 import { t, type DictKey } from "../lib/i18n/index.ts";
 import { HowAgentsDialog } from "./how-agents-dialog.tsx";
 import { LanguageSwitch } from "./language-switch.tsx";
@@ -62,7 +63,8 @@ export function SiteHeader() {
             </a>
           ))}
           <button type="button" class="site-nav-how" onClick={openHow}>
-            {"🤖 " + t("howAgents")}
+            <Bot size={16} aria-hidden="true" />
+            {t("howAgents")}
           </button>
         </nav>
 
@@ -92,7 +94,7 @@ export function SiteHeader() {
             aria-expanded={menuOpen}
             onClick={() => setMenuOpen(!menuOpen)}
           >
-            {menuOpen ? "✕" : "☰"}
+            {menuOpen ? <X size={18} aria-hidden="true" /> : <Menu size={18} aria-hidden="true" />}
           </button>
         </div>
       </div>
@@ -105,8 +107,10 @@ export function SiteHeader() {
             </a>
           ))}
           <button type="button" class="site-nav-how" onClick={openHow}>
-            {"🤖 " + t("howAgents")}
+            <Bot size={16} aria-hidden="true" />
+            {t("howAgents")}
           </button>
+          <LanguageSwitch class="site-menu-lang" />
           {signedIn ? null : <a href="/login">{t("login")}</a>}
           <a class="btn btn-primary btn-block" href={signedIn ? "/workspace" : "/register"}>
             {t(signedIn ? "goWorkspace" : "register")}

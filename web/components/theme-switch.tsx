@@ -2,6 +2,7 @@
  * The header's light/dark switch. It shows the look in effect now (the operating system's when
  * the theme is "system") and pressing it picks the other look explicitly.
  */
+import { Moon, Sun } from "lucide-preact";
 import { isDark, setTheme } from "../lib/theme.ts";
 import { t } from "../lib/i18n/index.ts";
 
@@ -17,7 +18,7 @@ export function ThemeSwitch() {
       title={t("themeToggle")}
       onClick={() => setTheme(dark ? "light" : "dark")}
     >
-      <span aria-hidden="true">{dark ? "☀" : "🌙"}</span>
+      {dark ? <Sun size={18} aria-hidden="true" /> : <Moon size={18} aria-hidden="true" />}
     </button>
   );
 }

@@ -1,7 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/preact";
 import { ToastRegion } from "./toast-region.tsx";
-import { createToastStore, TOAST_DURATION, TOAST_FADE_MS } from "./toast-store.ts";
+import { createToastStore, TOAST_FADE_MS } from "./toast-store.ts";
+import { useEscape } from "./use-escape.ts";
 
 beforeEach(() => {
   vi.useFakeTimers();
@@ -20,15 +21,49 @@ function setup() {
 }
 
 describe("notification region", () => {
-  it("closes each kind after its own time and then removes it after the fade", () => {
+  // The durations are written out: a wrong constant in the store must fail here.
+  it.each([
+    ["success", 2000],
+    ["info", 2500],
+    ["warning", 3500],
+    ["error", 4000],
+    ["action", 6000],
+  ] as const)("a %s toast stays %i ms, then fades out", (kind, ms) => {
     const { store, texts } = setup();
+    act(() => void store.show("note", kind));
+    act(() => void vi.advanceTimersByTime(ms - 1));
+    expect(texts()).toEqual(["note"]);
+    act(() => void vi.advanceTimersByTime(1 + TOAST_FADE_MS));
+    expect(texts()).toEqual([]);
+  });
+
+  it("names each card by its kind and the action button apart from any card", () => {
+    const { store } = setup();
     act(() => {
-      store.show("saved", "success");
-      store.show("failed", "error");
+      store.show("a", "success");
+      store.show("b", "action", { actionLabel: "Вернуть", action: () => {} });
     });
-    act(() => void vi.advanceTimersByTime(TOAST_DURATION.success + TOAST_FADE_MS));
-    expect(texts()).toEqual(["failed"]);
-    act(() => void vi.advanceTimersByTime(TOAST_DURATION.error - TOAST_DURATION.success));
+    const cards = [...document.querySelectorAll(".toast")];
+    expect(cards.map((card) => card.className)).toEqual(["toast toast-kind-success", "toast toast-kind-action"]);
+    const button = screen.getByRole("button", { name: "Вернуть" });
+    expect(button.className).toBe("toast-action-button");
+    expect(cards.some((card) => card.classList.contains(button.className))).toBe(false);
+  });
+
+  it("leaves Escape to an open dialog", () => {
+    const { store, texts } = setup();
+    const Dialog = () => {
+      useEscape(() => {});
+      return null;
+    };
+    act(() => void store.show("stay", "info"));
+    const dialog = render(<Dialog />);
+    fireEvent.keyDown(document.body, { key: "Escape" });
+    act(() => void vi.advanceTimersByTime(TOAST_FADE_MS));
+    expect(texts()).toEqual(["stay"]);
+    dialog.unmount();
+    fireEvent.keyDown(document.body, { key: "Escape" });
+    act(() => void vi.advanceTimersByTime(TOAST_FADE_MS));
     expect(texts()).toEqual([]);
   });
 
@@ -36,12 +71,12 @@ describe("notification region", () => {
     const { store, texts } = setup();
     act(() => void store.show("hover me", "info"));
     const card = document.querySelector(".toast")!;
-    act(() => void vi.advanceTimersByTime(TOAST_DURATION.info - 100));
+    act(() => void vi.advanceTimersByTime(2500 - 100));
     fireEvent.pointerEnter(card);
     act(() => void vi.advanceTimersByTime(10000));
     expect(texts()).toEqual(["hover me"]);
     fireEvent.pointerLeave(card);
-    act(() => void vi.advanceTimersByTime(TOAST_DURATION.info - 100));
+    act(() => void vi.advanceTimersByTime(2500 - 100));
     expect(texts()).toEqual(["hover me"]);
     act(() => void vi.advanceTimersByTime(100 + TOAST_FADE_MS));
     expect(texts()).toEqual([]);
@@ -52,7 +87,7 @@ describe("notification region", () => {
     act(() => void store.show("focus me", "warning"));
     const close = screen.getByRole("button", { name: "Закрыть уведомление" });
     fireEvent.focusIn(close);
-    act(() => void vi.advanceTimersByTime(TOAST_DURATION.warning * 3));
+    act(() => void vi.advanceTimersByTime(3500 * 3));
     expect(texts()).toEqual(["focus me"]);
   });
 

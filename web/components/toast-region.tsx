@@ -3,17 +3,18 @@
  * runs each toast's timer. A timer waits while the pointer is over its toast or the toast holds
  * the focus, so a toast being read or acted on never vanishes under the user.
  */
-import { useEffect, useRef, useState } from "preact/hooks";
+import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
+import { BellRing, CircleCheck, CircleX, Info, TriangleAlert, X } from "lucide-preact";
 import { t } from "../lib/i18n/index.ts";
 import { TOAST_DURATION, toastStore, type Toast, type ToastKind, type ToastStore } from "./toast-store.ts";
 import "./toasts.css";
 
-const MARKS: Readonly<Record<ToastKind, string>> = {
-  success: "✓",
-  info: "ℹ",
-  warning: "⚠",
-  error: "✕",
-  action: "ℹ",
+const MARKS: Readonly<Record<ToastKind, typeof Info>> = {
+  success: CircleCheck,
+  info: Info,
+  warning: TriangleAlert,
+  error: CircleX,
+  action: BellRing,
 };
 
 function ToastCard(props: { toast: Toast; store: ToastStore }) {
@@ -53,17 +54,18 @@ function ToastCard(props: { toast: Toast; store: ToastStore }) {
   }, [toast.stamp, paused, toast.leaving]);
 
   const error = toast.kind === "error";
+  const Mark = MARKS[toast.kind];
   return (
     <div
       ref={ref}
-      class={"toast toast-" + toast.kind + (toast.leaving ? " toast-leaving" : "")}
+      class={"toast toast-kind-" + toast.kind + (toast.leaving ? " toast-leaving" : "")}
       role={error ? "alert" : "status"}
       aria-live={error ? "assertive" : "polite"}
       aria-atomic="true"
       data-toast-id={toast.id}
     >
       <span class="toast-mark" aria-hidden="true">
-        {MARKS[toast.kind]}
+        <Mark size={18} />
       </span>
       <span class="toast-text">
         {toast.text}
@@ -72,7 +74,7 @@ function ToastCard(props: { toast: Toast; store: ToastStore }) {
       {toast.actionLabel && toast.action ? (
         <button
           type="button"
-          class="toast-action"
+          class="toast-action-button"
           onClick={() => {
             toast.action?.();
             store.close(toast.id);
@@ -82,7 +84,7 @@ function ToastCard(props: { toast: Toast; store: ToastStore }) {
         </button>
       ) : null}
       <button type="button" class="toast-close" aria-label={t("toastClose")} onClick={() => store.close(toast.id)}>
-        ✕
+        <X size={16} aria-hidden="true" />
       </button>
     </div>
   );
@@ -91,9 +93,11 @@ function ToastCard(props: { toast: Toast; store: ToastStore }) {
 export function ToastRegion(props: { store?: ToastStore }) {
   const store = props.store ?? toastStore;
 
-  useEffect(() => {
+  // A layout effect: live in the same task as the region's first draw, so no Escape is lost. An
+  // Escape an open dialog has taken (it prevents the default) closes that dialog, not a toast.
+  useLayoutEffect(() => {
     const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape") store.closeNewest();
+      if (event.key === "Escape" && !event.defaultPrevented) store.closeNewest();
     };
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);

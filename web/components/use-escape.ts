@@ -1,15 +1,9 @@
-import { useEffect, useRef } from "preact/hooks";
+import { useDialogLayer } from "./dialog-layer.ts";
 
-/** Calls `onEscape` when Escape is pressed anywhere on the page while the caller is mounted. */
+/**
+ * Calls `onEscape` when Escape is pressed while the caller is mounted and no dialog opened after
+ * it is still open. Live from the moment the caller is in the document.
+ */
 export function useEscape(onEscape: () => void): void {
-  // The latest handler, so that callers can pass a fresh closure on every draw.
-  const handler = useRef(onEscape);
-  handler.current = onEscape;
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape") handler.current();
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, []);
+  useDialogLayer({ card: () => null, onEscape });
 }

@@ -1,6 +1,7 @@
-import { useState } from "preact/hooks";
+import { useRef, useState } from "preact/hooks";
 import { t, type DictKey } from "../../lib/i18n/index.ts";
-import { useEscape } from "../../components/use-escape.ts";
+import { BodyPortal } from "../../components/dialog-frame.tsx";
+import { useDialogLayer } from "../../components/dialog-layer.ts";
 
 const IDEAS: readonly { src: string; title: DictKey; text: DictKey }[] = [
   { src: "/images/ideas/10-ideas-quorix.png", title: "ideas1Title", text: "ideas1Desc" },
@@ -10,9 +11,13 @@ const IDEAS: readonly { src: string; title: DictKey; text: DictKey }[] = [
 
 /** The picture full-screen over a blurred page; ×, Escape or a click beside it closes. */
 function IdeaViewer(props: { src: string; alt: string; onClose: () => void }) {
-  useEscape(props.onClose);
+  const card = useRef<HTMLDivElement>(null);
+  useDialogLayer({ card: () => card.current, onEscape: props.onClose });
   return (
+    <BodyPortal>
     <div
+      ref={card}
+      tabIndex={-1}
       class="idea-viewer"
       role="dialog"
       aria-modal="true"
@@ -21,11 +26,12 @@ function IdeaViewer(props: { src: string; alt: string; onClose: () => void }) {
         if (event.target === event.currentTarget) props.onClose();
       }}
     >
-      <button type="button" class="idea-viewer-x" aria-label="Close" onClick={props.onClose}>
+      <button type="button" class="idea-viewer-x" aria-label={t("dialogClose")} onClick={props.onClose}>
         ×
       </button>
       <img src={props.src} alt={props.alt} />
     </div>
+    </BodyPortal>
   );
 }
 

@@ -1,6 +1,6 @@
 import { useEffect, useState } from "preact/hooks";
 import { t, type DictKey } from "../../lib/i18n/index.ts";
-import { useEscape } from "../../components/use-escape.ts";
+import { DialogFrame } from "../../components/dialog-frame.tsx";
 import { canInstallAtOnce, installOffer, installed, runsInstalled, showInstallOffer, type Platform } from "./install-offer.ts";
 
 const PLATFORMS: readonly (readonly [Platform, string])[] = [
@@ -19,23 +19,15 @@ function hintFor(platform: Platform): DictKey {
 
 export function InstallDialog(props: { onClose: () => void }) {
   const [platform, setPlatform] = useState<Platform | null>(null);
-  useEscape(props.onClose);
   const oneClick = platform !== null && canInstallAtOnce(platform, navigator.userAgent, installOffer.value !== null);
   return (
-    <div
-      class="dialog-backdrop"
-      onClick={(event) => {
-        if (event.target === event.currentTarget) props.onClose();
-      }}
+    <DialogFrame
+      title={platform ? PLATFORMS.find(([p]) => p === platform)![1] : t("appChoose")}
+      label={t("appChoose")}
+      class="install-dialog"
+      onClose={props.onClose}
     >
-      <div class="dialog-card install-dialog" role="dialog" aria-modal="true" aria-label={t("appChoose")}>
-        <div class="dialog-head">
-          <h2 class="dialog-title">{platform ? PLATFORMS.find(([p]) => p === platform)![1] : t("appChoose")}</h2>
-          <button type="button" class="dialog-x" aria-label="Close" onClick={props.onClose}>
-            ×
-          </button>
-        </div>
-        <div class="dialog-body install-body">
+        <div class="install-body">
           {platform === null ? (
             PLATFORMS.map(([code, label]) => (
               <button type="button" class="btn btn-block" key={code} onClick={() => setPlatform(code)}>
@@ -67,8 +59,7 @@ export function InstallDialog(props: { onClose: () => void }) {
             </>
           )}
         </div>
-      </div>
-    </div>
+    </DialogFrame>
   );
 }
 

@@ -26,6 +26,8 @@ const siteTexts: Record<SiteKey, string> = {
   navIdeas: "Ideas",
   navApp: "App",
   menu: "Menu",
+  dialogClose: "Close",
+  languageSwitch: "Interface language",
   ha1: "You describe the task in plain words — in the chat, as you would to a colleague.",
   ha2: "The planner splits it into steps and picks the agents: architect, developer, tester.",
   ha3: "The agents write code and run commands and tests in the sandbox or on your computer.",
