@@ -1,0 +1,154 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { computed, signal } from "@preact/signals";
+import type { ActivityAnswer, ArchitectureSnapshot } from "@quorix/protocol";
+import { ApiError } from "../../lib/api.ts";
+import type { ProjectItem, ProjectsStore, ProjectsStatus } from "../workspace/projects/index.ts";
+import { ACTIVITY_POLL_MS, FLASH_MS, createMapStore, type MapStore } from "./map-store.ts";
+import { dir, file, snapshotOf } from "./layout.testing.ts";
+
+function project(id: string): ProjectItem {
+  return { id, name: "P " + id, project_dir: "/workspace/" + id, folder_path: "", created_at: "" };
+}
+
+function fakeProjects(first: ProjectItem | null) {
+  const projects = signal<readonly ProjectItem[]>(first ? [first] : []);
+  const currentId = signal<string | null>(first?.id ?? null);
+  const status = signal<ProjectsStatus>("done");
+  const store: ProjectsStore = {
+    projects, currentId, status,
+    current: computed(() => projects.value.find((p) => p.id === currentId.value) ?? null),
+    load: async () => {},
+    setCurrent: (p) => {
+      if (!projects.peek().some((q) => q.id === p.id)) projects.value = [p, ...projects.peek()];
+      currentId.value = p.id;
+    },
+    dispose: () => {},
+  };
+  return store;
+}
+
+/** A service that answers from queues and records every path asked for. */
+function fakeService() {
+  const calls: string[] = [];
+  const snapshots: (ArchitectureSnapshot | Error)[] = [];
+  const activity: ActivityAnswer[] = [];
+  const get = async <T,>(path: string): Promise<T> => {
+    calls.push(path);
+    if (path.includes("/architecture")) {
+      const next = snapshots.length > 1 ? snapshots.shift()! : snapshots[0]!;
+      if (next instanceof Error) throw next;
+      return structuredClone(next) as T;
+    }
+    return (activity.shift() ?? { events: [], last_id: Number(/since_id=(\d+)/.exec(path)![1]) }) as T;
+  };
+  return { calls, snapshots, activity, get };
+}
+
+const tree = (status: "progress" | "done") => snapshotOf({ children: [dir("src", [file("src/a.ts", 10, status), file("src/b.ts", 10, "done")])] });
+const settle = () => vi.advanceTimersByTimeAsync(0);
+
+let store: MapStore | null = null;
+beforeEach(() => vi.useFakeTimers());
+afterEach(() => {
+  store?.dispose();
+  store = null;
+  vi.useRealTimers();
+});
+
+describe("map store", () => {
+  it("shows empty without a project, local for a 400 and error for other failures, and retries without refresh", async () => {
+    store = createMapStore({ projects: fakeProjects(null), get: fakeService().get });
+    expect(store.shown.value).toBe("empty");
+    store.dispose();
+
+    for (const [error, state] of [[new ApiError("local_project", { status: 400 }), "local"], [new ApiError("boom", { status: 500 }), "error"]] as const) {
+      const service = fakeService();
+      service.snapshots.push(error, tree("done"));
+      store = createMapStore({ projects: fakeProjects(project("p1")), get: service.get });
+      await settle();
+      expect(store.shown.value).toBe(state);
+      store.retry();
+      await settle();
+      expect(store.shown.value).toBe("ready");
+      expect(service.calls.filter((c) => c.includes("architecture"))).toEqual(["/projects/p1/architecture", "/projects/p1/architecture"]);
+      store.dispose();
+    }
+  });
+
+  it("polls with the cursor, puts new events first, and refreshes after a poll that brings a finished task", async () => {
+    const service = fakeService();
+    service.snapshots.push(tree("done"));
+    service.activity.push(
+      { events: [{ id: 3, kind: "task_started", title: "T", created_at: "" }, { id: 5, kind: "patch_applied", title: "T", created_at: "" }], last_id: 7 },
+      { events: [{ id: 9, kind: "task_completed", title: "T", created_at: "" }], last_id: 9 },
+    );
+    store = createMapStore({ projects: fakeProjects(project("p1")), get: service.get });
+    await settle();
+    expect(store.feed.value.map((e) => e.id)).toEqual([5, 3]);
+    await vi.advanceTimersByTimeAsync(ACTIVITY_POLL_MS);
+    expect(store.feed.value.map((e) => e.id)).toEqual([9, 5, 3]);
+    // The refresh paused the poll; once ready again it resumed at once with the kept cursor.
+    expect(service.calls).toEqual([
+      "/projects/p1/architecture",
+      "/projects/p1/activity?since_id=0",
+      "/projects/p1/activity?since_id=7",
+      "/projects/p1/architecture?refresh=true",
+      "/projects/p1/activity?since_id=9",
+    ]);
+  });
+
+  it("flashes the leaves whose status changed, but nothing for the first snapshot, and clears after 2.3 s", async () => {
+    const service = fakeService();
+    service.snapshots.push(tree("progress"), tree("done"));
+    store = createMapStore({ projects: fakeProjects(project("p1")), get: service.get });
+    await settle();
+    expect(store.flashing.value.size).toBe(0);
+    store.refresh();
+    await settle();
+    expect([...store.flashing.value]).toEqual(["src/a.ts"]);
+    await vi.advanceTimersByTimeAsync(FLASH_MS);
+    expect(store.flashing.value.size).toBe(0);
+  });
+
+  it("grows once per project, mode and replay; not on refresh; never with reduced motion", async () => {
+    const service = fakeService();
+    service.snapshots.push(tree("done"));
+    const projects = fakeProjects(project("p1"));
+    store = createMapStore({ projects, get: service.get });
+    await settle();
+    expect(store.animate.value).toBe(true);
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(store.animate.value).toBe(false);
+
+    store.refresh();
+    await settle();
+    expect(store.animate.value).toBe(false);
+    store.replayGrowth();
+    expect(store.animate.value).toBe(true);
+    store.setMode("history");
+    expect(store.animate.value).toBe(true);
+    projects.setCurrent(project("p2"));
+    await settle();
+    expect(store.animate.value).toBe(true);
+    store.dispose();
+
+    store = createMapStore({ projects: fakeProjects(project("p1")), get: service.get, reducedMotion: () => true });
+    await settle();
+    expect(store.animate.value).toBe(false);
+  });
+
+  it("starts a changed project afresh: cursor, feed and flash memory", async () => {
+    const service = fakeService();
+    service.snapshots.push(tree("progress"), tree("done"));
+    service.activity.push({ events: [{ id: 4, kind: "task_started", title: "T", created_at: "" }], last_id: 4 });
+    const projects = fakeProjects(project("p1"));
+    store = createMapStore({ projects, get: service.get });
+    await settle();
+    projects.setCurrent(project("p2"));
+    await settle();
+    expect(store.feed.value).toEqual([]);
+    // The new project's first snapshot is compared with nothing.
+    expect(store.flashing.value.size).toBe(0);
+    expect(service.calls.slice(-2)).toEqual(["/projects/p2/architecture", "/projects/p2/activity?since_id=0"]);
+  });
+});
