@@ -16,6 +16,8 @@ const BIN = join(REPO, "node_modules/.bin");
 export interface SiteService {
   /** Origin such as "http://127.0.0.1:40123". */
   url: string;
+  /** The service's data folder; server projects live under its "workspace" folder. */
+  dataDir: string;
   /** The newest code the development mailbox holds for an address and purpose. */
   lastCode(email: string, purpose: "register" | "login"): Promise<string>;
   /** A signed-in session for a fresh address, made through the code sign-in. */
@@ -89,7 +91,7 @@ export async function startSiteService(): Promise<SiteService> {
       const answer = await post("/auth/code/verify", { email, code: await lastCode(email, "login") });
       return String(answer.access_token);
     };
-    return { url, lastCode, signIn, close };
+    return { url, dataDir: join(base, "data"), lastCode, signIn, close };
   } catch (error) {
     await close();
     throw error;
