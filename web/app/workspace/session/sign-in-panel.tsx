@@ -3,7 +3,7 @@
  * in the system browser), then an e-mailed code or a password. The page never changes: success
  * stores the token and tells the shell, which carries on where it is.
  */
-import { useEffect, useMemo, useState } from "preact/hooks";
+import { useEffect, useMemo, useRef, useState } from "preact/hooks";
 import { setToken } from "../../../lib/api.ts";
 import { openExternal } from "../../../lib/agent.ts";
 import { t } from "../../../lib/i18n/index.ts";
@@ -15,7 +15,10 @@ import "./sign-in-panel.css";
 type Mode = "device" | "code" | "password";
 
 function DeviceSignIn(props: { onToken: (token: string) => void; onMode: (mode: Mode) => void }) {
-  const flow = useMemo(() => createDeviceFlow(props.onToken, { describe: mappedSignInError }), []);
+  // The flow lives as long as the device view; it calls the newest token handler.
+  const onToken = useRef(props.onToken);
+  onToken.current = props.onToken;
+  const flow = useMemo(() => createDeviceFlow((token) => onToken.current(token), { describe: mappedSignInError }), []);
   useEffect(() => {
     void flow.start();
     return flow.stop;

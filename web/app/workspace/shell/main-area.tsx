@@ -2,18 +2,12 @@
  * The working screen's main area: the chat, built from the current project and the shell's
  * callbacks.
  */
-import type { ComponentType } from "preact";
 import { useMemo } from "preact/hooks";
 import { isAbsolutePath } from "../../../lib/agent.ts";
 import { t } from "../../../lib/i18n/index.ts";
-import type { ChatShellInputs } from "../chat/types.ts";
+import { ChatArea, type ChatShellInputs } from "../chat/index.ts";
 import { createCommandCallback, openFileInEditor, printLocalOutput } from "./commands.ts";
 import type { WorkspaceController } from "./workspace-controller.ts";
-
-type ChatModule = { ChatArea?: ComponentType<ChatShellInputs> };
-// The chat is part of the first screen, so it is bundled eagerly; the table is empty while the
-// chat's folder has no entry file yet.
-const CHAT = Object.values(import.meta.glob<ChatModule>("../chat/index.ts", { eager: true }))[0]?.ChatArea;
 
 const NO_REQUEST = { value: null } as const;
 
@@ -38,10 +32,11 @@ export function MainArea(props: { controller: WorkspaceController }) {
     newChatSignal: state.newChatSignal,
     // Each pick is a new object, so picking the same chat again is a new request.
     openChatRequest: desktop ? state.openChatRequest : NO_REQUEST,
+    openDiagnosis: () => (state.diagnosisOpen.value = true),
   };
   return (
     <main class="ws-main" aria-label={t("wsMainArea")}>
-      {CHAT ? <CHAT {...inputs} /> : <p class="ws-muted ws-main-empty">{t("wsChatLoading")}</p>}
+      <ChatArea {...inputs} />
     </main>
   );
 }

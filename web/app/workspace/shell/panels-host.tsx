@@ -9,6 +9,8 @@ import { isDark } from "../../../lib/theme.ts";
 import { writeStorage } from "../../../lib/storage.ts";
 import { LimitsDialog } from "../../../components/limits-dialog.tsx";
 import { NewProjectDialog } from "../projects/new-project-dialog.tsx";
+import { currentChatTaskId } from "../chat/index.ts";
+import { DiagnosisPanel } from "./diagnosis-panel.tsx";
 import { createCommandCallback, paletteEntries } from "./commands.ts";
 import { chatFolders } from "./main-area.tsx";
 import { LazyPanel } from "./panel-loader.tsx";
@@ -104,6 +106,9 @@ export function PanelsHost(props: { controller: WorkspaceController; replayWelco
             state.dialogs.newProject.value = false;
           }}
         />
+      )}
+      {state.diagnosisOpen.value && currentChatTaskId.value !== "" && (
+        <DiagnosisPanel taskId={currentChatTaskId.value} onClose={() => (state.diagnosisOpen.value = false)} />
       )}
       {state.dialogs.limits.value && (
         <LimitsDialog

@@ -46,6 +46,8 @@ export interface WorkspaceState {
   /** The task the timeline dialog opens on. */
   timelineTaskId: Signal<string | null>;
   signInDismissed: Signal<boolean>;
+  /** The diagnosis panel's flag: cleared only by closing it, so it returns for the next task. */
+  diagnosisOpen: Signal<boolean>;
 }
 
 export function createWorkspaceState(): WorkspaceState {
@@ -62,11 +64,13 @@ export function createWorkspaceState(): WorkspaceState {
     editorFile: signal<string | null>(null),
     openChatRequest: signal<OpenChatRequest | null>(null),
     newChatSignal: signal(0),
-    sidebarShown: signal(true),
+    // A narrow window starts with the sidebar folded away, since it would cover the chat.
+    sidebarShown: signal(typeof window === "undefined" || window.innerWidth >= 768),
     zen: signal(false),
     dialogs,
     timelineTaskId: signal<string | null>(null),
     signInDismissed: signal(false),
+    diagnosisOpen: signal(false),
   };
 }
 
