@@ -13,6 +13,8 @@ describe("default file name of a code block", () => {
     { language: "", meta: "", want: "snippet.txt" },
     { language: "toString", meta: "", want: "snippet.txt" },
     { language: "js", meta: "Makefile", want: "snippet.js" },
+    { language: "sh", meta: "../../.bashrc.sh", want: "snippet.sh" },
+    { language: "py", meta: "src/../../x.py ok/y.py", want: "ok/y.py" },
     { language: "js", meta: "a.b$c.js", want: "snippet.js" },
   ])("$language + '$meta' gives $want", ({ language, meta, want }) => {
     expect(defaultFileName(language, meta)).toBe(want);

@@ -20,11 +20,12 @@ const FILE_NAME = /^[A-Za-z0-9_./-]*\.[A-Za-z0-9]+$/;
 
 /**
  * The first blank-separated word of the fence's meta that looks like a file name (leading "./" or
- * "/" removed), else "snippet." with the language's extension, else "snippet.txt".
+ * "/" removed, no ".." step), else "snippet." with the language's extension, else "snippet.txt".
  */
 export function defaultFileName(language: string, meta: string): string {
   for (const word of meta.split(/\s+/)) {
-    if (word && FILE_NAME.test(word)) {
+    // A ".." step would aim the write outside the project; such a word is not offered.
+    if (word && FILE_NAME.test(word) && !word.split("/").includes("..")) {
       const name = word.replace(/^\.?\//, "");
       if (name) return name;
     }

@@ -1,0 +1,40 @@
+/**
+ * Bundles the test page in memory with esbuild (already present as the TypeScript runner's
+ * engine) and serves it from a small server, so browser tests and benchmarks draw through the
+ * real renderer without a site build.
+ */
+import { build } from "esbuild";
+import { resolve } from "node:path";
+
+const ENTRY = resolve(import.meta.dirname, "corpus-page.tsx");
+
+export interface CorpusPageFiles {
+  html: string;
+  js: string;
+  css: string;
+}
+
+export async function buildCorpusPage(theme: "dark" | "light" = "dark"): Promise<CorpusPageFiles> {
+  const result = await build({
+    entryPoints: [ENTRY],
+    bundle: true,
+    format: "esm",
+    write: false,
+    outdir: "/corpus",
+    jsx: "automatic",
+    jsxImportSource: "preact",
+    target: "es2020",
+    minify: true,
+    define: { __SERVICE_ORIGIN__: JSON.stringify("http://127.0.0.1:8787"), "import.meta.env.DEV": "false" },
+    loader: { ".woff2": "empty" },
+    external: ["/fonts/*"],
+    logLevel: "silent",
+  });
+  const file = (ext: string) => result.outputFiles.find((out) => out.path.endsWith(ext))?.text ?? "";
+  const html = `<!doctype html><html lang="ru" data-theme="${theme}"><head><meta charset="utf-8">
+<link rel="stylesheet" href="/corpus.css"></head>
+<body style="margin:0;background:var(--bg);color:var(--ink);font-family:var(--font-sans)">
+<div id="list" style="height:100vh"></div><div id="markdown"></div>
+<script type="module" src="/corpus.js"></script></body></html>`;
+  return { html, js: file(".js"), css: file(".css") };
+}
