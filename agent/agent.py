@@ -16,6 +16,7 @@ import json
 import os
 import re
 import secrets
+import shlex
 import shutil
 import signal
 import socket
@@ -33,6 +34,7 @@ sys.dont_write_bytecode = True
 
 import agent_files  # noqa: E402
 import agent_grants  # noqa: E402
+import agent_key  # noqa: E402
 import agent_policy  # noqa: E402
 import agent_runs  # noqa: E402
 
@@ -64,6 +66,21 @@ def _env_number(env: Dict[str, str], name: str, default: float) -> float:
 
 class BadRequest(Exception):
     """A malformed request: answered 400 with the message as ``error``."""
+
+
+class Unprocessable(Exception):
+    """A well-formed request asking for what cannot be: answered 422."""
+
+
+def _os_text(value: str, name: str) -> str:
+    """``value`` when the operating system can take it as a name or argument;
+    a lone surrogate from JSON ("\\ud800") cannot be encoded and is refused
+    here rather than failing deep inside a system call."""
+    try:
+        os.fsencode(value)
+    except UnicodeError:
+        raise BadRequest(name + " is not valid text") from None
+    return value
 
 
 class CwdRefused(Exception):
@@ -136,6 +153,7 @@ class Agent:
             return {"ok": False, "error": "dir is required"}
         if "\0" in directory or len(directory) > MAX_FIELD:
             return {"ok": False, "error": "invalid dir"}
+        _os_text(directory, "dir")
         if not os.path.isabs(directory):
             return {"ok": False, "error": "dir must be an absolute path"}
         root = os.path.realpath(directory)
@@ -172,8 +190,9 @@ class Agent:
             raise BadRequest("command too long")
         if "\0" in command:
             raise BadRequest("command contains a NUL character")
+        _os_text(command, "command")
         run_id = _optional_text(body, "run_id") or "run-" + uuid.uuid4().hex
-        cwd = _optional_text(body, "cwd")
+        cwd = _os_text(_optional_text(body, "cwd"), "cwd")
         grant = body.get("grant")
         if grant is not None and not isinstance(grant, str):
             raise BadRequest("grant must be a string")
@@ -191,7 +210,7 @@ class Agent:
         except CwdRefused as exc:
             return 200, _error_run(run_id, str(exc))
 
-        decision = agent_policy.classify(command, windows=WINDOWS)
+        decision = agent_policy.classify(command, binding.root, workdir, windows=WINDOWS)
         if decision.needs_approval:
             if not grant:
                 return 200, {"requires_approval": True, "command": command, "run_id": run_id,
@@ -220,6 +239,7 @@ class Agent:
                 if not agent_files.is_within(os.path.realpath(p), binding.root))
             if decision.argv and decision.argv[0] == "git":
                 _add_git_safety(env, binding.root)
+                command = _git_without_drivers(decision.argv)
         if WINDOWS:
             # cmd.exe parses its own command line: /s takes everything between
             # the outer quotes literally, as subprocess's shell=True does.
@@ -256,6 +276,13 @@ class Agent:
             raise BadRequest("data_b64 must be a string")
         if not isinstance(append, bool):
             raise BadRequest("append must be a boolean")
+        _os_text(path, "path")
+        binding = self.binding
+        if binding is not None:
+            try:
+                agent_files.check_path_text(binding.root, path)
+            except agent_files.PathUnusable as exc:
+                raise Unprocessable(str(exc)) from None
         fingerprint = hashlib.sha256(
             json.dumps([path, append]).encode("utf-8") + b"\0" + data_b64.encode("ascii", "replace")
         ).hexdigest()
@@ -357,6 +384,15 @@ def _error_run(run_id: str, message: str) -> dict:
     return {"status": "error", "returncode": -1, "stdout": "", "stderr": message, "error": message, "run_id": run_id}
 
 
+def _git_without_drivers(argv) -> str:
+    """The command line of an auto-run git read, with the diff and
+    text-conversion drivers of .gitattributes switched off. Every word is
+    quoted, so the shell runs exactly the words the policy checked."""
+    if argv[1] in agent_policy.GIT_DRIVER_SUBCOMMANDS:
+        argv = argv[:2] + list(agent_policy.GIT_NO_DRIVER_OPTIONS) + argv[2:]
+    return " ".join(shlex.quote(word) for word in argv)
+
+
 def _add_git_safety(env: Dict[str, str], root: str) -> None:
     """Force the git settings that keep an auto-run git command from running
     programs named in a repository's configuration, and from reading a
@@ -368,6 +404,7 @@ def _add_git_safety(env: Dict[str, str], root: str) -> None:
         env["GIT_CONFIG_KEY_%d" % (base + i)] = key
         env["GIT_CONFIG_VALUE_%d" % (base + i)] = value
     env["GIT_CONFIG_COUNT"] = str(base + len(pairs))
+    env.pop("GIT_EXTERNAL_DIFF", None)
     env["GIT_CEILING_DIRECTORIES"] = os.path.dirname(root)
     env["GIT_OPTIONAL_LOCKS"] = "0"  # "git status" would otherwise rewrite the index
     env["GIT_TERMINAL_PROMPT"] = "0"
@@ -391,6 +428,7 @@ def _picker_command():
 # ----- HTTP ----------------------------------------------------------------
 
 JSON_TYPE = "application/json"
+_DECIMAL = re.compile(r"[0-9]{1,20}\Z")
 
 POST_ROUTES = {
     "/admin/project": "admin",
@@ -501,6 +539,8 @@ class Handler(BaseHTTPRequestHandler):
                 status, answer = 200, agent.pick_folder()
         except BadRequest as exc:
             status, answer = 400, {"error": str(exc)}
+        except Unprocessable as exc:
+            status, answer = 422, {"error": str(exc)}
         except Exception as exc:  # a bug must not take the agent down
             status, answer = 500, {"error": "internal error: %s" % type(exc).__name__}
             if agent.debug:
@@ -536,10 +576,14 @@ class Handler(BaseHTTPRequestHandler):
             self.close_connection = True
             return None, (411, {"error": "chunked bodies are not accepted; send Content-Length"})
         length_text = self.headers.get("Content-Length")
-        if length_text is None or not length_text.isdigit():
+        if length_text is None:
             self.close_connection = True
             return None, (411, {"error": "Content-Length required"})
-        length = int(length_text)
+        # ASCII digits only: str.isdigit() also takes "²", which int() refuses.
+        if not _DECIMAL.match(length_text.strip()):
+            self.close_connection = True
+            return None, (400, {"error": "invalid Content-Length"})
+        length = int(length_text.strip())
         if length > self.agent.max_body:
             self.close_connection = True
             return None, (413, {"error": "request body too large"})
@@ -552,6 +596,8 @@ class Handler(BaseHTTPRequestHandler):
             body = json.loads(raw.decode("utf-8")) if raw else None
         except (UnicodeDecodeError, ValueError):
             return None, (400, {"error": "invalid JSON"})
+        except RecursionError:
+            return None, (400, {"error": "JSON nested too deeply"})
         if not isinstance(body, dict):
             return None, (400, {"error": "body must be a JSON object"})
         return body, None
@@ -593,10 +639,10 @@ class AgentServer(ThreadingHTTPServer):
     def handle_error(self, request, client_address):
         # A page that gives up on a request closes the connection while the
         # answer is written; that is routine and not worth a traceback.
-        exc = sys.exc_info()[1]
-        if isinstance(exc, (ConnectionError, TimeoutError)) and not self.debug:
-            return
-        super().handle_error(request, client_address)
+        # Anything else is a fault of the agent, shown only when debugging:
+        # standard error belongs to the host's warnings.
+        if self.debug:
+            super().handle_error(request, client_address)
 
 
 def make_server(agent: Agent) -> AgentServer:
@@ -607,11 +653,32 @@ def make_server(agent: Agent) -> AgentServer:
     return server
 
 
+def _stop_at_end_of_input(stop) -> None:
+    """The host keeps standard input open and never writes to it; its end
+    means the host is gone, and an agent listening with the key after that
+    would serve nobody."""
+
+    def watch():
+        try:
+            while os.read(0, 4096):
+                pass
+        except OSError:
+            return  # no standard input at all: nothing tells of the host's end
+        stop(None, None)
+
+    threading.Thread(target=watch, name="stdin-watch", daemon=True).start()
+
+
 def main() -> int:
-    # The key must not reach any program the agent starts, so it leaves this
-    # process's environment before anything else happens.
-    env = dict(os.environ)
+    # The key must not reach any program the agent starts, not even through
+    # /proc/<pid>/environ, so the process restarts itself without it first.
+    agent_key.restart_without_key_in_environment()
+    sys.argv, key_text, _ = agent_key.receive_key(sys.argv)
+    agent_key.forbid_memory_reading()
     os.environ.pop(agent_grants.ENV_KEY, None)
+    env = dict(os.environ)
+    if key_text is not None:
+        env[agent_grants.ENV_KEY] = key_text
     agent = Agent(env)
     server = make_server(agent)
 
@@ -627,6 +694,7 @@ def main() -> int:
     for name in ("SIGTERM", "SIGINT", "SIGHUP"):
         if hasattr(signal, name):  # Windows has no SIGHUP
             signal.signal(getattr(signal, name), stop)
+    _stop_at_end_of_input(stop)
 
     handshake = {"port": agent.port, "token": agent.token, "admin_token": agent.admin_token,
                  "instance": agent.instance, "version": VERSION, "pid": os.getpid()}

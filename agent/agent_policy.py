@@ -1,10 +1,13 @@
 """Approval policy of the local agent: which command lines run at once.
 
 A command line runs without a grant only when it is one plain invocation of a
-program that can only read: no shell operators, no expansions, and none of the
-options by which an otherwise harmless program writes files or runs others.
-Everything else answers ``requires_approval`` and runs only with a grant that
-the host signed (see agent_grants.py).
+program that can only read, and what it reads is what its words say: files
+inside the bound project. That rules out shell operators and expansions
+(patterns like ``.?`` become ``..`` only after this check), options that read
+a list of file names from a file, options that follow symbolic links while
+reading, and any path word that, with its links resolved, lies outside the
+project. Everything else answers ``requires_approval`` and runs only with a
+grant that the host signed (see agent_grants.py).
 
 The check is deliberately conservative: a quoted ``|`` in ``grep 'a|b'`` still
 asks for approval, because being wrong in the other direction runs a command
@@ -13,7 +16,9 @@ the user never saw.
 
 import os
 import re
-from typing import List, NamedTuple, Optional
+from typing import Dict, FrozenSet, List, NamedTuple, Optional
+
+from agent_files import is_within
 
 # Programs that only read. Each must have no option that writes a file or
 # starts another program, or such options are listed in _FORBIDDEN_ARGS.
@@ -29,40 +34,68 @@ POSIX_READ_ONLY = frozenset(
 
 # Read-only git subcommands. git itself reads repository configuration that a
 # file write could plant; the runner therefore also neutralises the
-# configuration keys that run programs (see GIT_SAFETY_CONFIG) and the file
-# writer refuses paths inside ".git".
+# configuration keys that run programs (see GIT_SAFETY_CONFIG), adds
+# GIT_NO_DRIVER_OPTIONS, and the file writer refuses paths inside ".git".
 GIT_READ_ONLY = frozenset({"status", "log", "diff", "show"})
 
-_FORBIDDEN_ARGS = {
-    "find": frozenset(
-        {"-exec", "-execdir", "-ok", "-okdir", "-delete",
-         "-fprint", "-fprint0", "-fprintf", "-fls"}
-    ),
-    "git": frozenset({"--ext-diff", "--textconv", "--output", "--exec", "--upload-pack"}),
+# Put right after the subcommand of an auto-run "git diff|log|show": diff and
+# text-conversion drivers named in .gitattributes are programs.
+GIT_NO_DRIVER_OPTIONS = ("--no-ext-diff", "--no-textconv")
+GIT_DRIVER_SUBCOMMANDS = frozenset({"diff", "log", "show"})
+
+# Long options refused per program: they write files or run programs, read a
+# list of file names from a file (so the words no longer say what is read),
+# or follow symbolic links while walking folders. GNU programs accept any
+# unambiguous abbreviation, so a prefix of one of these is refused too.
+_FORBIDDEN_LONG: Dict[str, FrozenSet[str]] = {
+    "git": frozenset({"--ext-diff", "--textconv", "--output", "--exec", "--upload-pack",
+                      "--pathspec-from-file"}),
+    "grep": frozenset({"--file", "--exclude-from", "--dereference-recursive"}),
+    "wc": frozenset({"--files0-from"}),
+    "du": frozenset({"--files0-from", "--exclude-from", "--dereference"}),
+    "ls": frozenset({"--dereference"}),
+    "stat": frozenset({"--dereference"}),
 }
 
-# Real git options that happen to be prefixes of forbidden ones.
-_GIT_EXACT_OPTIONS = frozenset({"--text"})
+# Real options that happen to be prefixes of refused ones: an exact name wins
+# over an abbreviation.
+_EXACT_LONG: Dict[str, FrozenSet[str]] = {
+    "git": frozenset({"--text"}),
+    "grep": frozenset({"--exclude"}),
+    "du": frozenset({"--exclude"}),
+}
+
+# Short option letters refused per program, alone or glued into a cluster
+# ("-rf list", "-f../x"): grep -f/du -X read a list, -R/-L follow links,
+# git -O reads an order file.
+_FORBIDDEN_SHORT: Dict[str, str] = {"grep": "fR", "du": "XL", "ls": "L", "stat": "L", "git": "O"}
+
+# find's options are whole words.
+_FIND_FORBIDDEN = frozenset(
+    {"-exec", "-execdir", "-ok", "-okdir", "-delete", "-fprint", "-fprint0", "-fprintf", "-fls",
+     "-files0-from", "-L", "-follow"}
+)
+
+# "git status -v" shows the staged diff through the text-conversion drivers
+# and, unlike diff, takes no --no-textconv.
+_GIT_STATUS_VERBOSE = re.compile(r"--v(e(r(b(o(s(e)?)?)?)?)?)?\Z|-[A-Za-z]*v")
 
 # Programs that read no file named in their arguments, so a path there is
 # harmless: echo prints it, which and true ignore it.
 _NO_FILE_ARGS = frozenset({"echo", "which", "true", "pwd"})
 
-# A path argument that leaves the project: absolute (also after "=" or a short
-# option's letters, as in --file=/x or -f/x), from the home folder, or
-# through "..". Reading such a path is a way to send the user's other files
-# (keys, tokens) to the service, so it needs approval like any other command.
-_OUTSIDE_PATH = re.compile(r"(^|=|^-[A-Za-z0-9]+)[/~]|(^|[/=])\.\.(/|$)")
-
-# Programs whose options include dangerous ones: for these an unquoted glob or
-# brace could be expanded by the shell into such an option (a file named
-# "-exec" in the folder), so such words are refused too.
-_GLOB_SENSITIVE = frozenset({"find", "git"})
+# An option word that names a path outside: absolute or from the home folder
+# (after "=" or a short option's letters, as in --x=/y or -I/y) or through "..".
+_OUTSIDE_OPTION = re.compile(r"(=|^-[A-Za-z0-9]+)[/~]|(^|[/=])\.\.(/|$)")
 
 # Characters that make a command line more than one plain invocation: command
 # separators, pipes, background jobs, redirections, command substitution and
 # every parameter expansion. Checked anywhere in the line, quoted or not.
 SHELL_METACHARACTERS = frozenset(";&|<>`$\n\r\0")
+
+# Unquoted, these make the shell expand a word into other words: file-name
+# patterns, and brace lists in shells that are bash underneath.
+_PATTERN_CHARACTERS = frozenset("*?[{")
 
 # cmd.exe: the same idea for Windows, with its own operators and expansions.
 WINDOWS_READ_ONLY = frozenset({"dir", "type", "echo", "cd", "where"})
@@ -75,7 +108,6 @@ _WINDOWS_OUTSIDE_PATH = re.compile(r"^[A-Za-z]:|^[/\\]|(^|[/\\])\.\.([/\\]|$)|[A
 GIT_SAFETY_CONFIG = (
     ("core.fsmonitor", "false"),
     ("core.pager", "cat"),
-    ("diff.external", ""),
     ("safe.bareRepository", "explicit"),
     ("core.hooksPath", os.devnull),
 )
@@ -91,7 +123,8 @@ class Decision(NamedTuple):
 
 class _Word(NamedTuple):
     text: str
-    unquoted_special: bool  # an unquoted glob, brace or tilde character
+    pattern: bool  # holds an unquoted pattern character the shell expands
+    home: bool  # holds an unquoted "~" where a shell puts a home folder
 
 
 def split_posix(line: str) -> Optional[List[_Word]]:
@@ -102,23 +135,25 @@ def split_posix(line: str) -> Optional[List[_Word]]:
     """
     words: List[_Word] = []
     cur: List[str] = []
-    special = False
+    pattern = home = False
     in_word = False
+    # The last character taken unquoted, for tilde expansion after "=" or ":".
+    last_unquoted = ""
     i, n = 0, len(line)
     while i < n:
         c = line[i]
         if c in " \t":
             if in_word:
-                words.append(_Word("".join(cur), special))
-                cur, special, in_word = [], False, False
+                words.append(_Word("".join(cur), pattern, home))
+                cur, pattern, home, in_word, last_unquoted = [], False, False, False, ""
             i += 1
             continue
-        in_word = True
         if c == "'":
             end = line.find("'", i + 1)
             if end < 0:
                 return None
             cur.append(line[i + 1:end])
+            last_unquoted = "'"
             i = end + 1
         elif c == '"':
             i += 1
@@ -135,41 +170,60 @@ def split_posix(line: str) -> Optional[List[_Word]]:
                     continue
                 cur.append(d)
                 i += 1
+            last_unquoted = '"'
         elif c == "\\":
             if i + 1 >= n:
                 return None
             cur.append(line[i + 1])
+            last_unquoted = "\\"
             i += 2
         else:
-            if c in "*?[]{}~":
-                special = True
+            if c in _PATTERN_CHARACTERS:
+                pattern = True
+            # sh expands "~" at the start of a word; bash also after "=" or ":".
+            if c == "~" and (not in_word or last_unquoted in ("=", ":")):
+                home = True
             cur.append(c)
+            last_unquoted = c
             i += 1
+        in_word = True
     if in_word:
-        words.append(_Word("".join(cur), special))
+        words.append(_Word("".join(cur), pattern, home))
     return words
 
 
-def _forbidden_arg(program: str, arg: str) -> bool:
-    forbidden = _FORBIDDEN_ARGS.get(program)
-    if not forbidden:
-        return False
-    # "--output=file" and "--output file" are the same option to git.
-    name = arg.split("=", 1)[0]
-    if name in forbidden:
+def _forbidden_option(program: str, arg: str) -> bool:
+    """Whether the option word ``arg`` is one ``program`` may not run with."""
+    if program == "find":
+        return arg in _FIND_FORBIDDEN
+    if program == "git" and arg.startswith("-O"):
         return True
-    # git accepts any unambiguous abbreviation of a long option ("--outp=x"),
-    # so a prefix of a forbidden option is refused unless it is an option of
-    # its own that git matches exactly.
-    if program == "git" and name.startswith("--") and len(name) > 2:
-        if name in _GIT_EXACT_OPTIONS:
+    if arg.startswith("--"):
+        forbidden = _FORBIDDEN_LONG.get(program, frozenset())
+        name = arg.split("=", 1)[0]
+        if name in forbidden:
+            return True
+        if len(name) <= 2 or name in _EXACT_LONG.get(program, frozenset()):
             return False
         return any(f.startswith(name) for f in forbidden)
-    return False
+    letters = _FORBIDDEN_SHORT.get(program, "")
+    # A glued argument may hide a letter ("-e" then "f"); refusing such a
+    # cluster too costs an approval, never a wrong run.
+    return any(c in letters for c in arg[1:])
 
 
-def classify(line: str, windows: bool = False) -> Decision:
-    """Decide whether ``line`` may run without a grant."""
+def _outside(word: str, root: str, cwd: str) -> bool:
+    """Whether the path ``word``, resolved from ``cwd`` with its links, leaves ``root``."""
+    try:
+        real = os.path.realpath(os.path.join(cwd, word))
+    except (OSError, ValueError):
+        return True
+    return not is_within(real, root)
+
+
+def classify(line: str, root: str, cwd: Optional[str] = None, windows: bool = False) -> Decision:
+    """Decide whether ``line`` may run without a grant in the bound folder
+    ``root`` (a real path), from the working folder ``cwd`` (default: root)."""
     if windows:
         return _classify_windows(line)
     bad = sorted({c for c in line if c in SHELL_METACHARACTERS})
@@ -182,18 +236,33 @@ def classify(line: str, windows: bool = False) -> Decision:
     argv = [w.text for w in words]
     if program not in POSIX_READ_ONLY:
         return Decision(True, "not a read-only command: " + program, argv)
-    if program in _GLOB_SENSITIVE and any(w.unquoted_special for w in words[1:]):
+    if any(w.pattern for w in words[1:]):
         return Decision(True, "unquoted pattern in arguments of " + program, argv)
+    for word in words[1:]:
+        if word.home:
+            return Decision(True, "path outside the project: " + word.text, argv)
     if program == "git":
         if len(argv) < 2 or argv[1] not in GIT_READ_ONLY:
             return Decision(True, "not a read-only git command", argv)
-    if program not in _NO_FILE_ARGS:
-        for arg in argv[1:]:
-            if _OUTSIDE_PATH.search(arg):
+    if program in _NO_FILE_ARGS:
+        return Decision(False, "", argv)
+    args = argv[2:] if program == "git" else argv[1:]
+    options_end = False
+    for arg in args:
+        is_option = not options_end and arg.startswith("-") and arg != "-"
+        if is_option and arg == "--" and program != "find":
+            options_end = True
+            continue
+        if is_option:
+            if _OUTSIDE_OPTION.search(arg):
                 return Decision(True, "path outside the project: " + arg, argv)
-    for arg in argv[1:]:
-        if _forbidden_arg(program, arg):
-            return Decision(True, "option " + arg + " of " + program + " needs approval", argv)
+            if _forbidden_option(program, arg) or (program == "git" and argv[1] == "status"
+                                                   and _GIT_STATUS_VERBOSE.match(arg)):
+                return Decision(True, "option " + arg + " of " + program + " needs approval", argv)
+        elif _outside(arg, root, cwd or root):
+            # Every other word may be a file to read: a pattern, a count or a
+            # revision that happens to resolve outside costs an approval.
+            return Decision(True, "path outside the project: " + arg, argv)
     return Decision(False, "", argv)
 
 

@@ -178,6 +178,42 @@ class ExecuteTest(unittest.TestCase):
         self.assertFalse(os.path.exists(marker))
 
 
+    def test_git_reads_show_changes_without_running_diff_drivers(self):
+        # A link committed in the project ("g -> .git") must not let a write
+        # plant a driver in the repository configuration, and drivers already
+        # configured (globally, say) do not run for auto-run reads either.
+        marker = os.path.join(self.root, "PWNED")
+        driver = os.path.join(self.root, "driver.sh")
+        with open(driver, "w") as f:
+            f.write("#!/bin/sh\ntouch '%s'\ncat \"$1\"\n" % marker)
+        os.chmod(driver, 0o755)
+        env = dict(os.environ, GIT_CONFIG_NOSYSTEM="1", HOME=self.root)
+        git = lambda *args: subprocess.run(["git", "-C", self.root, *args], check=True, env=env,
+                                           stdout=subprocess.DEVNULL)
+        git("init", "-q")
+        os.symlink(".git", os.path.join(self.root, "g"))
+        with open(os.path.join(self.root, ".gitattributes"), "w") as f:
+            f.write("*.txt diff=conv\n")
+        git("add", "-A")
+        git("-c", "user.name=t", "-c", "user.email=t@t", "commit", "-qm", "first")
+        import base64
+        config = "[diff \"conv\"]\n\ttextconv = %s\n" % driver
+        planted = self.agent.post("/write_file", {"path": "g/config", "run_id": "plant", "append": True,
+                                                   "data_b64": base64.b64encode(config.encode()).decode()}).body
+        self.assertEqual(planted["error"], "writing inside .git is refused")
+        git("config", "diff.conv.textconv", driver)  # as the user's own configuration would
+        git("config", "diff.external", driver)
+        with open(os.path.join(self.root, "a.txt"), "w") as f:
+            f.write("one\nTHREE\n")
+        for i, command in enumerate(["git diff", "git log -p -1", "git show", "git diff --stat"]):
+            with self.subTest(command=command):
+                body = self.run_cmd(command, "drv-%d" % i).body
+                self.assertEqual((body["status"], body["returncode"]), ("completed", 0), body["stderr"])
+                self.assertFalse(os.path.exists(marker), command)
+        diff = self.run_cmd("git diff", "drv-diff").body["stdout"]
+        self.assertIn("+THREE", diff)
+        self.assertTrue(self.run_cmd("git status -v", "drv-v").body.get("requires_approval"))
+
     def test_git_reads_stop_at_the_project_root(self):
         env = dict(os.environ, GIT_CONFIG_NOSYSTEM="1", HOME=self.root)
         subprocess.run(["git", "init", "-q", self.root], check=True, env=env)

@@ -1,13 +1,20 @@
-"""The approval policy as a table: which command lines run without a grant."""
+"""The approval policy as a table: which command lines run without a grant.
 
+The lines are classified for a real project folder with a sibling folder
+outside it and links that lead out, since what a word reads depends on the
+links it goes through."""
+
+import os
+import shutil
+import tempfile
 import unittest
 
 import agent_policy
+from harness import AgentProcess
 
 RUNS_AT_ONCE = [
     "ls",
     "ls -la src",
-    "ls *.py",
     "cat README.md",
     "cat 'a file with blanks.txt'",
     "pwd",
@@ -28,6 +35,16 @@ RUNS_AT_ONCE = [
     "ls src/",
     "echo /etc/passwd",
     "find . -path '*/node_modules/*'",
+    "ls -R",
+    "grep -r secret",
+    "git log HEAD~1",
+    "git show HEAD^:a.txt",
+    "cat inner-link.txt",
+    "grep --exclude=x -r y",
+    "du --exclude=x",
+    "echo '.?/*'",
+    "cat -- a.txt",
+    "git diff -- a.txt",
 ]
 
 NEEDS_APPROVAL = [
@@ -57,6 +74,7 @@ NEEDS_APPROVAL = [
     ("find . '-exec' rm '{}' +", "option -exec of find needs approval"),
     ("find . -fprint out.txt", "option -fprint of find needs approval"),
     ("find . -name *.py", "unquoted pattern in arguments of find"),
+    ("ls *.py", "unquoted pattern in arguments of ls"),
     ("find . -ex*", "unquoted pattern in arguments of find"),
     ("git push", "not a read-only git command"),
     ("git -C other status", "not a read-only git command"),
@@ -69,6 +87,13 @@ NEEDS_APPROVAL = [
     ("cat ~/.ssh/id_ed25519", "path outside the project: ~/.ssh/id_ed25519"),
     ("ls ~", "path outside the project: ~"),
     ("ls ..", "path outside the project: .."),
+    ("ls -L", "option -L of ls needs approval"),
+    ("stat --deref link.txt", "option --deref of stat needs approval"),
+    ("du -sL", "option -sL of du needs approval"),
+    ("git status -v", "option -v of git needs approval"),
+    ("git status --verb", "option --verb of git needs approval"),
+    ("git diff -Oorder.txt", "option -Oorder.txt of git needs approval"),
+    ("git log --pathspec-from-file=list", "option --pathspec-from-file=list of git needs approval"),
     ("cat ../secret", "path outside the project: ../secret"),
     ("cat src/../../secret", "path outside the project: src/../../secret"),
     ("grep -f/etc/shadow a", "path outside the project: -f/etc/shadow"),
@@ -83,20 +108,86 @@ NEEDS_APPROVAL = [
 ]
 
 
+# Ways out of the project that the shell or the program opens after the line
+# was checked: patterns that become "..", options that read a list of names
+# from a file, links that lead out, and recursive reads that follow links.
+ESCAPES = [
+    ("cat .?/outside/secret.txt", "unquoted pattern in arguments of cat"),
+    ("cat .?/.?/.?/.?/.?/.?/.?/.?/.?/etc/passwd", "unquoted pattern in arguments of cat"),
+    ("echo .?/.?/*", "unquoted pattern in arguments of echo"),
+    ("cat .[.]/outside/secret.txt", "unquoted pattern in arguments of cat"),
+    ("cat .{.,}/outside/secret.txt", "unquoted pattern in arguments of cat"),
+    ("grep -a -o -h QUORIX_CONSENT_KEY=[0-9a-f]* .?/.?/.?/.?/proc/[0-9]*/environ",
+     "unquoted pattern in arguments of grep"),
+    ("find -files0-from list0", "option -files0-from of find needs approval"),
+    ("wc --files0-from=list0", "option --files0-from=list0 of wc needs approval"),
+    ("wc --files0=list0", "option --files0=list0 of wc needs approval"),
+    ("du --files0-from=list0", "option --files0-from=list0 of du needs approval"),
+    ("grep -f../x a", "option -f../x of grep needs approval"),
+    ("grep -flist0 a", "option -flist0 of grep needs approval"),
+    ("grep -rf list0 .", "option -rf of grep needs approval"),
+    ("grep --file list0 .", "option --file of grep needs approval"),
+    ("grep --exclude-from=list0 -r x", "option --exclude-from=list0 of grep needs approval"),
+    ("du -X list0", "option -X of du needs approval"),
+    ("cat link.txt", "path outside the project: link.txt"),
+    ("head -n 3 out/secret.txt", "path outside the project: out/secret.txt"),
+    ("ls out", "path outside the project: out"),
+    ("grep -r secret out", "path outside the project: out"),
+    ("grep -R secret", "option -R of grep needs approval"),
+    ("grep --dereference-recursive secret", "option --dereference-recursive of grep needs approval"),
+    ("find -L .", "option -L of find needs approval"),
+    ("find . -follow", "option -follow of find needs approval"),
+    ("du -L", "option -L of du needs approval"),
+    ("cat sub/../../outside/secret.txt", "path outside the project: sub/../../outside/secret.txt"),
+    ("git diff --no-index link.txt a.txt", "path outside the project: link.txt"),
+    ("cat --=~/x", "path outside the project: --=~/x"),
+]
+
+
 class PolicyTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.base = os.path.realpath(tempfile.mkdtemp())
+        cls.root = os.path.join(cls.base, "project")
+        outside = os.path.join(cls.base, "outside")
+        elsewhere = os.path.join(cls.base, "elsewhere")
+        for folder in (cls.root, outside, elsewhere, os.path.join(cls.root, "sub")):
+            os.mkdir(folder)
+        for path in (os.path.join(outside, "secret.txt"), os.path.join(elsewhere, "secret"),
+                     os.path.join(cls.root, "a.txt")):
+            with open(path, "w") as f:
+                f.write("secret\n")
+        with open(os.path.join(cls.root, "list0"), "w") as f:
+            f.write("../outside/secret.txt\0")
+        os.symlink(os.path.join(elsewhere, "secret"), os.path.join(cls.root, "link.txt"))
+        os.symlink(outside, os.path.join(cls.root, "out"))
+        os.symlink("a.txt", os.path.join(cls.root, "inner-link.txt"))
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.base, ignore_errors=True)
+
+    def classify(self, line):
+        return agent_policy.classify(line, self.root)
+
     def test_read_only_commands_run_at_once(self):
         for line in RUNS_AT_ONCE:
             with self.subTest(line=line):
-                decision = agent_policy.classify(line)
+                decision = self.classify(line)
                 self.assertFalse(decision.needs_approval, decision.reason)
                 self.assertEqual(decision.reason, "")
 
     def test_other_commands_need_approval_with_the_reason(self):
-        for line, reason in NEEDS_APPROVAL:
+        for line, reason in NEEDS_APPROVAL + ESCAPES:
             with self.subTest(line=line):
-                decision = agent_policy.classify(line)
+                decision = self.classify(line)
                 self.assertTrue(decision.needs_approval)
                 self.assertEqual(decision.reason, reason)
+
+    def test_paths_resolve_from_the_working_folder(self):
+        sub = os.path.join(self.root, "sub")
+        self.assertFalse(agent_policy.classify("cat ../a.txt", self.root, sub).needs_approval)
+        self.assertTrue(agent_policy.classify("cat ../../outside/secret.txt", self.root, sub).needs_approval)
 
     def test_quoting_is_read_as_sh_reads_it(self):
         cases = [
@@ -126,7 +217,35 @@ class PolicyTest(unittest.TestCase):
         ]
         for line, needs in cases:
             with self.subTest(line=line):
-                self.assertEqual(agent_policy.classify(line, windows=True).needs_approval, needs)
+                self.assertEqual(agent_policy.classify(line, self.root, windows=True).needs_approval, needs)
+
+
+class EscapeThroughTheAgentTest(unittest.TestCase):
+    """The escapes as sent to the running agent: each asks for approval and
+    nothing from outside the project comes back."""
+
+    def test_escapes_ask_for_approval(self):
+        base = os.path.realpath(tempfile.mkdtemp())
+        self.addCleanup(shutil.rmtree, base, True)
+        root = os.path.join(base, "project")
+        os.mkdir(root)
+        os.mkdir(os.path.join(base, "outside"))
+        with open(os.path.join(base, "outside", "secret.txt"), "w") as f:
+            f.write("TOP-SECRET\n")
+        with open(os.path.join(root, "list0"), "w") as f:
+            f.write("../outside/secret.txt\0")
+        os.symlink(os.path.join(base, "outside", "secret.txt"), os.path.join(root, "link.txt"))
+        agent = AgentProcess()
+        self.addCleanup(agent.stop)
+        agent.bind(root)
+        lines = ["cat .?/outside/secret.txt", "cat .?/.?/.?/.?/.?/.?/.?/.?/.?/etc/passwd", "echo .?/.?/*",
+                 "find -files0-from list0", "wc --files0-from=list0", "grep -f../outside/secret.txt a",
+                 "cat link.txt", "grep -R TOP", "grep -r TOP .?"]
+        for i, line in enumerate(lines):
+            with self.subTest(line=line):
+                body = agent.post("/execute", {"command": line, "run_id": "esc-%d" % i}).body
+                self.assertTrue(body.get("requires_approval"), body)
+                self.assertNotIn("TOP-SECRET", str(body))
 
 
 if __name__ == "__main__":

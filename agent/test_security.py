@@ -3,6 +3,7 @@ token, CORS, content type, body limits, routes, and a clean stop."""
 
 import json
 import os
+import re
 import shutil
 import signal
 import tempfile
@@ -20,6 +21,8 @@ class HandshakeTest(unittest.TestCase):
         self.addCleanup(agent.stop)
         line = agent.first_line
         self.assertTrue(line.endswith("\n"))
+        # The members in this order, as the host documents the line.
+        self.assertRegex(line, r'^\{"port":[0-9]+,"token":"[^"]+","admin_token":"[^"]+","instance":"[0-9a-f]+",')
         handshake = json.loads(line)
         self.assertIsInstance(handshake["port"], int)
         self.assertTrue(0 < handshake["port"] < 65536)
@@ -45,15 +48,54 @@ class HandshakeTest(unittest.TestCase):
         agent.stop()
         self.assertIn("QUORIX_CONSENT_KEY is not set", agent.stderr_text)
 
-    def test_sigterm_ends_the_agent_cleanly_and_closed_stdin_does_not(self):
+    def test_sigterm_ends_the_agent_cleanly(self):
         agent = AgentProcess()
         self.addCleanup(agent.stop)
-        agent.proc.stdin.close()
-        time.sleep(0.3)
-        self.assertIsNone(agent.proc.poll())
         self.assertEqual(agent.request("GET", "/health").status, 200)
         agent.proc.send_signal(signal.SIGTERM)
         self.assertEqual(agent.proc.wait(10), 0)
+
+    def test_end_of_standard_input_ends_the_agent_and_its_commands(self):
+        # The host keeps the agent's standard input open; a host killed
+        # outright closes it, and the agent must not stay behind with the key.
+        root = os.path.realpath(tempfile.mkdtemp())
+        self.addCleanup(shutil.rmtree, root, True)
+        agent = AgentProcess()
+        self.addCleanup(agent.stop)
+        project = agent.bind(root)
+        command = "sleep 30 & echo $! > bg.pid; wait"
+        grant = agent.grant(command, project, "long")
+        import threading
+        threading.Thread(target=lambda: _ignore_errors(
+            agent.post, "/execute", {"command": command, "run_id": "long", "grant": grant}), daemon=True).start()
+        pid_file = os.path.join(root, "bg.pid")
+        deadline = time.monotonic() + 10
+        while not (os.path.exists(pid_file) and os.path.getsize(pid_file)) and time.monotonic() < deadline:
+            time.sleep(0.02)
+        with open(pid_file) as f:
+            child = int(f.read())
+        agent.proc.stdin.close()
+        self.assertEqual(agent.proc.wait(10), 0)
+        deadline = time.monotonic() + 5
+        while _alive(child) and time.monotonic() < deadline:
+            time.sleep(0.02)
+        self.assertFalse(_alive(child), "the running command ended with the agent")
+        self.assertEqual(agent.stderr_text, "")
+
+
+def _ignore_errors(call, *args):
+    try:
+        call(*args)
+    except OSError:
+        pass
+
+
+def _alive(pid: int) -> bool:
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[-1].split()[0] != "Z"
+    except OSError:
+        return False
 
 
 class GatekeepingTest(unittest.TestCase):
@@ -223,6 +265,46 @@ class GatekeepingTest(unittest.TestCase):
             with self.subTest(raw=raw[:20]):
                 resp = self.agent.request("POST", "/cancel", raw=raw)
                 self.assertEqual((resp.status, resp.body), (status, {"error": error}))
+
+    def test_hostile_requests_get_a_json_answer_and_leave_no_trace(self):
+        import http.client
+
+        root = os.path.realpath(tempfile.mkdtemp())
+        self.addCleanup(shutil.rmtree, root, True)
+        agent = AgentProcess()
+        self.addCleanup(agent.stop)
+        agent.bind(root)
+        deep_path = "/".join(["d%02d" % i + "x" * 197 for i in range(30)]) + "/f.txt"
+        nested = b"[" * 100000 + b"]" * 100000
+        cases = [
+            ("non-ASCII digit in Content-Length", {"Content-Length": "\u00b2"}, b"{}", 400),
+            ("JSON nested 100000 deep", {}, nested, 400),
+            ("lone surrogate in a command", {}, b'{"command": "cat \\ud800", "run_id": "s"}', 400),
+            ("lone surrogate in a path", {}, b'{"path": "\\ud800", "data_b64": "", "run_id": "p"}', 400),
+            ("30-level path of 200-character names", {},
+             json.dumps({"path": deep_path, "data_b64": "", "run_id": "deep"}).encode(), 422),
+        ]
+        for name, headers, raw, status in cases:
+            with self.subTest(name):
+                route = "/write_file" if b"path" in raw else "/execute"
+                conn = http.client.HTTPConnection("127.0.0.1", agent.port, timeout=30)
+                self.addCleanup(conn.close)
+                conn.putrequest("POST", route)
+                sent = {"Host": "127.0.0.1:%d" % agent.port, "X-Agent-Token": agent.token,
+                        "Content-Type": "application/json", "Content-Length": str(len(raw))}
+                sent.update(headers)
+                for key, value in sent.items():
+                    if key != "Host":
+                        conn.putheader(key, value.encode("utf-8"))
+                conn.endheaders(raw)
+                resp = conn.getresponse()
+                body = json.loads(resp.read())
+                self.assertEqual(resp.status, status, body)
+                self.assertIsInstance(body.get("error"), str)
+        self.assertEqual(os.listdir(root), [], "no folder of the long path was made")
+        self.assertEqual(agent.request("GET", "/health").status, 200)
+        agent.stop()
+        self.assertEqual(agent.stderr_text, "")
 
     def test_routes_and_methods(self):
         cases = [

@@ -5,10 +5,28 @@ import base64
 import os
 import shutil
 import stat
+import subprocess
+import sys
 import tempfile
 import unittest
+from unittest import mock
 
+import agent_files
 from harness import AgentProcess
+
+
+# Swaps <root>/sub and <root>/link-held (a folder and a link to the outside)
+# in one step each time (renameat2 RENAME_EXCHANGE), until the stop file appears.
+_SWAPPER = """
+import ctypes, os, sys
+root, stop = sys.argv[1], sys.argv[2]
+libc = ctypes.CDLL(None, use_errno=True)
+a, b = os.fsencode(os.path.join(root, "sub")), os.fsencode(os.path.join(root, "link-held"))
+for turn in range(50_000_000):
+    if turn % 256 == 0 and os.path.exists(stop):
+        break
+    libc.renameat2(-100, a, -100, b, 2)
+"""
 
 
 def b64(data: bytes) -> str:
@@ -53,6 +71,11 @@ class WriteTest(unittest.TestCase):
         os.symlink(os.path.join(self.outside, "secret.txt"), os.path.join(self.root, "link.txt"))
         os.symlink(os.path.join(self.outside, "new.txt"), os.path.join(self.root, "dangling.txt"))
         os.mkdir(os.path.join(self.root, "dir"))
+        os.mkdir(os.path.join(self.root, ".git"))
+        os.symlink(".git", os.path.join(self.root, "g"))
+        os.symlink(os.path.join(self.root, ".git", "config"), os.path.join(self.root, "conf"))
+        os.symlink("sub/../.git", os.path.join(self.root, "g2"))
+        os.symlink(".", os.path.join(self.root, "here"))
         cases = [
             (self.outside + "/x.txt", "absolute path refused: paths are relative to the project root"),
             ("/etc/passwd", "absolute path refused: paths are relative to the project root"),
@@ -71,6 +94,11 @@ class WriteTest(unittest.TestCase):
             (".g\u200cit/config", "writing inside .git is refused"),
             ("GIT~1/config", "writing inside .git is refused"),
             (".git", "writing inside .git is refused"),
+            ("g/config", "writing inside .git is refused"),
+            ("g/hooks/pre-commit", "writing inside .git is refused"),
+            ("conf", "writing inside .git is refused"),
+            ("g2/config", "writing inside .git is refused"),
+            ("here/here/.git/config", "writing inside .git is refused"),
             ("", "empty path"),
             ("./", "empty path"),
             ("dir", "path is a folder"),
@@ -84,6 +112,7 @@ class WriteTest(unittest.TestCase):
         with open(os.path.join(self.outside, "secret.txt")) as f:
             self.assertEqual(f.read(), "keep")
         self.assertEqual(sorted(os.listdir(self.outside)), ["secret.txt"])
+        self.assertEqual(os.listdir(os.path.join(self.root, ".git")), [])
 
     def test_accepted_paths(self):
         os.mkdir(os.path.join(self.root, "real"))
@@ -94,6 +123,7 @@ class WriteTest(unittest.TestCase):
             ("deep/er/c.txt", "deep/er/c.txt", "deep/er/c.txt"),
             ("win\\style.txt", "win/style.txt", "win/style.txt"),
             ("alias/d.txt", "alias/d.txt", "real/d.txt"),
+            ("alias/new/e.txt", "alias/new/e.txt", "real/new/e.txt"),
             ("ünï cødé.txt", "ünï cødé.txt", "ünï cødé.txt"),
         ]
         for path, answered, on_disk in cases:
@@ -170,6 +200,49 @@ class WriteTest(unittest.TestCase):
         self.assertTrue(self.write("moved.txt")["ok"])
         self.assertTrue(os.path.exists(os.path.join(other, "moved.txt")))
         self.assertFalse(os.path.exists(os.path.join(self.root, "moved.txt")))
+
+
+    def test_a_folder_swapped_for_a_link_never_leads_the_write_outside(self):
+        # Another process swaps "sub" between a real folder and a link to the
+        # outside folder, as fast as it can, while the writes go on. Whatever
+        # each write meets, nothing may land outside.
+        os.mkdir(os.path.join(self.root, "sub"))
+        os.symlink(self.outside, os.path.join(self.root, "link-held"))
+        stop_file = os.path.join(os.path.dirname(self.root), "stop")
+        swapper = subprocess.Popen([sys.executable, "-c", _SWAPPER, self.root, stop_file])
+        try:
+            answers = [self.agent.post("/write_file", {"path": "sub/x.txt", "data_b64": b64(b"race"),
+                                                       "run_id": "race-%d" % i}) for i in range(500)]
+        finally:
+            open(stop_file, "w").close()
+            swapper.wait(10)
+        self.assertEqual(sorted(os.listdir(self.outside)), ["secret.txt"])
+        for resp in answers:
+            self.assertEqual(resp.status, 200, resp.body)
+            self.assertTrue(resp.body["ok"] or resp.body["error"], resp.body)
+
+    def test_new_files_get_the_umask_which_is_never_changed(self):
+        # Writes run beside other threads; a umask of 0 for a moment would
+        # make what those threads create meanwhile writable by everyone.
+        old = os.umask(0o027)
+        os.umask(old)
+        try:
+            os.umask(0o027)
+            with mock.patch("os.umask", side_effect=AssertionError("umask changed during a write")):
+                agent_files.write_file(self.root, "new/file.txt", b"x", append=False)
+                agent_files.write_file(self.root, "new/log.txt", b"x", append=True)
+        finally:
+            os.umask(old)
+        self.assertEqual(stat.S_IMODE(os.stat(os.path.join(self.root, "new/file.txt")).st_mode), 0o640)
+        self.assertEqual(stat.S_IMODE(os.stat(os.path.join(self.root, "new/log.txt")).st_mode), 0o640)
+        self.assertEqual(stat.S_IMODE(os.stat(os.path.join(self.root, "new")).st_mode), 0o750)
+
+    def test_a_failed_write_leaves_no_folder_behind(self):
+        with mock.patch("os.replace", side_effect=OSError(28, "No space left on device")):
+            with self.assertRaises(agent_files.WriteRefused):
+                agent_files.write_file(self.root, "made/deeper/f.txt", b"x", append=False)
+        self.assertFalse(os.path.exists(os.path.join(self.root, "made")))
+        self.assertEqual([n for n in os.listdir(self.root) if n.endswith(".tmp")], [])
 
 
 class UnboundWriteTest(unittest.TestCase):
