@@ -4,7 +4,7 @@
  */
 import { computed, signal, type ReadonlySignal } from "@preact/signals";
 import type { Project } from "@quorix/protocol";
-import { ApiError, api, getToken } from "../../../lib/api.ts";
+import { ApiError, UNAUTHORIZED, api, getToken } from "../../../lib/api.ts";
 import { readStorage, writeStorage } from "../../../lib/storage.ts";
 
 /** The fields of a project the interface reads; a project made by the new-project dialog has just these. */
@@ -40,6 +40,11 @@ export function pickCurrentId(projects: readonly ProjectItem[], storedId: string
   return projects[0]?.id ?? null;
 }
 
+/** The service client raises its own "unauthorized" error (without a status) once it has ended the session. */
+function isRejectedSession(error: unknown): boolean {
+  return error instanceof ApiError && (error.status === 401 || error.message === UNAUTHORIZED);
+}
+
 function asProjectList(answer: unknown): ProjectItem[] {
   return Array.isArray(answer) ? (answer as ProjectItem[]) : [];
 }
@@ -70,7 +75,7 @@ export function createProjectsStore(options: ProjectsStoreOptions = {}): Project
     } catch (error) {
       if (disposed || turn !== loadTurn) return;
       // A rejected session has already been dealt with by the service client; the old list stays.
-      status.value = error instanceof ApiError && error.status === 401 ? "done" : "error";
+      status.value = isRejectedSession(error) ? "done" : "error";
     }
   }
 
