@@ -27,7 +27,8 @@ class Response(NamedTuple):
 class AgentProcess:
     """One running agent and an HTTP client for it."""
 
-    def __init__(self, env: Optional[Dict[str, str]] = None, key: Optional[bytes] = TEST_KEY):
+    def __init__(self, env: Optional[Dict[str, str]] = None, key: Optional[bytes] = TEST_KEY,
+                 user: Optional[str] = None, python: str = sys.executable):
         full_env = {k: v for k, v in os.environ.items() if not k.startswith("QUORIX_")}
         if key is not None:
             full_env["QUORIX_CONSENT_KEY"] = key.hex()
@@ -35,7 +36,7 @@ class AgentProcess:
         self.key = key
         # Like the host: stdin is a pipe that stays open and is never written.
         self.proc = subprocess.Popen(
-            [sys.executable, AGENT_PATH], env=full_env,
+            [python, AGENT_PATH], env=full_env, user=user,
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
         )
         self.first_line = self._read_first_line(timeout=15)
