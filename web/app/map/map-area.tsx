@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState } from "preact/hooks";
+import { Sprout } from "lucide-preact";
 import type { Ref } from "preact";
 import { t } from "../../lib/i18n/index.ts";
 import { MAP_COLORS, statusLook } from "./colors.ts";
@@ -67,7 +68,7 @@ export function MapArea(props: MapAreaProps) {
         <span class="map-legend-item"><i class="map-dot" style={{ background: MAP_COLORS.done }} />{t("mapLegendDone")}</span>
         <span class="map-legend-item"><i class="map-dot" style={{ background: MAP_COLORS.progress }} />{t("mapLegendProgress")}</span>
         <span class="map-legend-item"><i class="map-dot map-dot-ring" />{t("mapLegendPlanned")}</span>
-        <span class="map-legend-stats">{props.stats}</span>
+        <span class="map-legend-stats"><Sprout size={13} aria-hidden="true" />{props.stats}</span>
       </div>
       {tip && look && (
         <div class={"map-tip" + (tip.above ? " map-tip-above" : "")} role="tooltip" style={{ left: `${tip.left}px`, top: `${tip.top}px`, width: `${tip.width}px` }}>

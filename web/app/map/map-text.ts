@@ -65,7 +65,10 @@ export function countsLine(snapshot: ArchitectureSnapshot, text: Lookup): string
   return `${snapshot.stats?.files ?? 0} ${text("mapFilesWord")} · ${snapshot.stats?.dirs ?? 0} ${text("mapDirsWord")}`;
 }
 
-/** The five lines of the text share. */
+/**
+ * The five lines of the text share. The text travels to other programs, which draw emoji, so the
+ * sprout that the page shows as an icon is written out here.
+ */
 export function shareText(snapshot: ArchitectureSnapshot, projectName: string, done: number, origin: string, text: Lookup): string {
-  return ["🌳 QUORIX Tree — " + projectName, growthStats(snapshot, done, text), branchLine(snapshot, text), countsLine(snapshot, text), origin].join("\n");
+  return ["🌳 QUORIX Tree — " + projectName, "🌱 " + growthStats(snapshot, done, text), branchLine(snapshot, text), countsLine(snapshot, text), origin].join("\n");
 }

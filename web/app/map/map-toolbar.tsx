@@ -1,3 +1,4 @@
+import type { ComponentChildren } from "preact";
 import { ArrowLeft, Camera, Check, Image, RefreshCw, Share2, Sprout } from "lucide-preact";
 import { t } from "../../lib/i18n/index.ts";
 import type { MapMode } from "./layout.ts";
@@ -21,6 +22,13 @@ export interface MapToolbarProps {
 
 /** The map's top bar: mode switch, growth replay, share and export, refresh, and the way back. */
 export function MapToolbar(props: MapToolbarProps) {
+  /** An action button whose words hide on narrow windows; its name stays for assistive technology. */
+  const action = (name: string, label: string, icon: ComponentChildren, onClick: () => void, disabled = false, shown = label) => (
+    <button type="button" class="map-btn" data-action={name} aria-label={label} title={label} disabled={disabled} onClick={onClick}>
+      {icon}
+      <span class="map-btn-label">{shown}</span>
+    </button>
+  );
   const mode = (value: MapMode, label: string) => (
     <button type="button" class={"map-btn" + (props.mode === value ? " map-btn-active" : "")} aria-pressed={props.mode === value} onClick={() => props.onMode(value)}>
       {label}
@@ -40,30 +48,18 @@ export function MapToolbar(props: MapToolbarProps) {
           {mode("arch", t("mapModeArch"))}
           {mode("history", t("mapModeHistory"))}
         </div>
-        <button type="button" class="map-btn" onClick={props.onReplay}>
-          <Sprout size={14} aria-hidden="true" />
-          {t("mapGrowthReplay")}
-        </button>
-        <button type="button" class="map-btn" data-action="share" disabled={!props.hasSnapshot} onClick={props.onShare}>
-          {props.copied ? <Check size={14} aria-hidden="true" /> : <Share2 size={14} aria-hidden="true" />}
-          {props.copied ? t("mapShareCopied") : t("mapShare")}
-        </button>
-        <button type="button" class="map-btn" data-action="png" disabled={!props.hasSnapshot || props.exporting} onClick={props.onPng}>
-          <Image size={14} aria-hidden="true" />
-          {props.exporting ? "…" : t("mapExportPng")}
-        </button>
-        <button type="button" class="map-btn" data-action="card" disabled={!props.hasSnapshot || props.rendering} onClick={props.onCard}>
-          <Camera size={14} aria-hidden="true" />
-          {props.rendering ? "…" : t("mapShareCard")}
-        </button>
-        <button type="button" class="map-btn" data-action="refresh" disabled={props.loading} onClick={props.onRefresh}>
-          <RefreshCw size={14} aria-hidden="true" />
-          {t("mapRefresh")}
-        </button>
-        <button type="button" class="map-btn" data-action="back" onClick={props.onBack}>
-          <ArrowLeft size={14} aria-hidden="true" />
-          {t("mapBack")}
-        </button>
+        {action("replay", t("mapGrowthReplay"), <Sprout size={14} aria-hidden="true" />, props.onReplay)}
+        {action(
+          "share",
+          props.copied ? t("mapShareCopied") : t("mapShare"),
+          props.copied ? <Check size={14} aria-hidden="true" /> : <Share2 size={14} aria-hidden="true" />,
+          props.onShare,
+          !props.hasSnapshot,
+        )}
+        {action("png", t("mapExportPng"), <Image size={14} aria-hidden="true" />, props.onPng, !props.hasSnapshot || props.exporting, props.exporting ? "…" : undefined)}
+        {action("card", t("mapShareCard"), <Camera size={14} aria-hidden="true" />, props.onCard, !props.hasSnapshot || props.rendering, props.rendering ? "…" : undefined)}
+        {action("refresh", t("mapRefresh"), <RefreshCw size={14} aria-hidden="true" />, props.onRefresh, props.loading)}
+        {action("back", t("mapBack"), <ArrowLeft size={14} aria-hidden="true" />, props.onBack)}
       </div>
     </header>
   );

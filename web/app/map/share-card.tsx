@@ -1,4 +1,5 @@
 import { render } from "preact";
+import { Sprout } from "lucide-preact";
 import type { ArchitectureSnapshot } from "@quorix/protocol";
 import { SERVICE_ORIGIN } from "../../lib/api.ts";
 import { t } from "../../lib/i18n/index.ts";
@@ -56,7 +57,10 @@ function ShareCard(props: CardProps) {
         </div>
         <div style={{ flex: 1, minWidth: 0, display: "flex", flexDirection: "column", gap: "14px" }}>
           <div style={{ fontSize: "44px", fontWeight: 700, ...ONE_LINE }}>{props.projectName}</div>
-          <div style={{ fontSize: "20px", color: MAP_COLORS.soft }}>{growthStats(snapshot, props.done, t)}</div>
+          <div style={{ fontSize: "20px", color: MAP_COLORS.soft, display: "flex", alignItems: "center", gap: "8px" }}>
+            <Sprout size={20} color={MAP_COLORS.done} />
+            {growthStats(snapshot, props.done, t)}
+          </div>
           <div style={{ fontSize: "18px", color: MAP_COLORS.secondary }}>{countsLine(snapshot, t)}</div>
           <div style={{ fontSize: "15px", color: MAP_COLORS.secondary, display: "flex", flexWrap: "wrap" }}>
             <LegendDot color={MAP_COLORS.done} label={t("mapLegendDone")} />
@@ -64,7 +68,12 @@ function ShareCard(props: CardProps) {
             <LegendDot color={MAP_COLORS.planned} ring label={t("mapLegendPlanned")} />
           </div>
           <div style={{ fontSize: "16px", fontFamily: "'JetBrains Mono', ui-monospace, monospace", color: MAP_COLORS.muted }}>{branchLine(snapshot, t)}</div>
-          {seedTitle !== "" && <div style={{ fontSize: "16px", color: MAP_COLORS.secondary, ...ONE_LINE }}>{"🌱 " + t("mapSeedFrom") + " «" + seedTitle + "»"}</div>}
+          {seedTitle !== "" && (
+            <div style={{ fontSize: "16px", color: MAP_COLORS.secondary, display: "flex", alignItems: "center", gap: "8px", minWidth: 0 }}>
+              <Sprout size={16} color={MAP_COLORS.done} style={{ flexShrink: 0 }} />
+              <span style={ONE_LINE}>{t("mapSeedFrom") + " «" + seedTitle + "»"}</span>
+            </div>
+          )}
         </div>
       </div>
       <div style={{ borderTop: "1px solid rgba(255,255,255,0.09)", paddingTop: "14px", display: "flex", alignItems: "center", gap: "10px", fontSize: "16px", color: MAP_COLORS.muted }}>

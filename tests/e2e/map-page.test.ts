@@ -1,0 +1,118 @@
+/**
+ * The project map in Chromium against the reference service, on a small git repository: both
+ * modes draw, a task that finishes while the page is open flashes the leaves it changed, and the
+ * exports come out at their sizes under the project's safe file name.
+ */
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { readFile } from "node:fs/promises";
+import type { Page } from "playwright-core";
+import { launchBrowser, type TestBrowser } from "./browser.ts";
+import { startSiteService, type SiteService } from "./account-harness.ts";
+import { apiAs, makeGitProject, runTask, type MapProject } from "./map-fixture.ts";
+
+let service: SiteService;
+let browser: TestBrowser;
+let token: string;
+let project: MapProject;
+
+const WAIT = { timeout: 20000 };
+
+before(async () => {
+  service = await startSiteService();
+  browser = await launchBrowser();
+  token = await service.signIn(`map-${Date.now()}@example.com`);
+  // Cyrillic letters and a blank only: the whole name is one run outside the safe file-name set.
+  project = await makeGitProject(service, token, "Чайная лавка");
+  // A finished task gives the files their first statuses, so later changes have something to differ from.
+  await runTask(service, token, project.id, "Landing page for the shop");
+});
+after(async () => {
+  await browser?.close();
+  await service?.close();
+});
+
+async function openMap(): Promise<Page> {
+  const page = await browser.context.newPage();
+  await page.setViewportSize({ width: 1440, height: 900 });
+  await page.addInitScript((tok) => localStorage.setItem("quorix_token", tok), token);
+  await page.goto(service.url + "/map/");
+  await page.locator("svg.am-drawing").waitFor(WAIT);
+  return page;
+}
+
+/** The width and height written in a PNG's header. */
+function pngSize(bytes: Buffer): { width: number; height: number } {
+  assert.equal(bytes.subarray(1, 4).toString("latin1"), "PNG");
+  return { width: bytes.readUInt32BE(16), height: bytes.readUInt32BE(20) };
+}
+
+async function download(page: Page, action: string): Promise<{ name: string; bytes: Buffer }> {
+  const [file] = await Promise.all([page.waitForEvent("download", WAIT), page.locator(`[data-action="${action}"]`).click()]);
+  const path = await file.path();
+  return { name: file.suggestedFilename(), bytes: await readFile(path) };
+}
+
+describe("project map page", () => {
+  it("draws the folders as branches and the commits as history leaves", async () => {
+    const page = await openMap();
+    try {
+      const drawing = page.locator("svg.am-drawing");
+      assert.equal(await drawing.getAttribute("data-mode"), "arch");
+      const branches = await page.locator(".am-branch").evaluateAll((nodes) => nodes.map((node) => node.getAttribute("data-path")).sort());
+      assert.deepEqual(branches, ["docs", "src", "tests"]);
+      // Root files grow on top of the trunk; folder files along their branch.
+      for (const path of ["README.md", "src/app.py", "tests/test_app.py", "docs/guide.md"]) {
+        assert.ok((await page.locator(`.am-leaf[data-path="${path}"]`).count()) > 0, path);
+      }
+      assert.match((await page.locator(".map-legend").textContent()) ?? "", /2 коммитов · \d+ готовы/);
+
+      await page.getByRole("button", { name: "История" }).click();
+      await page.locator('svg.am-drawing[data-mode="history"]').waitFor(WAIT);
+      assert.equal(await page.locator(".am-leaf").count(), 2);
+      const text = (await drawing.textContent()) ?? "";
+      assert.ok(text.includes("Add the shop's API and tests") && text.includes("Первый коммит"), text);
+      // The newest commit is the one in progress.
+      assert.equal(await page.locator(".am-leaf").first().getAttribute("data-status"), "progress");
+    } finally {
+      await page.close();
+    }
+  });
+
+  it("flashes the leaf of a file that a task finished while the page was open, after refreshing", async () => {
+    const page = await openMap();
+    const architecture: string[] = [];
+    page.on("request", (request) => {
+      if (request.url().includes("/architecture")) architecture.push(new URL(request.url()).search);
+    });
+    try {
+      await page.locator('svg.am-drawing[data-animate="0"]').waitFor(WAIT);
+      assert.equal(await page.locator(".am-ring").count(), 0);
+      const taskId = await runTask(service, token, project.id, "Second page for the shop");
+      const events = await apiAs<{ kind: string; data: { results?: { path: string }[] } }[]>(service, token, "GET", `/tasks/${taskId}/events`);
+      const written = events.find((event) => event.kind === "patch_applied")!.data.results![0]!.path;
+      await page.locator(`.am-leaf[data-path="${written}"] .am-ring`).waitFor({ state: "attached", timeout: 30000 });
+      assert.ok(architecture.includes("?refresh=true"), architecture.join(" "));
+      // A refresh keeps the tree grown: no second growth.
+      assert.equal(await page.locator("svg.am-drawing").getAttribute("data-animate"), "0");
+      assert.ok((await page.locator(".map-feed-row[data-kind='task_completed']").count()) >= 1);
+    } finally {
+      await page.close();
+    }
+  });
+
+  it("exports a 1880 × 1520 PNG and a 1200 × 630 card under the safe name", async () => {
+    const page = await openMap();
+    try {
+      const png = await download(page, "png");
+      assert.equal(png.name, "quorix-tree-_.png");
+      assert.deepEqual(pngSize(png.bytes), { width: 1880, height: 1520 });
+
+      const card = await download(page, "card");
+      assert.equal(card.name, "quorix-tree-card-_.png");
+      assert.deepEqual(pngSize(card.bytes), { width: 1200, height: 630 });
+    } finally {
+      await page.close();
+    }
+  });
+});
