@@ -8,19 +8,28 @@ import { render } from "preact";
 import type { ChatMessage } from "../../chat/types.ts";
 import { MessageList } from "../index.ts";
 import { MarkdownView } from "../markdown-view.tsx";
+import { DEMO_MESSAGES } from "./demo-messages.ts";
+import { locale } from "../../../../lib/i18n/index.ts";
 import "../../../../components/theme.css";
+
+// The language comes from the address ("?lang=en") so that each run draws one language from the start.
+if (new URLSearchParams(location.search).get("lang") === "en") locale.value = "en";
 
 declare global {
   interface Window {
     renderMessages(messages: ChatMessage[]): void;
     renderMarkdown(text: string): void;
     appliedCode: { name: string; code: string }[];
+    decisions: string[];
+    demoMessages: ChatMessage[];
   }
 }
 
 const listRoot = document.getElementById("list")!;
 const markdownRoot = document.getElementById("markdown")!;
 window.appliedCode = [];
+window.decisions = [];
+window.demoMessages = DEMO_MESSAGES;
 
 window.renderMessages = (messages) => {
   render(
@@ -28,8 +37,8 @@ window.renderMessages = (messages) => {
       messages={messages}
       busy={false}
       onOption={() => {}}
-      onApprove={() => {}}
-      onReject={() => {}}
+      onApprove={(message) => window.decisions.push("approve " + message.confirmCmd)}
+      onReject={(message) => window.decisions.push("reject " + message.confirmCmd)}
       onApplyCode={(request) => window.appliedCode.push(request)}
     />,
     listRoot,
