@@ -2,7 +2,7 @@
  * The input bar under the messages: attach, pasted-block chips, the growing text area, send or
  * stop, and the lower row with the switches.
  */
-import { Paperclip, X } from "lucide-preact";
+import { Paperclip, Search, X } from "lucide-preact";
 import { useLayoutEffect, useRef } from "preact/hooks";
 import { Spinner } from "../../../components/spinner.tsx";
 import { ToggleSwitch } from "../../../components/toggle-switch.tsx";
@@ -134,7 +134,7 @@ export function Composer(props: { store: ChatStore }) {
         {store.uploading.value && <span class="chat-muted">{t("uploading")}</span>}
         <span class="chat-spacer" />
         <label class="chat-switch" title={t("ragHint")}>
-          <span aria-hidden="true">🔍</span>
+          <Search size={14} aria-hidden="true" />
           <ToggleSwitch checked={store.knowledgeMode.value} onChange={store.setKnowledgeMode} label={t("ragHint")} />
         </label>
         <label class="chat-switch" title={t("autoExecHint")}>
