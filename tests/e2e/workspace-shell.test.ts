@@ -1,0 +1,229 @@
+/**
+ * The workspace page in Chromium against the reference service: the browser's token rule, and,
+ * with a page-side stand-in for the desktop bridge, the desktop path: the start-up overlay, the
+ * device sign-in approved by a second signed-in client, the welcome screen once, projects made
+ * from a preset, the sidebar's rename, archive and delete, and logout back to the sign-in panel.
+ */
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import type { Page } from "playwright-core";
+import { launchBrowser, type TestBrowser } from "./browser.ts";
+import { startSiteService, type SiteService } from "./account-harness.ts";
+
+let service: SiteService;
+let browser: TestBrowser;
+let serial = 0;
+
+const WAIT = { timeout: 20000 };
+
+before(async () => {
+  service = await startSiteService();
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await service?.close();
+});
+
+/** The desktop host's bridge as the page sees it; `open_external` calls are recorded for the test. */
+const FAKE_BRIDGE = `window.__opened = [];
+window.__QUORIX__ = {
+  invoke: (command, args) => {
+    if (command === "open_external") { window.__opened.push(args.url); return Promise.resolve(null); }
+    return Promise.reject(new Error("not in this test"));
+  },
+  listen: () => () => {},
+  appVersion: () => Promise.resolve("0.9.36"),
+  checkUpdate: () => Promise.resolve(null),
+  restart: () => Promise.resolve(),
+};`;
+
+async function apiAs<T>(token: string, method: string, path: string, body?: unknown): Promise<T> {
+  const response = await fetch(service.url + "/api" + path, {
+    method,
+    headers: { "Content-Type": "application/json", Authorization: "Bearer " + token },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const answer = (await response.json()) as T;
+  if (!response.ok) throw new Error(`${method} ${path}: ${response.status} ${JSON.stringify(answer)}`);
+  return answer;
+}
+
+const freshEmail = () => `ws-${Date.now()}-${++serial}@example.com`;
+
+/** A new page; `storage` is written once, before the first load only. */
+async function newPage(options: { desktop: boolean; storage?: Record<string, string> }): Promise<Page> {
+  const page = await browser.context.newPage();
+  if (options.desktop) await page.addInitScript(FAKE_BRIDGE);
+  await page.addInitScript((items) => {
+    if (sessionStorage.getItem("e2e_seeded")) return;
+    sessionStorage.setItem("e2e_seeded", "1");
+    localStorage.clear();
+    for (const [key, value] of Object.entries(items)) localStorage.setItem(key, value);
+  }, options.storage ?? {});
+  return page;
+}
+
+/** A desktop page already signed in and past the welcome screen, showing the working screen. */
+async function desktopWorkspace(token: string): Promise<Page> {
+  const page = await newPage({ desktop: true, storage: { quorix_token: token, quorix_onboarded: "true" } });
+  await page.goto(service.url + "/workspace/");
+  await page.locator(".ws-sidebar").waitFor(WAIT);
+  await page.locator(".splash").waitFor({ state: "detached", ...WAIT });
+  return page;
+}
+
+describe("workspace in a browser", () => {
+  it("sends a visitor without a session to the sign-in page", async () => {
+    const page = await newPage({ desktop: false });
+    await page.goto(service.url + "/workspace/");
+    await page.waitForURL(/\/login\/?$/, WAIT);
+    await page.close();
+  });
+
+  it("opens the working screen at once with a token: header and chat, no overlay, no sidebar", async () => {
+    const token = await service.signIn(freshEmail());
+    await apiAs(token, "POST", "/projects", { name: "Браузерный" });
+    const page = await newPage({ desktop: false, storage: { quorix_token: token } });
+    await page.goto(service.url + "/workspace/");
+    await page.locator(".ws-projects-btn", { hasText: "Браузерный" }).waitFor(WAIT);
+    assert.equal(await page.locator(".splash").count(), 0);
+    assert.equal(await page.locator(".ws-sidebar").count(), 0);
+    assert.equal(await page.locator(".welcome").count(), 0);
+    await page.close();
+  });
+});
+
+describe("workspace on the desktop", () => {
+  it("shows the overlay's error phase when the session check fails, and a retry recovers", async () => {
+    const token = await service.signIn(freshEmail());
+    const page = await newPage({ desktop: true, storage: { quorix_token: token, quorix_onboarded: "true" } });
+    let failing = true;
+    await page.route("**/api/auth/me", (route) =>
+      failing ? route.fulfill({ status: 500, contentType: "application/json", body: '{"detail":"down"}' }) : route.continue(),
+    );
+    await page.goto(service.url + "/workspace/");
+    await page.locator(".splash[data-phase='error']").waitFor(WAIT);
+    assert.match(await page.locator(".splash-phase").innerText(), /Не удалось подключиться/);
+    failing = false;
+    await page.getByRole("button", { name: "Повторить" }).click();
+    await page.locator(".splash").waitFor({ state: "detached", ...WAIT });
+    await page.locator(".ws-sidebar").waitFor(WAIT);
+    await page.close();
+  });
+
+  it("signs in by device approved elsewhere, greets once, and logs out back to the panel without a reload", async () => {
+    const token = await service.signIn(freshEmail());
+    const page = await newPage({ desktop: true });
+    await page.goto(service.url + "/workspace/");
+    // No session: the overlay runs to 95 % and fades away over the sign-in panel.
+    const code = page.locator(".ws-device-code");
+    await code.waitFor(WAIT);
+    await page.locator(".splash").waitFor({ state: "detached", ...WAIT });
+    const userCode = (await code.innerText()).trim();
+
+    await page.getByRole("button", { name: "Открыть сайт для входа" }).click();
+    const opened = await page.evaluate(() => (window as unknown as { __opened: string[] }).__opened);
+    assert.deepEqual(opened, [`${service.url}/auth/device?uc=${encodeURIComponent(userCode)}`]);
+
+    // Dismissing leaves one button that brings the panel back.
+    await page.getByRole("button", { name: "Отмена" }).click();
+    await page.locator(".ws-signin-card", { hasText: "Войдите, чтобы открыть проекты" }).waitFor(WAIT);
+    await page.getByRole("button", { name: "Войти", exact: true }).click();
+    await page.locator(".ws-device-code").waitFor(WAIT);
+    const secondCode = (await page.locator(".ws-device-code").innerText()).trim();
+
+    await page.evaluate(() => ((window as unknown as { __marker: number }).__marker = 1));
+    await apiAs(token, "POST", `/auth/device/${encodeURIComponent(secondCode)}/approve?decision=authorize`, {});
+    const heading = page.locator(".welcome h1");
+    await heading.waitFor(WAIT);
+    const me = await apiAs<{ display_name: string }>(token, "GET", "/auth/me");
+    assert.equal(await heading.innerText(), `Привет, ${me.display_name}!`);
+    await page.getByRole("button", { name: "Начать работу" }).click();
+    await page.locator(".welcome").waitFor({ state: "detached", ...WAIT });
+    assert.equal(await page.evaluate(() => localStorage.getItem("quorix_onboarded")), "true");
+
+    await page.reload();
+    await page.locator(".ws-sidebar").waitFor(WAIT);
+    await page.locator(".splash").waitFor({ state: "detached", ...WAIT });
+    assert.equal(await page.locator(".welcome").count(), 0);
+
+    await page.evaluate(() => ((window as unknown as { __marker: number }).__marker = 2));
+    await page.getByRole("button", { name: "Выйти" }).click();
+    await page.locator(".ws-device-code").waitFor(WAIT);
+    assert.equal(await page.evaluate(() => (window as unknown as { __marker?: number }).__marker), 2);
+    assert.equal(await page.evaluate(() => localStorage.getItem("quorix_token")), null);
+    await page.close();
+  });
+
+  it("makes a project from a preset current, and keeps it current across a reload", async () => {
+    const token = await service.signIn(freshEmail());
+    await apiAs(token, "POST", "/projects", { name: "Старый" });
+    const page = await desktopWorkspace(token);
+    await page.locator(".ws-projects-btn", { hasText: "Старый" }).waitFor(WAIT);
+
+    await page.getByRole("button", { name: "Новый проект" }).first().click();
+    const dialog = page.getByRole("dialog", { name: "Новый проект" });
+    const preset = dialog.getByRole("radio").nth(1);
+    await preset.waitFor(WAIT);
+    const presetName = (await preset.locator(".ws-preset-name").innerText()).trim();
+    await preset.click();
+    await dialog.getByRole("button", { name: "Новый проект" }).click();
+    await dialog.waitFor({ state: "detached", ...WAIT });
+    await page.locator(".ws-projects-btn", { hasText: presetName }).waitFor(WAIT);
+
+    await page.reload();
+    await page.locator(".ws-projects-btn", { hasText: presetName }).waitFor(WAIT);
+    const projects = await apiAs<{ name: string; preset_slug: string | null }[]>(token, "GET", "/projects");
+    assert.deepEqual(projects.map((p) => p.name).sort(), [presetName, "Старый"].sort());
+    await page.close();
+  });
+
+  it("renames, archives and deletes from the sidebar's item menu", async () => {
+    const token = await service.signIn(freshEmail());
+    const keep = await apiAs<{ project_id: string; project_dir: string }>(token, "POST", "/projects", { name: "Первый" });
+    await apiAs(token, "POST", "/projects", { name: "Второй" });
+    await apiAs(token, "POST", "/tasks", { title: "Чат первого", prompt: "привет", project_id: keep.project_id, project_dir: keep.project_dir, levels: [] });
+    const page = await desktopWorkspace(token);
+    const sidebar = page.locator(".ws-sidebar");
+    const row = (name: string) => sidebar.locator(".ws-project-row", { hasText: name });
+
+    // Rename: blanks only change nothing; a real name is sent and shown after the reload.
+    await row("Первый").getByRole("button", { name: "Переименовать" }).click();
+    await page.getByRole("menuitem", { name: "Переименовать" }).click();
+    const field = sidebar.locator("input.ws-rename");
+    await field.fill("   ");
+    await field.press("Enter");
+    await row("Первый").waitFor(WAIT);
+    await row("Первый").getByRole("button", { name: "Переименовать" }).click();
+    await page.getByRole("menuitem", { name: "Переименовать" }).click();
+    await sidebar.locator("input.ws-rename").fill("Главный");
+    await sidebar.locator("input.ws-rename").press("Enter");
+    await row("Главный").waitFor(WAIT);
+
+    // The chat is listed under its project once expanded; archiving it takes it off the list.
+    await row("Главный").locator(".ws-project-btn").click();
+    const chat = sidebar.locator(".ws-chat-row", { hasText: "Чат первого" });
+    await chat.waitFor(WAIT);
+    await chat.getByRole("button", { name: "В архив" }).click();
+    await page.getByRole("menuitem", { name: "В архив" }).click();
+    await chat.waitFor({ state: "detached", ...WAIT });
+
+    // Delete asks first; cancelling keeps the project, confirming removes it.
+    await row("Второй").getByRole("button", { name: "Переименовать" }).click();
+    await page.getByRole("menuitem", { name: "Удалить" }).click();
+    const confirm = page.getByRole("alertdialog");
+    assert.equal(await confirm.getAttribute("aria-label"), "Удалить проект «Второй» вместе со всеми чатами?");
+    await confirm.getByRole("button", { name: "Отмена" }).click();
+    await confirm.waitFor({ state: "detached", ...WAIT });
+    assert.equal(await row("Второй").count(), 1);
+    await row("Второй").getByRole("button", { name: "Переименовать" }).click();
+    await page.getByRole("menuitem", { name: "Удалить" }).click();
+    await page.getByRole("alertdialog").getByRole("button", { name: "Удалить" }).click();
+    await row("Второй").waitFor({ state: "detached", ...WAIT });
+
+    const projects = await apiAs<{ name: string }[]>(token, "GET", "/projects");
+    assert.deepEqual(projects.map((p) => p.name), ["Главный"]);
+    await page.close();
+  });
+});
