@@ -3,6 +3,7 @@
 #include "commands/host_commands.h"
 #include "commands/local_agent.h"
 #include "core/host_app.h"
+#include "platform/linux/gtk_consent_dialog.h"
 #include "platform/linux/gtk_shell.h"
 #include "platform/linux/url_opener_linux.h"
 
@@ -30,6 +31,7 @@ int main(int argc, char** argv)
     static CommandRegistry commands;
     auto runner = make_child_process_runner();
     auto opener = make_linux_url_opener();
+    auto consent = make_gtk_consent_prompter();
     auto shell = make_gtk_shell(GtkShellOptions {
         .commands = &commands,
         .opener = opener.get(),
@@ -43,6 +45,7 @@ int main(int argc, char** argv)
         .shell = shell.get(),
         .opener = opener.get(),
         .runner = runner.get(),
+        .consent = consent.get(),
         .executable_dir = std::filesystem::canonical("/proc/self/exe").parent_path(),
     };
     register_host_commands(commands, services);

@@ -3,6 +3,7 @@
 // it run commands that need approval, once each.
 
 #include "agent_test_support.h"
+#include "consent_test_support.h"
 
 #include "commands/host_commands.h"
 #include "commands/local_agent.h"
@@ -32,6 +33,7 @@ protected:
         ASSERT_EQ(bound.status, 200) << bound.body.dump();
         ASSERT_EQ(bound.body["ok"], true) << bound.body.dump();
         project = bound.body["project"].get<std::string>();
+        root = bound.body["root"].get<std::string>();
     }
 
     void TearDown() override
@@ -81,16 +83,41 @@ protected:
     TempDir project_dir;
     HostState state;
     RecordingRunner runner;
+    ScriptedPrompter consent;
     CommandRegistry registry;
     HostServices services {
         .config = &app_config(),
         .state = &state,
         .runner = &runner,
+        .consent = &consent,
         .executable_dir = fs::path(QUORIX_AGENT_RESOURCES_DIR).parent_path(),
     };
     Json handshake;
     std::string project;
+    std::string root;
 };
+
+// The host shows the folder only when it is the one the agent bound under this project id, so a
+// page cannot put a harmless folder under a command meant for another.
+TEST_F(RealAgentTest, TheDialogShowsTheBoundFolderAndRefusesAnyOtherUnasked)
+{
+    auto signed_grant = registry.invoke("sign_command_grant",
+        { { "command", "rm -rf build" }, { "project", project }, { "runId", "r" }, { "folder", root }, { "locale", "en" } });
+    ASSERT_TRUE(signed_grant) << signed_grant.error();
+    auto prompts = consent.prompts();
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0].command, "rm -rf build");
+    EXPECT_EQ(prompts[0].folder, root);
+    EXPECT_EQ(prompts[0].folder_label, "Project folder:");
+
+    for (std::string other : { root + "/sub", root + "/", std::string("/tmp"), std::string("") }) {
+        auto refused = registry.invoke("sign_command_grant",
+            { { "command", "rm -rf build" }, { "project", project }, { "runId", "r" }, { "folder", other } });
+        ASSERT_FALSE(refused) << other;
+        EXPECT_EQ(refused.error(), "project folder does not match project");
+    }
+    EXPECT_EQ(consent.prompts().size(), 1u) << "a refused folder is never shown";
+}
 
 TEST_F(RealAgentTest, AGrantFromTheHostRunsTheCommandOnceAndIsRefusedTheSecondTime)
 {
@@ -132,7 +159,7 @@ TEST_F(RealAgentTest, AGrantSignedWithAnotherHostsKeyIsRefused)
 {
     HostState other_host;
     CommandRegistry other_registry;
-    HostServices other_services { .config = &app_config(), .state = &other_host };
+    HostServices other_services { .config = &app_config(), .state = &other_host, .consent = &consent };
     register_host_commands(other_registry, other_services);
     // Same instance, so only the key differs.
     (void)other_host.agent_secrets.with([&](std::optional<AgentSecretsRecord>& record) {

@@ -54,7 +54,10 @@ TEST(AgentHandshake, FieldsAreCheckedInOrderAndOthersIgnored)
     auto full = parse_agent_handshake(R"({"port":4312,"token":"t","admin_token":"a","instance":"i","extra":1})");
     ASSERT_TRUE(full);
     EXPECT_EQ(*full, (AgentHandshake { 4312, "t", "a", "i" }));
-    EXPECT_EQ(agent_handshake_json(*full), (Json { { "port", 4312 }, { "token", "t" }, { "admin_token", "a" }, { "instance", "i" } }));
+    // Pages receive the members in this order, whatever order the agent wrote them in.
+    auto reordered = parse_agent_handshake(R"({"instance":"i","admin_token":"a","token":"t","port":4312})");
+    ASSERT_TRUE(reordered);
+    EXPECT_EQ(agent_handshake_json(*reordered).dump(), R"({"port":4312,"token":"t","admin_token":"a","instance":"i"})");
 }
 
 TEST(AgentHandshake, TextThatIsNotJsonIsQuotedTrimmedWithTheParsersCause)
@@ -70,6 +73,9 @@ TEST(AgentHandshake, TextThatIsNotJsonIsQuotedTrimmedWithTheParsersCause)
         { R"({"port":4312)", R"({"port":4312)" },
         { "Привет", "Привет" },
         { "bad \xc3\x28 byte", "bad \xEF\xBF\xBD( byte" },
+        // Valid syntax the library still refuses: a number beyond any double.
+        { R"({"port":1e999,"token":"t","admin_token":"a","instance":"i"})", R"({"port":1e999,"token":"t","admin_token":"a","instance":"i"})" },
+        { R"({"port":4312,"token":"t","admin_token":"a","instance":"i","x":-1e400})", R"({"port":4312,"token":"t","admin_token":"a","instance":"i","x":-1e400})" },
     };
     for (auto const& c : cases) {
         auto handshake = parse_agent_handshake(c.line);

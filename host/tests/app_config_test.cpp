@@ -55,23 +55,3 @@ TEST(AppConfig, WindowDefinitions)
     }
     EXPECT_EQ(find_window_config("settings"), nullptr);
 }
-
-TEST(AppConfig, PagesMayCallOnlyTheHostCommandsAndSafeShellGroups)
-{
-    auto const& config = app_config();
-    auto group = [&](std::string_view name) -> std::span<const std::string_view> {
-        for (auto const& g : config.permissions)
-            if (g.group == name)
-                return g.commands;
-        return {};
-    };
-    auto host = group("host commands");
-    EXPECT_TRUE(std::equal(host.begin(), host.end(), kHostCommands.begin(), kHostCommands.end()));
-    auto process = group("process control");
-    ASSERT_EQ(process.size(), 1u);
-    EXPECT_EQ(process[0], "restart");
-    EXPECT_EQ(group("updater").size(), 4u);
-    for (auto const& g : config.permissions)
-        EXPECT_TRUE(g.group.find("shell") == std::string_view::npos && g.group.find("opener") == std::string_view::npos);
-    ASSERT_EQ(config.permitted_windows.size(), 2u);
-}

@@ -2,6 +2,7 @@
 // the expiry, and sign_command_grant as pages call it through the bridge.
 
 #include "commands/host_commands.h"
+#include "consent_test_support.h"
 #include "core/encoding.h"
 #include "grants/command_grant.h"
 #include "grants/hmac_sha256.h"
@@ -184,7 +185,8 @@ protected:
     std::expected<Json, std::string> sign(const Json& args) { return registry.invoke("sign_command_grant", args); }
 
     HostState state;
-    HostServices services { .config = &app_config(), .state = &state };
+    quorix::testing::ScriptedPrompter consent;
+    HostServices services { .config = &app_config(), .state = &state, .consent = &consent };
     CommandRegistry registry;
 };
 

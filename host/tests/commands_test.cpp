@@ -80,15 +80,15 @@ TEST(CommandRegistry, UnknownCommandsBadArgumentsAndThrowingHandlers)
     EXPECT_EQ(registry.invoke("throws", Json::object()).error(), "command throws failed: bad state");
 }
 
-TEST(HostCommands, AllFourAreRegisteredAndShellCallsAnswer)
+TEST(HostCommands, PagesMayCallTheFourCommandsAndTheShellCallsAndNothingElse)
 {
     CommandRegistry registry;
     HostState state;
     RecordingOpener opener;
     HostServices services { .config = &app_config(), .state = &state, .opener = &opener };
     register_host_commands(registry, services);
-    for (auto name : kHostCommands)
-        EXPECT_TRUE(registry.contains(name)) << name;
+    EXPECT_EQ(registry.names(), (std::vector<std::string> { "app_restart", "app_version", "install_update",
+                                    "open_external", "sign_command_grant", "start_local_agent", "updater_check" }));
     EXPECT_EQ(registry.invoke("app_version", Json::object()).value(), "0.9.36");
 }
 

@@ -40,9 +40,10 @@ std::expected<AgentHandshake, std::string> parse_agent_handshake(std::string_vie
     Json parsed;
     try {
         parsed = Json::parse(line);
-    } catch (const Json::parse_error& error) {
-        // The parser quotes the bytes it stopped at, which can be half of a character; the text
-        // goes to a page as a string, so it is made valid UTF-8 again.
+    } catch (const Json::exception& error) {
+        // Every refusal of the JSON library (a syntax error, a number out of range) is the
+        // handshake's own error. The parser quotes the bytes it stopped at, which can be half of
+        // a character; the text goes to a page as a string, so it is made valid UTF-8 again.
         return std::unexpected("invalid handshake JSON '" + line + "': " + decode_utf8_lossy(error.what()));
     }
 
@@ -67,6 +68,7 @@ std::expected<AgentHandshake, std::string> parse_agent_handshake(std::string_vie
 
 Json agent_handshake_json(const AgentHandshake& handshake)
 {
+    // Written in this order, and pages receive it so.
     return Json {
         { "port", handshake.port },
         { "token", handshake.token },

@@ -25,7 +25,8 @@ struct AgentHandshake {
 // instance and the first problem is the error. Other members are ignored.
 std::expected<AgentHandshake, std::string> parse_agent_handshake(std::string_view raw_line);
 
-// The handshake as pages receive it: exactly the four fields.
+// The handshake as pages receive it: exactly the four fields, in the order port, token,
+// admin_token, instance.
 Json agent_handshake_json(const AgentHandshake& handshake);
 
 // Decodes and trims one line of the agent's output for an error text.

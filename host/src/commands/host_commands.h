@@ -6,6 +6,7 @@
 #include "core/command_registry.h"
 #include "core/host_state.h"
 #include "platform/child_process.h"
+#include "platform/consent_prompter.h"
 #include "platform/shell.h"
 #include "platform/url_opener.h"
 
@@ -19,6 +20,8 @@ struct HostServices {
     Shell* shell { nullptr };
     UrlOpener* opener { nullptr };
     ChildProcessRunner* runner { nullptr };
+    // Asks the person before a grant is signed; without one every grant is refused.
+    ConsentPrompter* consent { nullptr };
     // The folder of the running executable; its "resources" folder holds the agent.
     std::filesystem::path executable_dir;
 };

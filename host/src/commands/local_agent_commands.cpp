@@ -1,5 +1,6 @@
 #include "commands/host_commands.h"
 
+#include "commands/command_consent.h"
 #include "commands/local_agent.h"
 #include "grants/command_grant.h"
 
@@ -32,13 +33,24 @@ CommandResult sign_command_grant_command(HostServices& services, const Json& arg
     auto cwd = optional_string_argument(args, kCommand, "cwd");
     if (!cwd)
         return std::unexpected(cwd.error());
+    // The bound project's folder, shown in the dialog, and the page's language for its texts.
+    auto folder = optional_string_argument(args, kCommand, "folder");
+    if (!folder)
+        return std::unexpected(folder.error());
+    auto locale = optional_string_argument(args, kCommand, "locale");
+    if (!locale)
+        return std::unexpected(locale.error());
 
-    auto grant = sign_command_grant(services.state->agent_secrets,
-        GrantRequest {
-            .command = std::move(*command),
-            .project = std::move(*project),
-            .run_id = std::move(*run_id),
-            .cwd = cwd->value_or(""),
+    auto grant = sign_command_grant_with_consent(services.state->agent_secrets, services.consent,
+        ConsentRequest {
+            .grant = GrantRequest {
+                .command = std::move(*command),
+                .project = std::move(*project),
+                .run_id = std::move(*run_id),
+                .cwd = cwd->value_or(""),
+            },
+            .folder = std::move(*folder),
+            .language = consent_language(*locale),
         },
         GrantSigningOptions {});
     if (!grant)

@@ -67,31 +67,6 @@ constexpr WindowConfig kWindows[] {
     },
 };
 
-constexpr std::string_view kHostCommandGroup[] {
-    "start_local_agent", "sign_command_grant", "open_external", "install_update",
-};
-constexpr std::string_view kApplicationGroup[] {
-    "version", "identifier", "bundle_type", "shell_version", "supports_multiple_windows",
-    "register_listener", "remove_listener",
-};
-constexpr std::string_view kEventGroup[] { "emit", "emit_to", "listen", "unlisten" };
-constexpr std::string_view kWindowGroup[] { "default" };
-constexpr std::string_view kResourceGroup[] { "default" };
-constexpr std::string_view kProcessGroup[] { "restart" };
-constexpr std::string_view kUpdaterGroup[] { "check", "download", "install", "download_and_install" };
-
-constexpr PermissionGroup kPermissions[] {
-    { "host commands", kHostCommandGroup },
-    { "application", kApplicationGroup },
-    { "events", kEventGroup },
-    { "windows and web views", kWindowGroup },
-    { "paths, images, menus, tray, resources", kResourceGroup },
-    { "process control", kProcessGroup },
-    { "updater", kUpdaterGroup },
-};
-
-constexpr std::string_view kPermittedWindows[] { "main", "splash" };
-
 constexpr AppConfig kConfig {
     .identity = {
         .product_name = "QUORIX",
@@ -100,8 +75,6 @@ constexpr AppConfig kConfig {
         .icons = kIcons,
     },
     .windows = kWindows,
-    .permissions = kPermissions,
-    .permitted_windows = kPermittedWindows,
     .updater = {
         .endpoint = QUORIX_SERVICE_ORIGIN "/downloads/latest.json",
         .public_key = QUORIX_UPDATE_PUBKEY,

@@ -1,7 +1,6 @@
 #pragma once
 // The host's configuration: fixed when the executable is built, read-only afterwards.
 
-#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -48,11 +47,6 @@ struct PageSource {
     std::string_view location;
 };
 
-struct PermissionGroup {
-    std::string_view group;
-    std::span<const std::string_view> commands;
-};
-
 struct UpdaterConfig {
     std::string_view endpoint;
     std::string_view public_key;
@@ -68,9 +62,6 @@ struct AppIdentity {
 struct AppConfig {
     AppIdentity identity;
     std::span<const WindowConfig> windows;
-    std::span<const PermissionGroup> permissions;
-    // Windows whose pages get the permissions above; remote pages get nothing.
-    std::span<const std::string_view> permitted_windows;
     UpdaterConfig updater;
     PageSource pages;
     // The private origin pages are served from, with its trailing slash.
@@ -81,10 +72,5 @@ struct AppConfig {
 
 const AppConfig& app_config();
 const WindowConfig* find_window_config(std::string_view label);
-
-// The four native commands pages may invoke.
-inline constexpr std::array<std::string_view, 4> kHostCommands {
-    "start_local_agent", "sign_command_grant", "open_external", "install_update"
-};
 
 }

@@ -12,6 +12,14 @@ bool CommandRegistry::contains(std::string_view name) const
     return m_handlers.find(name) != m_handlers.end();
 }
 
+std::vector<std::string> CommandRegistry::names() const
+{
+    std::vector<std::string> names;
+    for (auto const& [name, handler] : m_handlers)
+        names.push_back(name);
+    return names;
+}
+
 CommandResult CommandRegistry::invoke(std::string_view name, const Json& args) const
 {
     auto it = m_handlers.find(name);

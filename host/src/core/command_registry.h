@@ -1,6 +1,7 @@
 #pragma once
 // The named commands pages may invoke through the bridge. Each answers a JSON value or one
-// error text.
+// error text. This table is the pages' whole permission: what is registered here is what a local
+// page may call, and nothing else is.
 
 #include "core/json.h"
 
@@ -9,6 +10,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorix {
 
@@ -21,6 +23,8 @@ class CommandRegistry {
 public:
     void add(std::string name, CommandHandler handler);
     bool contains(std::string_view name) const;
+    // Every registered name, in byte order.
+    std::vector<std::string> names() const;
     // Runs the command on the calling thread. Unknown names and non-object arguments fail.
     CommandResult invoke(std::string_view name, const Json& args) const;
 

@@ -28,8 +28,8 @@ std::span<const std::uint8_t> bytes_of(std::string_view text)
 
 std::string compact_claims(const CommandGrantClaims& claims)
 {
-    // Json objects keep their members sorted by name in byte order, and dump() without an indent
-    // writes no white space; strings get the standard escapes (quotation mark, backslash, control
+    // Json objects keep their members in the order written, which here is the byte order of
+    // their names, and dump() without an indent writes no white space; strings get the standard escapes (quotation mark, backslash, control
     // characters) and everything else stays UTF-8. Bytes that are not UTF-8 cannot come from a
     // page (the bridge parses JSON) and are replaced rather than allowed to throw.
     Json object = {

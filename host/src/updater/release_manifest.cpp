@@ -40,6 +40,9 @@ const Json* find_platform_entry(const Json& platforms, std::string_view target)
     return nullptr;
 }
 
+std::expected<ReleaseManifest, std::string> read_release_manifest(std::string_view body);
+std::expected<Release, std::string> select_manifest_release(const ReleaseManifest& parsed, const ReleaseManifestOptions& options);
+
 }
 
 std::string_view this_build_target()
@@ -54,6 +57,28 @@ std::string_view this_build_target()
 }
 
 std::expected<ReleaseManifest, std::string> parse_release_manifest(std::string_view body)
+{
+    // The manifest comes from the network. The reads below check every type first, but a refusal
+    // of the JSON library must still end as the manifest's own error, never escape the updater.
+    try {
+        return read_release_manifest(body);
+    } catch (const Json::exception& error) {
+        return std::unexpected("manifest is not valid json: " + std::string(error.what()));
+    }
+}
+
+std::expected<Release, std::string> select_release(const ReleaseManifest& parsed, const ReleaseManifestOptions& options)
+{
+    try {
+        return select_manifest_release(parsed, options);
+    } catch (const Json::exception& error) {
+        return std::unexpected("manifest is not valid json: " + std::string(error.what()));
+    }
+}
+
+namespace {
+
+std::expected<ReleaseManifest, std::string> read_release_manifest(std::string_view body)
 {
     ReleaseManifest release;
     release.document = Json::parse(body, nullptr, false);
@@ -80,7 +105,7 @@ std::expected<ReleaseManifest, std::string> parse_release_manifest(std::string_v
     return release;
 }
 
-std::expected<Release, std::string> select_release(const ReleaseManifest& parsed, const ReleaseManifestOptions& options)
+std::expected<Release, std::string> select_manifest_release(const ReleaseManifest& parsed, const ReleaseManifestOptions& options)
 {
     auto const& manifest = parsed.document;
     const Json* source = nullptr;
@@ -114,6 +139,8 @@ std::expected<Release, std::string> select_release(const ReleaseManifest& parsed
         .url = *url,
         .signature = *signature,
     };
+}
+
 }
 
 }

@@ -1,0 +1,158 @@
+#include "platform/linux/gtk_consent_dialog.h"
+
+#include <gtk/gtk.h>
+
+#include <future>
+#include <string_view>
+#include <utility>
+
+namespace quorix {
+
+namespace {
+
+// The label the shell gives its main window (see gtk_shell.cpp).
+constexpr std::string_view kMainWindowLabel = "main";
+constexpr int kCommandMaxHeight = 320;
+
+struct PendingConsent {
+    ConsentPrompt prompt;
+    std::promise<ConsentAnswer> answer;
+    bool settled { false };
+    guint timer { 0 };
+    GtkWidget* dialog { nullptr };
+
+    void settle(ConsentAnswer value)
+    {
+        if (settled)
+            return;
+        settled = true;
+        if (timer)
+            g_source_remove(std::exchange(timer, 0));
+        answer.set_value(value);
+    }
+};
+
+GtkWindow* main_window()
+{
+    GtkWindow* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* item = windows; item; item = item->next) {
+        auto* label = static_cast<const char*>(g_object_get_data(G_OBJECT(item->data), "quorix-label"));
+        if (label && label == kMainWindowLabel)
+            found = GTK_WINDOW(item->data);
+    }
+    g_list_free(windows);
+    return found;
+}
+
+GtkWidget* wrapped_label(const std::string& text, bool monospace)
+{
+    GtkWidget* label = gtk_label_new(text.c_str());
+    gtk_label_set_xalign(GTK_LABEL(label), 0);
+    gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+    gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
+    gtk_label_set_max_width_chars(GTK_LABEL(label), 80);
+    gtk_label_set_selectable(GTK_LABEL(label), TRUE);
+    // A selectable label takes the focus first and selects itself; the focus belongs on Deny.
+    gtk_widget_set_can_focus(label, FALSE);
+    if (monospace) {
+        PangoAttrList* attributes = pango_attr_list_new();
+        pango_attr_list_insert(attributes, pango_attr_family_new("monospace"));
+        gtk_label_set_attributes(GTK_LABEL(label), attributes);
+        pango_attr_list_unref(attributes);
+    }
+    return label;
+}
+
+void on_response(GtkDialog* dialog, gint response, gpointer data)
+{
+    auto* pending = static_cast<PendingConsent*>(data);
+    pending->settle(response == GTK_RESPONSE_ACCEPT ? ConsentAnswer::Allow : ConsentAnswer::Deny);
+    gtk_widget_destroy(GTK_WIDGET(dialog));
+}
+
+// Closing the main window destroys the dialog with it; that is a Deny.
+void on_destroyed(GtkWidget*, gpointer data)
+{
+    auto* pending = static_cast<PendingConsent*>(data);
+    pending->settle(ConsentAnswer::Deny);
+    delete pending;
+}
+
+gboolean on_timeout(gpointer data)
+{
+    auto* pending = static_cast<PendingConsent*>(data);
+    pending->timer = 0;
+    gtk_dialog_response(GTK_DIALOG(pending->dialog), GTK_RESPONSE_REJECT);
+    return G_SOURCE_REMOVE;
+}
+
+// Main thread. Owns `pending` from here on; it is freed with the dialog.
+gboolean show_dialog(gpointer data)
+{
+    auto* pending = static_cast<PendingConsent*>(data);
+    GtkWindow* parent = main_window();
+    if (!parent) {
+        pending->settle(ConsentAnswer::Deny);
+        delete pending;
+        return G_SOURCE_REMOVE;
+    }
+    auto const& prompt = pending->prompt;
+    GtkWidget* dialog = gtk_dialog_new();
+    pending->dialog = dialog;
+    gtk_window_set_title(GTK_WINDOW(dialog), prompt.title.c_str());
+    gtk_window_set_transient_for(GTK_WINDOW(dialog), parent);
+    gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+    gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
+    gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER_ON_PARENT);
+    gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
+
+    GtkWidget* content = gtk_dialog_get_content_area(GTK_DIALOG(dialog));
+    gtk_container_set_border_width(GTK_CONTAINER(content), 16);
+    gtk_box_set_spacing(GTK_BOX(content), 8);
+    gtk_box_pack_start(GTK_BOX(content), wrapped_label(prompt.question, false), FALSE, FALSE, 0);
+    GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+    gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(scroller), TRUE);
+    gtk_scrolled_window_set_max_content_height(GTK_SCROLLED_WINDOW(scroller), kCommandMaxHeight);
+    gtk_container_add(GTK_CONTAINER(scroller), wrapped_label(prompt.command, true));
+    gtk_box_pack_start(GTK_BOX(content), scroller, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(content), wrapped_label(prompt.folder_label, false), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(content), wrapped_label(prompt.folder, true), FALSE, FALSE, 0);
+
+    // Deny first and default: Enter, Space or Escape from someone still typing never allows.
+    std::string deny = "_" + prompt.deny;
+    std::string allow = "_" + prompt.allow;
+    GtkWidget* deny_button = gtk_dialog_add_button(GTK_DIALOG(dialog), deny.c_str(), GTK_RESPONSE_REJECT);
+    gtk_dialog_add_button(GTK_DIALOG(dialog), allow.c_str(), GTK_RESPONSE_ACCEPT);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
+
+    g_signal_connect(dialog, "response", G_CALLBACK(on_response), pending);
+    g_signal_connect(dialog, "destroy", G_CALLBACK(on_destroyed), pending);
+    pending->timer = g_timeout_add(static_cast<guint>(prompt.timeout.count()), on_timeout, pending);
+
+    gtk_widget_show_all(dialog);
+    gtk_widget_grab_focus(deny_button);
+    gtk_window_present(GTK_WINDOW(dialog));
+    return G_SOURCE_REMOVE;
+}
+
+class GtkConsentPrompter final : public ConsentPrompter {
+public:
+    ConsentAnswer ask(const ConsentPrompt& prompt) override
+    {
+        auto* pending = new PendingConsent { .prompt = prompt };
+        auto answer = pending->answer.get_future();
+        g_main_context_invoke(nullptr, show_dialog, pending);
+        return answer.get();
+    }
+};
+
+}
+
+std::unique_ptr<ConsentPrompter> make_gtk_consent_prompter()
+{
+    return std::make_unique<GtkConsentPrompter>();
+}
+
+}
