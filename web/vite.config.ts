@@ -7,10 +7,16 @@ import { pageHead } from "./build/page-head.ts";
 import { buildInlineScript } from "./build/inline-scripts.ts";
 import { siteAssets } from "./build/site-assets.ts";
 import { prerenderPages } from "./build/prerender.ts";
+import { readOperatorSettings } from "./build/operator-settings.ts";
 
 const appRoot = resolve(__dirname, "app");
 const publicDir = resolve(__dirname, "public");
 const serviceOrigin = process.env.QUORIX_SERVICE_ORIGIN || "http://127.0.0.1:8787";
+/** The build-time constants of every page, also in the prerendering server. */
+const siteDefines = {
+  __SERVICE_ORIGIN__: JSON.stringify(serviceOrigin),
+  __QUORIX_OPERATOR__: JSON.stringify(readOperatorSettings(process.env.QUORIX_OPERATOR_FILE)),
+};
 
 /** The head scripts, in the order they must run. */
 const INLINE_ENTRIES = [
@@ -87,9 +93,9 @@ function sitePages(): Plugin {
 export default defineConfig({
   root: appRoot,
   publicDir,
-  define: { __SERVICE_ORIGIN__: JSON.stringify(serviceOrigin) },
+  define: siteDefines,
   esbuild: { jsx: "automatic", jsxImportSource: "preact" },
-  plugins: [sitePages(), prerenderPages({ webRoot: __dirname, serviceOrigin })],
+  plugins: [sitePages(), prerenderPages({ webRoot: __dirname, serviceOrigin, defines: siteDefines })],
   build: {
     outDir: resolve(__dirname, "out"),
     emptyOutDir: true,

@@ -22,7 +22,7 @@ describe("plans and payments", () => {
     const s = await startTestService(t);
     const plans = (await s.api("GET", "/api/subscriptions/plans")).body;
     assert.deepEqual(plans.map((plan: any) => [plan.code, plan.name_ru, plan.name_en, plan.price_rub]), [
-      ["free", "Free", "Free", 0], ["start", "Старт", "Start", 1000], ["basic", "Базовый", "Basic", 3000], ["pro", "Про", "Pro", 7000], ["business", "Бизнес", "Business", 15000],
+      ["free", "Бесплатный", "Free", 0], ["start", "Старт", "Start", 1000], ["basic", "Базовый", "Basic", 3000], ["pro", "Про", "Pro", 7000], ["business", "Бизнес", "Business", 15000],
     ]);
     assert.deepEqual(plans.map((plan: any) => plan.limits_x), [0.27, 1, 2.67, 6.67, 20]);
     for (const plan of plans) {

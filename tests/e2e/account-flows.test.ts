@@ -66,16 +66,22 @@ describe("registration", () => {
           display_name: "Анна Мария",
           ref: c.sent,
         });
-        await page.getByText("Код отправлен на почту. Введите его для подтверждения.").waitFor();
+        await page.getByText("Код для подтверждения отправлен на " + email).waitFor();
         await page.getByRole("button", { name: /^Отправить ещё раз · \d+ с$/ }).waitFor();
         await page.getByPlaceholder("Код из письма").fill(await service.lastCode(email, "register"));
         await page.getByRole("button", { name: "Подтвердить" }).click();
         await page.waitForURL(service.url + "/login");
+        // Sign-in picks up where registration ended: the address, the new password first, one line saying so.
+        await page.getByText("Адрес подтверждён. Войдите с паролем, который вы только что задали").waitFor();
+        assert.equal(await page.getByLabel("Эл. почта").inputValue(), email);
+        await page.getByLabel("Пароль").fill("secret-pass-1");
+        await page.getByRole("button", { name: "Войти", exact: true }).click();
+        await page.waitForURL(/\/workspace/);
       });
     });
   }
 
-  it("refuses differing passwords and a bad name before asking the service", async () => {
+  it("answers every rule in the page's language before asking the service", async () => {
     await withPage(browser.context, async (page) => {
       const requests: string[] = [];
       page.on("request", (r) => requests.push(r.url()));
@@ -85,6 +91,9 @@ describe("registration", () => {
       const attempts = [
         { name: "Анна", password: "secret-pass-1", repeat: "secret-pass-2", error: "Пароли не совпадают" },
         { name: "john_doe", password: "secret-pass-1", repeat: "secret-pass-1", error: "Имя: 2–30 символов — буквы, цифры, пробел, дефис" },
+        // One letter: the browser's own "Please lengthen this text" must not answer first.
+        { name: "А", password: "secret-pass-1", repeat: "secret-pass-1", error: "Имя: 2–30 символов — буквы, цифры, пробел, дефис" },
+        { name: "Анна", password: "short", repeat: "short", error: "Пароль — не короче 8 символов" },
       ];
       for (const attempt of attempts) {
         await page.getByPlaceholder("Как к вам обращаться").fill(attempt.name);
@@ -132,7 +141,7 @@ describe("sign-in by code", () => {
     });
   });
 
-  it("maps a wrong code to its text, and shows a wrong password's message unmapped", async () => {
+  it("maps a wrong code and a wrong password to texts, never to the service's codes", async () => {
     await withPage(browser.context, async (page) => {
       const email = freshEmail("wrong");
       await page.goto(service.url + "/login");
@@ -148,7 +157,7 @@ describe("sign-in by code", () => {
       assert.equal(await page.getByLabel("Эл. почта").inputValue(), email, "the typed address is kept");
       await page.getByLabel("Пароль").fill("not-the-password");
       await page.getByRole("button", { name: "Войти", exact: true }).click();
-      assert.equal(await page.getByRole("alert").textContent(), "invalid_credentials");
+      assert.equal(await page.getByRole("alert").textContent(), "Неверная почта или пароль");
     });
   });
 });

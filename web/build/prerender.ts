@@ -45,6 +45,8 @@ export interface PrerenderOptions {
   /** The `web/` folder. */
   webRoot: string;
   serviceOrigin: string;
+  /** The build's `define`s, so prebuilt pages see the same constants as the bundle. */
+  defines: Record<string, string>;
 }
 
 /** Vite plugin: after the build, fills the prebuilt pages' `#app`. */
@@ -62,7 +64,7 @@ export function prerenderPages(options: PrerenderOptions): Plugin {
         root: options.webRoot,
         logLevel: "error",
         appType: "custom",
-        define: { __SERVICE_ORIGIN__: JSON.stringify(options.serviceOrigin) },
+        define: options.defines,
         esbuild: { jsx: "automatic", jsxImportSource: "preact" },
         server: { middlewareMode: true, hmr: false, ws: false },
         optimizeDeps: { noDiscovery: true, include: [] },

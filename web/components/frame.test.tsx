@@ -3,6 +3,7 @@ import { act, cleanup, render, screen } from "@testing-library/preact";
 import { Frame } from "./frame.tsx";
 import { showBareFallback } from "./error-card.tsx";
 import { showToast } from "./toast-store.ts";
+import { locale } from "../lib/i18n/index.ts";
 
 afterEach(() => {
   cleanup();
@@ -53,6 +54,10 @@ describe("frame", () => {
     await act(async () => {});
     expect(document.documentElement.getAttribute("data-theme")).toBe("light");
     expect(screen.getByRole("region", { name: "Notifications" })).toBeTruthy();
+    // Screen readers read the page by the chosen language's rules, and follow a switch.
+    expect(document.documentElement.lang).toBe("en");
+    act(() => void (locale.value = "ru"));
+    expect(document.documentElement.lang).toBe("ru");
   });
 
   it("the bare fallback replaces the whole body with the heading and a reload button", () => {

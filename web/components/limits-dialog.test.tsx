@@ -52,14 +52,18 @@ describe("limits dialog", () => {
     expect(screen.getByText("Тариф: free")).toBeTruthy();
     expect(screen.getByText("Лимит исчерпан — работа продолжится автоматически")).toBeTruthy();
     expect(screen.getByText("Задач на паузе: 2")).toBeTruthy();
-    expect(screen.getByText("Сброс лимитов: " + new Date(LIMITS.next_reset).toLocaleString())).toBeTruthy();
+    // The page's language decides, not the browser's: a Russian date and 24-hour time.
+    const reset = new Date(LIMITS.next_reset);
+    const two = (n: number) => String(n).padStart(2, "0");
+    const shown = `${two(reset.getDate())}.${two(reset.getMonth() + 1)}.${reset.getFullYear()}, ${two(reset.getHours())}:${two(reset.getMinutes())}`;
+    expect(screen.getByText("Сброс лимитов: " + shown)).toBeTruthy();
   });
 
-  it("shows a failed load's message", async () => {
+  it("shows a failed load as text, never as the service's code", async () => {
     fakeService({ "GET /limits/me": [{ status: 500, body: { detail: "limits_down" } }] });
     render(<LimitsDialog onClose={() => {}} />);
     await settle();
-    expect(screen.getByText("limits_down")).toBeTruthy();
+    expect(screen.getByText("Сервис временно недоступен. Попробуйте чуть позже")).toBeTruthy();
     expect(screen.queryByText("...")).toBeNull();
   });
 
@@ -72,7 +76,7 @@ describe("limits dialog", () => {
     });
     render(<LimitsDialog onClose={() => {}} />);
     await settle();
-    fireEvent.click(screen.getByRole("button", { name: "⬆ Повысить тариф" }));
+    fireEvent.click(screen.getByRole("button", { name: "Повысить тариф" }));
     await settle();
     fireEvent.click(screen.getByRole("button", { name: "Оплатить" }));
     // The reload runs from an effect, which Preact starts on its after-paint timer.

@@ -4,9 +4,11 @@
  * and by the workspace's plan chip and limits dock.
  */
 import { useEffect, useState } from "preact/hooks";
+import { ArrowUpCircle } from "lucide-preact";
 import { api } from "../lib/api.ts";
 import { t } from "../lib/i18n/index.ts";
-import { errorMessage } from "../lib/error-message.ts";
+import { errorText } from "../lib/error-message.ts";
+import { formatDateTime, formatNumber } from "../lib/format.ts";
 import type { LimitsInfo } from "@quorix/protocol";
 import { DialogFrame } from "./dialog-frame.tsx";
 import { LogoMark } from "./logo.tsx";
@@ -29,12 +31,6 @@ export function UsageRings(props: { info: Limits }) {
   );
 }
 
-function localDateTime(value: unknown): string {
-  if (typeof value !== "string") return "—";
-  const date = new Date(value);
-  return Number.isNaN(date.getTime()) ? value : date.toLocaleString();
-}
-
 export function LimitsDialog(props: { onClose: () => void }) {
   const [info, setInfo] = useState<Limits | null>(null);
   const [error, setError] = useState("");
@@ -48,7 +44,7 @@ export function LimitsDialog(props: { onClose: () => void }) {
     setError("");
     api.get<Limits>("/limits/me").then(
       (answer) => live && setInfo(answer),
-      (err) => live && setError(errorMessage(err)),
+      (err) => live && setError(errorText(err)),
     );
     return () => {
       live = false;
@@ -85,9 +81,9 @@ export function LimitsDialog(props: { onClose: () => void }) {
                 {info.limits_exhausted ? <span class="chip chip-warn">{t("exhausted")}</span> : null}
               </div>
               <UsageRings info={info} />
-              <p class="limits-reset">{t("nextReset") + ": " + localDateTime(info.next_reset)}</p>
+              <p class="limits-reset">{t("nextReset") + ": " + formatDateTime(typeof info.next_reset === "string" ? info.next_reset : null)}</p>
               {(info.paused_tasks ?? 0) > 0 ? (
-                <p class="limits-paused">{t("pausedTasks") + ": " + String(info.paused_tasks)}</p>
+                <p class="limits-paused">{t("pausedTasks") + ": " + formatNumber(info.paused_tasks ?? 0)}</p>
               ) : null}
             </>
           ) : null}
@@ -99,7 +95,8 @@ export function LimitsDialog(props: { onClose: () => void }) {
               setView("plans");
             }}
           >
-            {"⬆ " + t("upgradePlan")}
+            <ArrowUpCircle size={18} aria-hidden="true" />
+            {t("upgradePlan")}
           </button>
           <p class="muted limits-hint">{t("planPickerShortHint")}</p>
         </div>

@@ -1,7 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/preact";
 import { fakeService, settle, useFakeClock, type FakeReply } from "./fake-service.ts";
-import { PAYMENT_CHECK_INTERVAL_MS, PAYMENT_CHECKS, PlanPicker } from "./plan-picker.tsx";
+import { PlanPicker } from "./plan-picker.tsx";
+import { locale } from "../lib/i18n/index.ts";
 
 const openExternal = vi.hoisted(() => vi.fn(async () => {}));
 vi.mock("../lib/agent.ts", () => ({ openExternal }));
@@ -45,6 +46,19 @@ describe("plan picker", () => {
     expect(screen.getByText("user@example.com").parentElement!.textContent).toBe("Аккаунт: user@example.com · Тариф: free");
   });
 
+  it.each([
+    ["ru", ["107 000 токенов в день · 200 сообщений в день", "1 000 ₽"]],
+    ["en", ["107,000 tokens a day · 200 messages a day", "1,000 ₽"]],
+  ] as const)("writes numbers and money the %s way, whatever the browser's language", async (lang, [limits, price]) => {
+    locale.value = lang;
+    setup();
+    await settle();
+    const plain = (node: Element | null) => (node?.textContent ?? "").replace(/[\u00a0\u202f]/g, " ");
+    expect(plain(document.querySelector(".plan-card-limits"))).toBe(limits);
+    expect(plain(document.querySelector(".plan-card-price b"))).toBe(price);
+    locale.value = "ru";
+  });
+
   const waits: { name: string; last: FakeReply[]; checks: number; paid: boolean; text?: string }[] = [
     {
       name: "a success for another plan keeps waiting until this plan's",
@@ -54,11 +68,11 @@ describe("plan picker", () => {
     },
     { name: "a success without a plan code counts", last: [{ body: { status: "succeeded", plan_code: null } }], checks: 1, paid: true },
     { name: "a cancelled payment ends the wait", last: [{ body: { status: "canceled" } }], checks: 1, paid: false, text: "Оплата отменена" },
-    { name: "a failed check ends the wait with its message", last: [{ status: 502, body: { detail: "provider_down" } }], checks: 1, paid: false, text: "provider_down" },
+    { name: "a failed check ends the wait with its message", last: [{ status: 502, body: { detail: "provider_down" } }], checks: 1, paid: false, text: "Сервис временно недоступен. Попробуйте чуть позже" },
     {
       name: "80 pending checks give up",
       last: [{ body: { status: "pending" } }],
-      checks: PAYMENT_CHECKS,
+      checks: 80,
       paid: false,
       text: "Оплата пока не подтвердилась. Если деньги списались, тариф включится в течение пары минут — открой лимиты позже.",
     },
@@ -78,9 +92,9 @@ describe("plan picker", () => {
       for (const button of screen.getAllByRole("button").filter((b) => b.classList.contains("btn-primary"))) {
         expect((button as HTMLButtonElement).disabled).toBe(true);
       }
-      for (let i = 0; i < PAYMENT_CHECKS + 2; i++) {
+      for (let i = 0; i < 80 + 2; i++) {
         await act(async () => {
-          await vi.advanceTimersByTimeAsync(PAYMENT_CHECK_INTERVAL_MS);
+          await vi.advanceTimersByTimeAsync(3000);
         });
       }
       expect(service.calls("GET", "/payments/last").length).toBe(c.checks);
@@ -113,12 +127,12 @@ describe("plan picker", () => {
     fireEvent.click(screen.getAllByRole("button", { name: "Оплатить" })[0]!);
     await settle();
     await act(async () => {
-      await vi.advanceTimersByTimeAsync(PAYMENT_CHECK_INTERVAL_MS);
+      await vi.advanceTimersByTimeAsync(3000);
     });
     expect(service.calls("GET", "/payments/last").length).toBe(1);
     view.unmount();
     await act(async () => {
-      await vi.advanceTimersByTimeAsync(PAYMENT_CHECK_INTERVAL_MS * 5);
+      await vi.advanceTimersByTimeAsync(3000 * 5);
     });
     expect(service.calls("GET", "/payments/last").length).toBe(1);
   });

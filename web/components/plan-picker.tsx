@@ -7,7 +7,8 @@ import { useEffect, useRef, useState } from "preact/hooks";
 import { api } from "../lib/api.ts";
 import { openExternal } from "../lib/agent.ts";
 import { locale, t } from "../lib/i18n/index.ts";
-import { errorMessage } from "../lib/error-message.ts";
+import { errorText } from "../lib/error-message.ts";
+import { formatCount, formatRoubles } from "../lib/format.ts";
 import type { AuthMe } from "@quorix/protocol";
 
 /** A plan as the picker reads it from GET `/subscriptions/plans`. */
@@ -48,8 +49,8 @@ export function planName(plan: PlanOffer): string {
 
 const sleep = (ms: number) => new Promise<void>((done) => setTimeout(done, ms));
 
-/** Numbers in the web view's own default format, as the plan cards show them. */
-const plain = (value: unknown) => (typeof value === "number" ? value.toLocaleString() : "—");
+/** A count with its word in the page's language, or "—" when the service sent none. */
+const counted = (value: unknown, forms: string) => (typeof value === "number" ? formatCount(value, forms) : "—");
 
 type PayPhase = "opening" | "waiting";
 
@@ -70,7 +71,7 @@ export function PlanPicker(props: { onPaid: (code: string) => void; onCancel: ()
         setUser(me);
       },
       (err) => {
-        if (open.current) setError(errorMessage(err));
+        if (open.current) setError(errorText(err));
       },
     );
     return () => {
@@ -111,7 +112,7 @@ export function PlanPicker(props: { onPaid: (code: string) => void; onCancel: ()
       }
       setError(t("planPickerTimeout"));
     } catch (err) {
-      if (open.current) setError(errorMessage(err));
+      if (open.current) setError(errorText(err));
     } finally {
       if (open.current) setPaying(null);
     }
@@ -134,10 +135,10 @@ export function PlanPicker(props: { onPaid: (code: string) => void; onCancel: ()
           <div class="plan-card" key={plan.code}>
             <div class="plan-card-name">{planName(plan)}</div>
             <div class="plan-card-limits">
-              {`${plain(plan.tokens_per_day)} ${t("msgTokensUnit")} · ${plain(plan.messages_per_day)} ${t("planPickerMessages")}`}
+              {`${counted(plan.tokens_per_day, t("tokensPerDayForms"))} · ${counted(plan.messages_per_day, t("messagesPerDayForms"))}`}
             </div>
             <div class="plan-card-price">
-              <b>{plain(plan.price_rub) + " ₽"}</b> <span class="muted">{t("planPickerPerMonth")}</span>
+              <b>{formatRoubles(plan.price_rub)}</b> <span class="muted">{t("planPickerPerMonth")}</span>
             </div>
             <button
               type="button"

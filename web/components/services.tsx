@@ -6,7 +6,7 @@
 import type { ComponentChildren } from "preact";
 import { useEffect } from "preact/hooks";
 import { startTheme } from "../lib/theme.ts";
-import { loadStoredLocale } from "../lib/i18n/index.ts";
+import { followDocumentLanguage, loadStoredLocale } from "../lib/i18n/index.ts";
 
 export function ThemeService(props: { children?: ComponentChildren }) {
   useEffect(() => startTheme(), []);
@@ -14,6 +14,9 @@ export function ThemeService(props: { children?: ComponentChildren }) {
 }
 
 export function LocaleService(props: { children?: ComponentChildren }) {
-  useEffect(() => loadStoredLocale(), []);
+  useEffect(() => {
+    loadStoredLocale();
+    return followDocumentLanguage();
+  }, []);
   return <>{props.children}</>;
 }

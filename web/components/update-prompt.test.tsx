@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/preact";
 import { UpdatePrompt } from "./update-prompt.tsx";
-import { CHECK_INTERVAL_MS, FIRST_CHECK_DELAY_MS, type UpdateHost } from "./update-controller.ts";
+import { type UpdateHost } from "./update-controller.ts";
 
 /** A scriptable stand-in for the desktop host's updater. */
 function fakeHost() {
@@ -37,11 +37,14 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
+/** The silent check's period, written out: a wrong constant must fail the tests. */
+const SIX_HOURS = 6 * 60 * 60 * 1000;
+
 /** A prompt whose silent first check has found version 0.9.40 and offers it. */
 async function startWithOffer() {
   const fake = fakeHost();
   render(<UpdatePrompt host={fake.host} />);
-  await act(async () => void vi.advanceTimersByTime(FIRST_CHECK_DELAY_MS));
+  await act(async () => void vi.advanceTimersByTime(1000));
   fake.checks[0]!.resolve({ version: "0.9.40" });
   await settle();
   return fake;
@@ -54,7 +57,7 @@ describe("update prompt", () => {
     await settle();
     expect(screen.getByText("v0.9.36")).toBeTruthy();
     expect(fake.host.checkUpdate).not.toHaveBeenCalled();
-    await act(async () => void vi.advanceTimersByTime(FIRST_CHECK_DELAY_MS));
+    await act(async () => void vi.advanceTimersByTime(1000));
     expect(fake.host.checkUpdate).toHaveBeenCalledTimes(1);
     fake.checks[0]!.resolve({ version: "0.9.40" });
     await settle();
@@ -67,7 +70,7 @@ describe("update prompt", () => {
     fireEvent.click(screen.getByRole("button", { name: "Позже" }));
     expect(screen.queryByRole("dialog")).toBeNull();
 
-    await act(async () => void vi.advanceTimersByTime(CHECK_INTERVAL_MS));
+    await act(async () => void vi.advanceTimersByTime(SIX_HOURS));
     expect(fake.host.checkUpdate).toHaveBeenCalledTimes(1);
 
     fireEvent.click(screen.getByRole("button", { name: "Проверить обновления" }));
@@ -82,7 +85,7 @@ describe("update prompt", () => {
     const fake = await startWithOffer();
     fireEvent.click(document.querySelector(".update-backdrop")!);
     expect(screen.queryByRole("dialog")).toBeNull();
-    await act(async () => void vi.advanceTimersByTime(CHECK_INTERVAL_MS));
+    await act(async () => void vi.advanceTimersByTime(SIX_HOURS));
     expect(fake.host.checkUpdate).toHaveBeenCalledTimes(1);
   });
 
@@ -106,13 +109,18 @@ describe("update prompt", () => {
   it("a silent check that finds nothing leaves the status line empty, and checks never overlap", async () => {
     const fake = fakeHost();
     render(<UpdatePrompt host={fake.host} />);
-    await act(async () => void vi.advanceTimersByTime(FIRST_CHECK_DELAY_MS));
+    await act(async () => void vi.advanceTimersByTime(1000));
     // The silent check is still running: the button does not start a second one.
     fireEvent.click(screen.getByRole("button", { name: "Проверить обновления" }));
     expect(fake.host.checkUpdate).toHaveBeenCalledTimes(1);
     fake.checks[0]!.resolve(null);
     await settle();
     expect(document.querySelector(".update-status")).toBeNull();
+    // The next silent check comes six hours later, not a moment sooner.
+    await act(async () => void vi.advanceTimersByTime(SIX_HOURS - 1));
+    expect(fake.host.checkUpdate).toHaveBeenCalledTimes(1);
+    await act(async () => void vi.advanceTimersByTime(1));
+    expect(fake.host.checkUpdate).toHaveBeenCalledTimes(2);
   });
 
   it("installs with progress, switches to installing, and shows the restart once the command returns", async () => {

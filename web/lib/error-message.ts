@@ -1,5 +1,29 @@
 /** The message of anything thrown, for showing on a page: an error's own message, else its text. */
+import { ApiError } from "./api.ts";
+import { t } from "./i18n/index.ts";
+import { signInErrorKey } from "./sign-in-errors.ts";
+
 export function errorMessage(error: unknown): string {
   if (error instanceof Error) return error.message;
   return String(error);
+}
+
+/**
+ * What a person reads about a failure, in the page's language; never a code. Reasons the service
+ * names and we know get their own text; a refused input, a failing service, a lost connection and
+ * anything else get a general text, and the code goes to the console for whoever investigates.
+ */
+export function errorText(error: unknown): string {
+  const message = errorMessage(error);
+  const key = signInErrorKey(message);
+  if (key) return t(key);
+  console.warn("[quorix] request failed:", message);
+  if (error instanceof ApiError) {
+    if (error.status === 422) return t("errInvalidInput");
+    if ((error.status ?? 0) >= 500) return t("errServer");
+    return t("errGeneral");
+  }
+  // fetch itself failed: no network, the service is down, or the request was refused on the way.
+  if (error instanceof TypeError) return t("errNetwork");
+  return t("errGeneral");
 }

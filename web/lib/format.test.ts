@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { locale } from "./i18n/index.ts";
-import { formatCostMinor, formatDuration, formatMoneyMinor, formatNumber, formatSize, formatTokenCount } from "./format.ts";
+import { formatCostMinor, formatCount, formatDate, formatDateTime, formatDuration, formatMoneyMinor, formatNumber, formatRoubles, formatSize, formatTokenCount } from "./format.ts";
 
 afterEach(() => {
   locale.value = "ru";
@@ -63,5 +63,44 @@ describe("formats", () => {
     { minor: 1000, want: "10 ₽" },
   ])("reply cost $minor reads $want", ({ minor, want }) => {
     expect(formatCostMinor(minor)).toBe(want);
+  });
+});
+
+describe("language-bound formats", () => {
+  it.each([
+    { lang: "ru", n: 1, want: "1 агент" },
+    { lang: "ru", n: 2, want: "2 агента" },
+    { lang: "ru", n: 5, want: "5 агентов" },
+    { lang: "ru", n: 11, want: "11 агентов" },
+    { lang: "ru", n: 21, want: "21 агент" },
+    { lang: "ru", n: 101, want: "101 агент" },
+    { lang: "ru", n: 112, want: "112 агентов" },
+    { lang: "ru", n: 2.5, want: "2,5 агента" },
+    { lang: "en", n: 1, want: "1 agent" },
+    { lang: "en", n: 101, want: "101 agents" },
+    { lang: "en", n: 1000, want: "1,000 agents" },
+  ] as const)("$n in $lang reads $want", ({ lang, n, want }) => {
+    locale.value = lang;
+    expect(plain(formatCount(n, lang === "ru" ? "агент|агента|агентов" : "agent|agents"))).toBe(want);
+  });
+
+  it.each([
+    { lang: "ru", value: 1000, want: "1 000 ₽" },
+    { lang: "en", value: 1000, want: "1,000 ₽" },
+    { lang: "ru", value: Number.NaN, want: "0 ₽" },
+  ] as const)("$value roubles in $lang read $want", ({ lang, value, want }) => {
+    locale.value = lang;
+    expect(plain(formatRoubles(value))).toBe(want);
+  });
+
+  it("writes a moment the interface language's way, whatever the browser's language", () => {
+    const moment = new Date(2026, 11, 13, 15, 0);
+    locale.value = "ru";
+    expect(plain(formatDateTime(moment))).toBe("13.12.2026, 15:00");
+    expect(formatDate(moment)).toBe("13.12.2026");
+    locale.value = "en";
+    expect(plain(formatDateTime(moment))).toBe("12/13/26, 3:00 PM");
+    expect(formatDateTime("not a date")).toBe("—");
+    expect(formatDateTime(undefined)).toBe("—");
   });
 });

@@ -50,3 +50,44 @@ export function formatCostMinor(minor: number): string {
   const roubles = minor / 100;
   return (roubles >= 10 ? String(Math.round(roubles)) : roubles.toFixed(2)) + " ₽";
 }
+
+/** Whole roubles in the interface language's grouping, with a no-break space before "₽": "1 000 ₽". */
+export function formatRoubles(roubles: number): string {
+  return formatNumber(Number.isFinite(roubles) ? roubles : 0) + "\u00a0₽";
+}
+
+/**
+ * A moment as the interface language writes it ("13.12.2026, 15:00" or "12/13/2026, 3:00 PM");
+ * an unreadable value gives "—", never "Invalid Date".
+ */
+export function formatDateTime(value: string | number | Date | null | undefined): string {
+  if (value === null || value === undefined || value === "") return "—";
+  const date = value instanceof Date ? value : new Date(value);
+  if (Number.isNaN(date.getTime())) return "—";
+  return new Intl.DateTimeFormat(intlLocale(), { dateStyle: "short", timeStyle: "short" }).format(date);
+}
+
+/** A date without the time, as the interface language writes it ("13.12.2026" or "12/13/2026"). */
+export function formatDate(value: string | number | Date | null | undefined): string {
+  if (value === null || value === undefined || value === "") return "—";
+  const date = value instanceof Date ? value : new Date(value);
+  if (Number.isNaN(date.getTime())) return "—";
+  return new Intl.DateTimeFormat(intlLocale(), { dateStyle: "short" }).format(date);
+}
+
+/**
+ * The word form that goes with a count. `forms` holds the forms separated by "|": three in
+ * Russian (one, few, many: "агент|агента|агентов"), two in English (one, other: "agent|agents").
+ * Fractions take the "few" form in Russian ("2,5 агента") and the plural in English.
+ */
+export function pluralForm(count: number, forms: string): string {
+  const list = forms.split("|");
+  const category = new Intl.PluralRules(intlLocale()).select(count);
+  const at = locale.value === "en" ? (category === "one" ? 0 : 1) : category === "one" ? 0 : category === "few" || category === "other" ? 1 : 2;
+  return list[Math.min(at, list.length - 1)] ?? "";
+}
+
+/** A count with its word in the interface language: "5 агентов", "1 агент", "2 агента", "101 agents". */
+export function formatCount(count: number, forms: string): string {
+  return formatNumber(count) + "\u00a0" + pluralForm(count, forms);
+}

@@ -15,7 +15,7 @@ export interface PlanOffer {
 }
 
 const CATALOGUE: Omit<PlanOffer, "limits_x" | "tokens_per_day">[] = [
-  { code: "free", name_ru: "Free", name_en: "Free", price_rub: 0, max_agents: 5, messages_per_day: 50 },
+  { code: "free", name_ru: "Бесплатный", name_en: "Free", price_rub: 0, max_agents: 5, messages_per_day: 50 },
   { code: "start", name_ru: "Старт", name_en: "Start", price_rub: 1000, max_agents: 20, messages_per_day: 200 },
   { code: "basic", name_ru: "Базовый", name_en: "Basic", price_rub: 3000, max_agents: 50, messages_per_day: 600 },
   { code: "pro", name_ru: "Про", name_en: "Pro", price_rub: 7000, max_agents: 101, messages_per_day: 1500 },

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { cleanup, fireEvent, render, screen } from "@testing-library/preact";
 import { locale } from "../../lib/i18n/index.ts";
-import { limitsLine, PricingSection, type LandingPlan } from "./pricing-section.tsx";
+import { agentsLine, limitsLine, PricingSection, type LandingPlan } from "./pricing-section.tsx";
 
 afterEach(() => {
   cleanup();
@@ -52,5 +52,16 @@ describe("pricing section", () => {
   ] as const)("%s limits line of %j", (lang, fields, text) => {
     locale.value = lang;
     expect(limitsLine({ code: "x", ...fields })).toBe(text);
+  });
+
+  it.each([
+    ["ru", 5, "5 агентов"],
+    ["ru", 101, "101 агент"],
+    ["ru", 22, "22 агента"],
+    ["en", 1, "1 agent"],
+    ["en", 101, "101 agents"],
+  ] as const)("%s agents line of %i reads %j", (lang, max_agents, text) => {
+    locale.value = lang;
+    expect(agentsLine({ code: "x", price_rub: 1000, max_agents }).replace(/\u00a0/g, " ")).toBe(text);
   });
 });

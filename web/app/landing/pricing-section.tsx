@@ -6,7 +6,8 @@
 import { useState } from "preact/hooks";
 import { api, getToken } from "../../lib/api.ts";
 import { openExternal } from "../../lib/agent.ts";
-import { formatNumber } from "../../lib/format.ts";
+import { Check } from "lucide-preact";
+import { formatCount, formatNumber } from "../../lib/format.ts";
 import { locale, t } from "../../lib/i18n/index.ts";
 import type { AuthMe } from "@quorix/protocol";
 import { confirmAction } from "../../components/confirm-action.tsx";
@@ -34,6 +35,11 @@ export function limitsLine(plan: LandingPlan): string {
   const times = plan.limits_x;
   if (typeof times !== "number" || !(times > 1)) return t("limitsBase");
   return t("limitsXMore", { n: formatNumber(times), times: locale.value === "ru" ? russianTimesWord(times) : "" });
+}
+
+/** The agents line of a plan card, with the word in the form its number takes: "5 агентов", "101 агент". */
+export function agentsLine(plan: LandingPlan): string {
+  return typeof plan.max_agents === "number" ? formatCount(plan.max_agents, t("agentsForms")) : "—";
 }
 
 async function buy(plan: LandingPlan, period: BillingPeriod, useCredits: boolean): Promise<void> {
@@ -86,9 +92,12 @@ function PlanCard(props: { plan: LandingPlan; period: BillingPeriod; credits: nu
         )
       ) : null}
       <ul class="plan-features">
-        <li>{"✓ " + limitsLine(plan)}</li>
-        <li>{`✓ ${typeof plan.max_agents === "number" ? plan.max_agents : "—"} ${t("agents").toLowerCase()}`}</li>
-        <li>{"✓ " + t("autoRouting")}</li>
+        {[limitsLine(plan), agentsLine(plan), t("autoRouting")].map((line) => (
+          <li key={line}>
+            <Check size={16} aria-hidden="true" class="plan-feature-mark" />
+            {line}
+          </li>
+        ))}
       </ul>
       <button
         type="button"

@@ -44,7 +44,7 @@ describe("sign-in by code", () => {
     ["code_invalid", "Код неверный"],
     ["the code_expired, ask again", "Код истёк — запросите новый"],
     ["too_many_attempts", "Слишком много попыток — запросите новый код"],
-    ["something_else", "something_else"],
+    ["something_else", "Что-то пошло не так. Попробуйте ещё раз"],
   ])("a failed check with %j shows %j", async (detail, text) => {
     await toCodeStep({ "POST /auth/code/verify": [{ status: 400, body: { detail } }] });
     typeCode("123456");
@@ -88,8 +88,8 @@ describe("sign-in by code", () => {
 });
 
 describe("sign-in by password", () => {
-  it("shows the service's message unmapped and keeps the typed address when switching", async () => {
-    fakeService({ "POST /auth/login": [{ status: 401, body: { detail: "code_invalid" } }] });
+  it("shows a wrong password as text and keeps the typed address when switching", async () => {
+    fakeService({ "POST /auth/login": [{ status: 401, body: { detail: "invalid_credentials" } }] });
     render(<LoginPage />);
     fireEvent.input(screen.getByLabelText("Эл. почта"), { target: { value: "me@example.com" } });
     fireEvent.click(screen.getByRole("button", { name: "Войти по паролю" }));
@@ -97,7 +97,17 @@ describe("sign-in by password", () => {
     fireEvent.input(screen.getByLabelText("Пароль"), { target: { value: "password-1" } });
     fireEvent.submit(screen.getByLabelText("Пароль").closest("form")!);
     await settle();
-    // Password answers are not looked up in the code table.
-    expect(screen.getByRole("alert").textContent).toBe("code_invalid");
+    expect(screen.getByRole("alert").textContent).toBe("Неверная почта или пароль");
+  });
+
+  it("right after registration starts with the password, the address filled in and a confirmation line", () => {
+    sessionStorage.setItem("quorix_signed_up_email", "new@example.com");
+    render(<LoginPage />);
+    expect(screen.getByRole("status").textContent).toBe("Адрес подтверждён. Войдите с паролем, который вы только что задали");
+    expect((screen.getByLabelText("Эл. почта") as HTMLInputElement).value).toBe("new@example.com");
+    // Taken once: a later visit starts as usual.
+    cleanup();
+    render(<LoginPage />);
+    expect(screen.getByRole("button", { name: "Получить код" })).toBeTruthy();
   });
 });

@@ -5,8 +5,8 @@
 import { useEffect, useRef, useState } from "preact/hooks";
 import { ApiError, api, setToken } from "../../lib/api.ts";
 import { locale, t } from "../../lib/i18n/index.ts";
-import { errorMessage } from "../../lib/error-message.ts";
-import { signInErrorKey } from "../../lib/sign-in-errors.ts";
+import { errorText } from "../../lib/error-message.ts";
+import { readSession, removeSession } from "../../lib/storage.ts";
 import type { AuthTokenAnswer } from "@quorix/protocol";
 import { AccountCard } from "../../components/site-page.tsx";
 import { useCountdown } from "../../components/use-countdown.ts";
@@ -21,11 +21,17 @@ export function codeDigits(input: string): string {
   return input.replace(/\D+/g, "").slice(0, CODE_LENGTH);
 }
 
-/** The text a failed code sign-in shows: a known reason's dictionary text, else the message. */
-function mappedError(error: unknown): string {
-  const message = errorMessage(error);
-  const key = signInErrorKey(message);
-  return key ? t(key) : message;
+/**
+ * Where registration leaves the address it has just confirmed, so that sign-in starts with it
+ * filled in. Session storage: it concerns this tab only and is read once.
+ */
+export const SIGNED_UP_EMAIL_KEY = "quorix_signed_up_email";
+
+/** The address a registration in this tab has just confirmed, taken once. */
+function takeSignedUpEmail(): string {
+  const email = readSession(SIGNED_UP_EMAIL_KEY) ?? "";
+  if (email !== "") removeSession(SIGNED_UP_EMAIL_KEY);
+  return email;
 }
 
 function goToWorkspace(): void {
@@ -36,14 +42,18 @@ type Method = "code" | "password";
 type Step = "email" | "code";
 
 export function LoginPage() {
-  const [method, setMethod] = useState<Method>("code");
+  // After registration: the address filled in, the password offered first (it was just set), and
+  // one line saying the address is confirmed.
+  const [signedUp] = useState(takeSignedUpEmail);
+  const [method, setMethod] = useState<Method>(signedUp ? "password" : "code");
   const [step, setStep] = useState<Step>("email");
-  const [email, setEmail] = useState("");
+  const [email, setEmail] = useState(signedUp);
   const [password, setPassword] = useState("");
   const [code, setCode] = useState("");
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState("");
   const [notice, setNotice] = useState("");
+  const [welcome, setWelcome] = useState(signedUp !== "");
   const [countdown, startCountdown] = useCountdown();
   const codeField = useRef<HTMLInputElement>(null);
 
@@ -64,7 +74,7 @@ export function LoginPage() {
       startCountdown(RESEND_SECONDS);
       setNotice(t("codeSent"));
     } catch (err) {
-      setError(mappedError(err));
+      setError(errorText(err));
     } finally {
       setBusy(false);
     }
@@ -81,7 +91,7 @@ export function LoginPage() {
       // Busy stays on while the workspace loads.
       goToWorkspace();
     } catch (err) {
-      setError(mappedError(err));
+      setError(errorText(err));
       setBusy(false);
     }
   }
@@ -98,7 +108,7 @@ export function LoginPage() {
     } catch (err) {
       // "Too early" is not a failure to report: the countdown says when to try again.
       if (err instanceof ApiError && (err.retryAfter ?? 0) > 0) startCountdown(err.retryAfter!);
-      else setError(mappedError(err));
+      else setError(errorText(err));
     } finally {
       setBusy(false);
     }
@@ -113,7 +123,7 @@ export function LoginPage() {
       setToken(answer.access_token);
       goToWorkspace();
     } catch (err) {
-      setError(errorMessage(err));
+      setError(errorText(err));
     } finally {
       setBusy(false);
     }
@@ -123,6 +133,7 @@ export function LoginPage() {
   const switchTo = (change: () => void) => () => {
     change();
     setError("");
+    setWelcome(false);
   };
   const noAccount = (
     <p class="account-links">
@@ -145,16 +156,17 @@ export function LoginPage() {
   if (method === "password") {
     return (
       <AccountCard title={t("login")}>
+        {welcome ? <p class="account-notice" role="status">{t("signedUpSignIn")}</p> : null}
         <ErrorLine text={error} />
         <form onSubmit={signInWithPassword}>
-          {emailField(true)}
+          {emailField(!signedUp)}
           <LabeledInput
             label={t("password")}
             type="password"
             name="password"
             autocomplete="current-password"
             required
-            minLength={8}
+            autoFocus={signedUp !== ""}
             value={password}
             onValue={setPassword}
           />

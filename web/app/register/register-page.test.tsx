@@ -20,11 +20,11 @@ afterEach(() => {
   setAddress("");
 });
 
-function fillForm(name = "Анна") {
+function fillForm(name = "Анна", fields: { email?: string; password?: string; repeat?: string } = {}) {
   fireEvent.input(screen.getByPlaceholderText("Как к вам обращаться"), { target: { value: name } });
-  fireEvent.input(screen.getByLabelText("Эл. почта"), { target: { value: "new@example.com" } });
-  fireEvent.input(screen.getByLabelText("Пароль"), { target: { value: "secret-pass" } });
-  fireEvent.input(screen.getByLabelText("Повторите пароль"), { target: { value: "secret-pass" } });
+  fireEvent.input(screen.getByLabelText("Эл. почта"), { target: { value: fields.email ?? "new@example.com" } });
+  fireEvent.input(screen.getByLabelText("Пароль"), { target: { value: fields.password ?? "secret-pass" } });
+  fireEvent.input(screen.getByLabelText("Повторите пароль"), { target: { value: fields.repeat ?? fields.password ?? "secret-pass" } });
   fireEvent.change(screen.getByRole("checkbox"), { target: { checked: true } });
   fireEvent.submit(screen.getByLabelText("Пароль").closest("form")!);
 }
@@ -45,7 +45,7 @@ describe("registration", () => {
     const body = service.calls("POST", "/auth/register")[0]!.body as Record<string, unknown>;
     expect("ref" in body).toBe(ref !== undefined);
     expect(body.ref).toBe(ref);
-    expect(screen.getByText("Код отправлен на почту. Введите его для подтверждения.")).toBeTruthy();
+    expect(screen.getByText("new@example.com").parentElement!.textContent).toBe("Код для подтверждения отправлен на new@example.com");
   });
 
   it("stays on the form when the code could not be mailed", async () => {
@@ -63,7 +63,8 @@ describe("registration", () => {
     ["accepted", [{ body: { ok: true } }], "Отправить ещё раз · 60 с", null],
     ["refused with retry-after", [{ status: 429, body: { detail: "resend_too_early" }, headers: { "retry-after": "45" } }], "Отправить ещё раз · 45 с", null],
     ["refused for mail", [{ status: 503, body: { detail: "mail_unavailable" } }], "Отправить ещё раз", "Не удалось отправить письмо с кодом. Попробуйте ещё раз через минуту или напишите в поддержку."],
-    ["refused otherwise", [{ status: 409, body: { detail: "already_verified" } }], "Отправить ещё раз", "already_verified"],
+    ["refused as already confirmed", [{ status: 409, body: { detail: "already_verified" } }], "Отправить ещё раз", "Адрес уже подтверждён — можно войти"],
+    ["refused for an unknown reason", [{ status: 409, body: { detail: "some_new_code" } }], "Отправить ещё раз", "Что-то пошло не так. Попробуйте ещё раз"],
   ] as [string, FakeReply[], string, string | null][])("resend %s", async (_name, replies, label, error) => {
     const service = fakeService({ "POST /auth/register": [{ body: { email_sent: true } }], "POST /auth/resend": replies });
     render(<RegisterPage />);
@@ -75,5 +76,48 @@ describe("registration", () => {
     expect(service.calls("POST", "/auth/resend")[0]!.path).toBe("/auth/resend?email=new%40example.com");
     expect(screen.getByRole("button", { name: label })).toBeTruthy();
     expect(screen.queryByRole("alert")?.textContent ?? null).toBe(error);
+  });
+
+  // The browser's own checks are off (their messages follow the browser's language); each rule
+  // answers in the page's language before anything is sent.
+  it.each([
+    ["a one-letter name", "А", {}, "Имя: 2–30 символов — буквы, цифры, пробел, дефис"],
+    ["a malformed address", "Анна", { email: "new@example" }, "Некорректный email"],
+    ["a seven-character password", "Анна", { password: "1234567" }, "Пароль — не короче 8 символов"],
+    ["differing passwords", "Анна", { repeat: "secret-pasz" }, "Пароли не совпадают"],
+  ] as const)("refuses %s in the page's language", async (_name, name, fields, text) => {
+    const service = fakeService({});
+    render(<RegisterPage />);
+    expect((screen.getByLabelText("Пароль").closest("form") as HTMLFormElement).noValidate).toBe(true);
+    expect(screen.getByText("Пароль — не короче 8 символов")).toBeTruthy();
+    fillForm(name, fields);
+    await settle();
+    expect(screen.getByRole("alert").textContent).toBe(text);
+    expect(service.calls("POST", "/auth/register")).toEqual([]);
+  });
+
+  it("shows a taken address as text, never as the service's code", async () => {
+    fakeService({ "POST /auth/register": [{ status: 409, body: { detail: "email_taken" } }] });
+    render(<RegisterPage />);
+    fillForm();
+    await settle();
+    expect(screen.getByRole("alert").textContent).toBe("Этот адрес уже зарегистрирован. Войдите или восстановите доступ по коду");
+  });
+
+  it("after the code, hands the address to sign-in; 'change address' goes back to the form", async () => {
+    fakeService({ "POST /auth/register": [{ body: { email_sent: true } }], "POST /auth/verify": [{ body: { ok: true } }] });
+    render(<RegisterPage />);
+    fillForm("Анна", { email: " new@example.com " });
+    await settle();
+    fireEvent.click(screen.getByRole("button", { name: "Изменить почту" }));
+    expect((screen.getByLabelText("Эл. почта") as HTMLInputElement).value).toBe("new@example.com");
+    fireEvent.submit(screen.getByLabelText("Пароль").closest("form")!);
+    await settle();
+    fireEvent.input(screen.getByPlaceholderText("Код из письма"), { target: { value: "123456" } });
+    fireEvent.click(screen.getByRole("button", { name: "Подтвердить" }));
+    await settle();
+    expect(window.location.assign).toHaveBeenCalledWith("/login");
+    expect(sessionStorage.getItem("quorix_signed_up_email")).toBe("new@example.com");
+    sessionStorage.clear();
   });
 });

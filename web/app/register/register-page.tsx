@@ -7,7 +7,10 @@ import { ApiError, api } from "../../lib/api.ts";
 import { isValidDisplayName, normalizeDisplayName } from "../../lib/display-name.ts";
 import { locale, t } from "../../lib/i18n/index.ts";
 import { findReferralCode } from "../../lib/referral.ts";
-import { errorMessage } from "../../lib/error-message.ts";
+import { errorMessage, errorText } from "../../lib/error-message.ts";
+import { isValidEmail } from "../../lib/email-rule.ts";
+import { writeSession } from "../../lib/storage.ts";
+import { SIGNED_UP_EMAIL_KEY } from "../login/login-page.tsx";
 import type { RegisterAnswer, RegisterBody } from "@quorix/protocol";
 import { AccountCard } from "../../components/site-page.tsx";
 import { useCountdown } from "../../components/use-countdown.ts";
@@ -15,6 +18,8 @@ import { LabeledInput } from "../../components/labeled-input.tsx";
 import { ErrorLine } from "../../components/error-line.tsx";
 
 export const RESEND_SECONDS = 60;
+/** The shortest password the service accepts. */
+export const MIN_PASSWORD_LENGTH = 8;
 
 /** Shown when the two passwords differ; these two texts are deliberately not dictionary entries. */
 export function passwordMismatchText(): string {
@@ -36,18 +41,28 @@ export function RegisterPage() {
   async function register(event: Event): Promise<void> {
     event.preventDefault();
     setError("");
-    if (password !== repeat) {
-      setError(passwordMismatchText());
-      return;
-    }
+    // The form is not validated by the browser (its messages follow the browser's language, not
+    // the page's): every rule answers here, in the order of the fields.
     const displayName = normalizeDisplayName(name);
     if (!isValidDisplayName(displayName)) {
       setError(t("nameInvalid"));
       return;
     }
+    if (!isValidEmail(email)) {
+      setError(t("ideaErrEmail"));
+      return;
+    }
+    if (password.length < MIN_PASSWORD_LENGTH) {
+      setError(t("passwordRule"));
+      return;
+    }
+    if (password !== repeat) {
+      setError(passwordMismatchText());
+      return;
+    }
     setBusy(true);
     try {
-      const body: RegisterBody = { email, password, locale: locale.value, display_name: displayName };
+      const body: RegisterBody = { email: email.trim(), password, locale: locale.value, display_name: displayName };
       const ref = findReferralCode(window.location.search, document.cookie);
       if (ref) body.ref = ref;
       const answer = await api.post<RegisterAnswer>("/auth/register", body);
@@ -58,7 +73,7 @@ export function RegisterPage() {
       setStep("verify");
       startCountdown(RESEND_SECONDS);
     } catch (err) {
-      setError(errorMessage(err));
+      setError(errorText(err));
     } finally {
       setBusy(false);
     }
@@ -69,11 +84,12 @@ export function RegisterPage() {
     setBusy(true);
     setError("");
     try {
-      await api.post("/auth/verify", { email, code });
-      // The account is confirmed; signing in is the next step.
+      await api.post("/auth/verify", { email: email.trim(), code: code.trim() });
+      // The account is confirmed; signing in is the next step, with the address carried over.
+      writeSession(SIGNED_UP_EMAIL_KEY, email.trim());
       window.location.assign("/login");
     } catch (err) {
-      setError(errorMessage(err));
+      setError(errorText(err));
       setBusy(false);
     }
   }
@@ -82,12 +98,12 @@ export function RegisterPage() {
     setBusy(true);
     setError("");
     try {
-      await api.post("/auth/resend?email=" + encodeURIComponent(email), {});
+      await api.post("/auth/resend?email=" + encodeURIComponent(email.trim()), {});
       startCountdown(RESEND_SECONDS);
     } catch (err) {
       if (err instanceof ApiError && (err.retryAfter ?? 0) > 0) startCountdown(err.retryAfter!);
       else if (errorMessage(err) === "mail_unavailable") setError(t("mailUnavailable"));
-      else setError(errorMessage(err));
+      else setError(errorText(err));
     } finally {
       setBusy(false);
     }
@@ -97,13 +113,15 @@ export function RegisterPage() {
   if (step === "verify") {
     return (
       <AccountCard title={t("verify")}>
-        <p class="account-hint">{t("registered")}</p>
+        <p class="account-hint">
+          {t("codeSentTo") + " "}
+          <b>{email.trim()}</b>
+        </p>
         <ErrorLine text={error} />
-        <form onSubmit={verify}>
+        <form onSubmit={verify} noValidate>
           <input
             class="input input-code"
             name="code"
-            required
             maxLength={6}
             autocomplete="one-time-code"
             aria-label={t("code")}
@@ -111,13 +129,26 @@ export function RegisterPage() {
             value={code}
             onInput={(e) => setCode(e.currentTarget.value)}
           />
-          <button type="submit" class="btn btn-primary btn-block" disabled={busy}>
+          <button type="submit" class="btn btn-primary btn-block" disabled={busy || code.trim() === ""}>
             {busy ? "..." : t("verify")}
           </button>
           <button type="button" class="btn btn-block" disabled={busy || countdown > 0} onClick={() => void resend()}>
             {countdown > 0 ? `${t("resend")} · ${countdown} ${t("secShort")}` : t("resend")}
           </button>
         </form>
+        <p class="account-links">
+          <button
+            type="button"
+            class="link-button"
+            onClick={() => {
+              setStep("form");
+              setCode("");
+              setError("");
+            }}
+          >
+            {t("changeEmail")}
+          </button>
+        </p>
       </AccountCard>
     );
   }
@@ -126,13 +157,11 @@ export function RegisterPage() {
     <AccountCard title={t("register")}>
       <p class="account-hint">{t("registerSlogan")}</p>
       <ErrorLine text={error} />
-      <form onSubmit={register}>
+      <form onSubmit={register} noValidate>
         <input
           class="input"
           name="name"
           autocomplete="name"
-          required
-          minLength={2}
           maxLength={30}
           aria-label={t("namePlaceholder")}
           placeholder={t("namePlaceholder")}
@@ -144,7 +173,6 @@ export function RegisterPage() {
           type="email"
           name="email"
           autocomplete="email"
-          required
           value={email}
           onValue={setEmail}
         />
@@ -153,23 +181,20 @@ export function RegisterPage() {
           type="password"
           name="password"
           autocomplete="new-password"
-          required
-          minLength={8}
           value={password}
           onValue={setPassword}
         />
+        <p class="account-hint field-rule">{t("passwordRule")}</p>
         <LabeledInput
           label={t("confirmPassword")}
           type="password"
           name="confirm"
           autocomplete="new-password"
-          required
-          minLength={8}
           value={repeat}
           onValue={setRepeat}
         />
         <label class="check-line">
-          <input type="checkbox" required checked={agreed} onChange={(e) => setAgreed(e.currentTarget.checked)} />
+          <input type="checkbox" checked={agreed} onChange={(e) => setAgreed(e.currentTarget.checked)} />
           <span>
             {t("agreeTerms")}{" "}
             <a href="/legal/terms" target="_blank" rel="noopener">

@@ -4,7 +4,7 @@
  */
 import { Fragment } from "preact";
 import { SitePage } from "../../components/site-page.tsx";
-import { EDITION_DATE, OPERATOR } from "../legal/operator.ts";
+import { EDITION_DATE, OPERATOR, OPERATOR_IS_EXAMPLE } from "../legal/operator.ts";
 import "../legal/legal.css";
 
 const DETAILS: readonly (readonly [string, string])[] = [
@@ -38,6 +38,12 @@ export function RequisitesPage() {
         </p>
 
         <h2>Оператор сервиса</h2>
+        {OPERATOR_IS_EXAMPLE ? (
+          <p class="requisites-example">
+            Это образец реквизитов: сайт собран без данных оператора. Оператор сервиса указывает свои реквизиты при
+            сборке сайта.
+          </p>
+        ) : null}
         <dl>
           {DETAILS.map(([label, value]) => (
             <Fragment key={label}>

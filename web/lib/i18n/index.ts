@@ -4,6 +4,7 @@ export { en } from "./en.ts";
 export { fill, placeholdersOf } from "./fill.ts";
 export {
   DEFAULT_LOCALE,
+  followDocumentLanguage,
   LOCALE_KEY,
   intlLocale,
   isLocale,

@@ -5,7 +5,7 @@
  * language changes. A page starts in Russian and reads the stored choice only after its first
  * draw (`loadStoredLocale`), the same on every page.
  */
-import { signal } from "@preact/signals";
+import { effect, signal } from "@preact/signals";
 import { readStorage, writeStorage } from "../storage.ts";
 import { sendPreferenceUpdate } from "../preferences.ts";
 import { ru, type DictKey } from "./ru.ts";
@@ -48,6 +48,17 @@ export function setLocale(code: Locale): void {
   locale.value = code;
   writeStorage(LOCALE_KEY, code);
   sendPreferenceUpdate({ locale: code });
+}
+
+/**
+ * Keeps `<html lang>` on the interface language from now on, so screen readers and hyphenation
+ * read English pages by English rules. The served pages say "ru" until the stored choice is read.
+ * Returns the stop function.
+ */
+export function followDocumentLanguage(doc: Document = document): () => void {
+  return effect(() => {
+    doc.documentElement.lang = locale.value;
+  });
 }
 
 /** Number, money and date formats follow the interface language. */

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { cleanup, fireEvent, render, screen } from "@testing-library/preact";
 import { advance, fakeService, settle, useFakeClock, type FakeReply } from "../../../components/fake-service.ts";
 import { clearToken, getToken, setToken } from "../../../lib/api.ts";
-import { ApprovingView, OPEN_WORKSPACE_DELAY_MS, RequestingView } from "./device-page.tsx";
+import { ApprovingView, RequestingView } from "./device-page.tsx";
 
 let assign: ReturnType<typeof vi.spyOn>;
 
@@ -52,7 +52,8 @@ describe("device sign-in, requesting view", () => {
     await advance(5000);
     expect(getToken()).toBe("tok-9");
     expect(screen.getByText("Вход выполнен. Открываем рабочую среду…")).toBeTruthy();
-    await advance(OPEN_WORKSPACE_DELAY_MS - 1);
+    // The 1.2 s hand-off, written out: a wrong constant must fail here.
+    await advance(1199);
     expect(assign).not.toHaveBeenCalled();
     await advance(1);
     expect(assign).toHaveBeenCalledWith("/workspace");
@@ -73,11 +74,11 @@ describe("device sign-in, requesting view", () => {
     expect(service.calls("POST", "/auth/device/poll").length).toBe(count);
   });
 
-  it("shows a failed start's message", async () => {
+  it("shows a failed start as text, never as the service's code", async () => {
     fakeService({ "POST /auth/device/start": [{ status: 503, body: { detail: "device_flow_off" } }] });
     render(<RequestingView />);
     await settle();
-    expect(screen.getByText("device_flow_off")).toBeTruthy();
+    expect(screen.getByText("Сервис временно недоступен. Попробуйте чуть позже")).toBeTruthy();
   });
 });
 
@@ -86,7 +87,7 @@ describe("device sign-in, approving view", () => {
     ["Разрешить вход", {}, "authorize", "Готово. Вернитесь к приложению."],
     ["Отклонить", {}, "deny", "Вход отклонён"],
     ["Разрешить вход", { status: 410, body: { detail: "device_code_expired" } }, "authorize", "Код истёк. Запустите вход заново."],
-    ["Разрешить вход", { status: 409, body: { detail: "already_decided" } }, "authorize", "already_decided"],
+    ["Разрешить вход", { status: 409, body: { detail: "already_decided" } }, "authorize", "Этот запрос на вход уже обработан"],
   ] as const)("%s answered %j", async (button, reply, decision, text) => {
     setToken("tok-1");
     const service = fakeService({ "POST /auth/device/AB%2FCD/approve": [reply] });

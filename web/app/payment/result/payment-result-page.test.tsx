@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { cleanup, render, screen } from "@testing-library/preact";
 import { advance, fakeService, settle, useFakeClock, type FakeReply } from "../../../components/fake-service.ts";
 import { setToken, clearToken } from "../../../lib/api.ts";
-import { PaymentResultPage, RESULT_CHECK_INTERVAL_MS, RESULT_MAX_REQUESTS } from "./payment-result-page.tsx";
+import { PaymentResultPage } from "./payment-result-page.tsx";
 
 beforeEach(() => {
   useFakeClock();
@@ -18,7 +18,7 @@ afterEach(() => {
 
 describe("payment result page", () => {
   const cases: { name: string; replies: FakeReply[]; requests: number; text: string }[] = [
-    { name: "pending for ever stops after 21 requests and keeps waiting", replies: [{ body: { status: "pending" } }], requests: RESULT_MAX_REQUESTS, text: "Проверяем оплату…" },
+    { name: "pending for ever stops after 21 requests and keeps waiting", replies: [{ body: { status: "pending" } }], requests: 21, text: "Проверяем оплату…" },
     {
       name: "failures are hidden and asked again until a final answer",
       replies: [{ status: 502 }, { body: { status: "pending" } }, { body: { status: "succeeded", plan_code: "pro" } }],
@@ -33,7 +33,7 @@ describe("payment result page", () => {
       const service = fakeService({ "GET /payments/last": c.replies });
       render(<PaymentResultPage />);
       await settle();
-      for (let i = 0; i < 30; i++) await advance(RESULT_CHECK_INTERVAL_MS);
+      for (let i = 0; i < 30; i++) await advance(3000);
       expect(service.calls("GET", "/payments/last").length).toBe(c.requests);
       expect(screen.getByText(c.text)).toBeTruthy();
     });
