@@ -9,6 +9,7 @@ import {
   resetLocalAgentClient,
   signGrant,
 } from "./client.ts";
+import { locale } from "../i18n/locale.ts";
 import { AgentBindingError, AgentHttpError, AgentUnavailableError } from "./errors.ts";
 import { HANDSHAKE, agentNeverAnswers, bound, fakeAgent, installBridge } from "./testing.ts";
 
@@ -236,17 +237,28 @@ describe("signGrant", () => {
   ])("$what from the host gives $expected", async ({ sign, expected }) => {
     const invoke = installBridge({ sign });
     expect(await signGrant("rm -rf build", "local-1", "run-1")).toBe(expected);
-    expect(invoke).toHaveBeenCalledWith("sign_command_grant", { command: "rm -rf build", project: "local-1", runId: "run-1" });
+    expect(invoke).toHaveBeenCalledWith("sign_command_grant", { command: "rm -rf build", project: "local-1", runId: "run-1", locale: "ru" });
+  });
+
+  it("passes the folder it is given and the page's current language to the host's dialog", async () => {
+    const invoke = installBridge({ sign: () => "g" });
+    locale.value = "en";
+    try {
+      expect(await signGrant("make", "local-1", "run-2", "/home/u/p")).toBe("g");
+    } finally {
+      locale.value = "ru";
+    }
+    expect(invoke).toHaveBeenCalledWith("sign_command_grant", { command: "make", project: "local-1", runId: "run-2", folder: "/home/u/p", locale: "en" });
   });
 
   it("a failed signing warns and gives none", async () => {
     installBridge({
       sign: () => {
-        throw "agent secrets poisoned";
+        throw "command not approved";
       },
     });
     expect(await signGrant("x", "p", "r")).toBeNull();
-    expect(warn).toHaveBeenCalledWith("[quorix] sign_command_grant failed:", new Error("agent secrets poisoned"));
+    expect(warn).toHaveBeenCalledWith("[quorix] sign_command_grant failed:", new Error("command not approved"));
   });
 });
 

@@ -7,6 +7,7 @@
  * refuses our token; the next call then starts, checks or binds afresh.
  */
 import { getBridge, invokeHost, isDesktop } from "../desktop.ts";
+import { locale } from "../i18n/locale.ts";
 import { AgentBindingError, AgentHttpError, AgentUnavailableError } from "./errors.ts";
 import { isAbsolutePath, normalizeAgentPath } from "./paths.ts";
 
@@ -236,11 +237,18 @@ export async function bindAgentProject(dir: string | null | undefined): Promise<
   return binding.id;
 }
 
-/** A grant from the host for running `command` in the bound project, or null when none is given. */
-export async function signGrant(command: string, projectId: string, runId: string): Promise<string | null> {
+/**
+ * A grant from the host for running `command` in the bound project, or null when none is given.
+ * The host first asks the person in its own dialog, in the page's language, showing the command
+ * and `folder` (the root the agent reported for this binding); a refusal ("command not
+ * approved") gives null like any other failure.
+ */
+export async function signGrant(command: string, projectId: string, runId: string, folder?: string): Promise<string | null> {
   if (!getBridge()) return null;
+  const args: Record<string, unknown> = { command, project: projectId, runId, locale: locale.value };
+  if (folder) args.folder = folder;
   try {
-    const grant = await invokeHost<unknown>("sign_command_grant", { command, project: projectId, runId });
+    const grant = await invokeHost<unknown>("sign_command_grant", args);
     return typeof grant === "string" && grant !== "" ? grant : null;
   } catch (err) {
     console.warn("[quorix] sign_command_grant failed:", err);

@@ -53,8 +53,21 @@ describe("runLocalCommand", () => {
     expect(runs.map((c) => c.body?.grant)).toEqual(grants);
     for (const run of runs) expect(run.body).toMatchObject({ command: "rm -rf build", run_id: "run-1" });
     const signs = invoke.mock.calls.filter(([command]) => command === "sign_command_grant");
-    expect(signs).toEqual(signed ? [["sign_command_grant", { command: "rm -rf build", project: "local-1", runId: "run-1" }]] : []);
+    expect(signs).toEqual(
+      signed ? [["sign_command_grant", { command: "rm -rf build", project: "local-1", runId: "run-1", folder: "/home/u/p", locale: "ru" }]] : [],
+    );
     expect(net.unexpected).toEqual([]);
+  });
+
+  it("returns the agent's approval answer as it came when the person denies the command", async () => {
+    installBridge({
+      sign: () => {
+        throw new Error("command not approved");
+      },
+    });
+    const net = fakeAgent({ "/admin/project": [bound("/home/u/p")], "/execute": [APPROVAL] });
+    expect(await runLocalCommand("rm -rf build", "/home/u/p", "run-1")).toEqual(APPROVAL.body);
+    expect(net.calls.filter((c) => c.path === "/execute")).toHaveLength(1);
   });
 
   it("makes up a run id when none is given and uses it for the grant too", async () => {
@@ -64,7 +77,7 @@ describe("runLocalCommand", () => {
     const [first, second] = net.calls.filter((c) => c.path === "/execute").map((c) => c.body?.run_id);
     expect(first).toMatch(/^[0-9a-f-]{36}$/);
     expect(second).toBe(first);
-    expect(invoke).toHaveBeenCalledWith("sign_command_grant", { command: "rm -rf build", project: "local-1", runId: first });
+    expect(invoke).toHaveBeenCalledWith("sign_command_grant", expect.objectContaining({ command: "rm -rf build", project: "local-1", runId: first }));
   });
 
   it.each([

@@ -4,7 +4,7 @@
  * request goes once more with it.
  */
 import { isDesktop } from "../desktop.ts";
-import { agentPost, bindAgentProject, newRunId, signGrant } from "./client.ts";
+import { agentPost, bindAgentProject, currentBinding, newRunId, signGrant } from "./client.ts";
 import { isAgentUnavailable } from "./errors.ts";
 
 /** The agent's `/execute` answer. */
@@ -22,7 +22,8 @@ export interface ExecuteAnswer {
 /**
  * Runs one command line in `projectDir` on the local agent. Null when there is no agent (the
  * caller falls back to the server). An answer that still asks for approval is returned as it
- * came when the host gave no grant, so the caller can ask the user. A binding problem or an
+ * came when the host gave no grant (the person denied it in the host's dialog, or it could not be
+ * signed), so the caller can ask the user. A binding problem or an
  * agent HTTP error of the binding propagates.
  */
 export async function runLocalCommand(command: string, projectDir: string, runId?: string): Promise<ExecuteAnswer | null> {
@@ -49,7 +50,9 @@ export async function runLocalCommand(command: string, projectDir: string, runId
     if (answer.requires_approval !== true) return answer;
     // Approval asked again although a grant went with the request: the grant did not hold.
     if (body.grant !== undefined) return null;
-    const grant = await signGrant(command, projectId, id);
+    // The host shows the person this command and folder before it signs; a refusal leaves the
+    // agent's own answer to the caller.
+    const grant = await signGrant(command, projectId, id, currentBinding()?.root);
     if (!grant) return answer;
     body.grant = grant;
   }
