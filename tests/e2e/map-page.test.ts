@@ -32,8 +32,16 @@ after(async () => {
   await service?.close();
 });
 
+/** The query of every architecture request the page made, in order. */
+const architectureQueries = new WeakMap<Page, string[]>();
+
 async function openMap(): Promise<Page> {
   const page = await browser.context.newPage();
+  const queries: string[] = [];
+  architectureQueries.set(page, queries);
+  page.on("request", (request) => {
+    if (request.url().includes("/architecture")) queries.push(new URL(request.url()).search);
+  });
   await page.setViewportSize({ width: 1440, height: 900 });
   await page.addInitScript((tok) => localStorage.setItem("quorix_token", tok), token);
   await page.goto(service.url + "/map/");
@@ -59,6 +67,10 @@ describe("project map page", () => {
     try {
       const drawing = page.locator("svg.am-drawing");
       assert.equal(await drawing.getAttribute("data-mode"), "arch");
+      // The tree grows when first shown; the task finished before the page opened does not cut it short.
+      await page.locator('svg.am-drawing[data-animate="1"]').waitFor(WAIT);
+      await page.locator('svg.am-drawing[data-animate="0"]').waitFor(WAIT);
+      assert.deepEqual(architectureQueries.get(page), [""]);
       const branches = await page.locator(".am-branch").evaluateAll((nodes) => nodes.map((node) => node.getAttribute("data-path")).sort());
       assert.deepEqual(branches, ["docs", "src", "tests"]);
       // Root files grow on top of the trunk; folder files along their branch.
@@ -81,10 +93,7 @@ describe("project map page", () => {
 
   it("flashes the leaf of a file that a task finished while the page was open, after refreshing", async () => {
     const page = await openMap();
-    const architecture: string[] = [];
-    page.on("request", (request) => {
-      if (request.url().includes("/architecture")) architecture.push(new URL(request.url()).search);
-    });
+    const architecture = architectureQueries.get(page)!;
     try {
       await page.locator('svg.am-drawing[data-animate="0"]').waitFor(WAIT);
       assert.equal(await page.locator(".am-ring").count(), 0);

@@ -79,7 +79,8 @@ describe("map store", () => {
     const service = fakeService();
     service.snapshots.push(tree("done"));
     service.activity.push(
-      { events: [{ id: 3, kind: "task_started", title: "T", created_at: "" }, { id: 5, kind: "patch_applied", title: "T", created_at: "" }], last_id: 7 },
+      // The backlog of the first poll: a task finished before the page opened needs no refresh.
+      { events: [{ id: 3, kind: "task_done", title: "T", created_at: "" }, { id: 5, kind: "patch_applied", title: "T", created_at: "" }], last_id: 7 },
       { events: [{ id: 9, kind: "task_completed", title: "T", created_at: "" }], last_id: 9 },
     );
     store = createMapStore({ projects: fakeProjects(project("p1")), get: service.get });

@@ -69,6 +69,9 @@ export function createMapStore(options: MapStoreOptions): MapStore {
   // Per-project memory, cleared when the project changes.
   let cursor = 0;
   let pendingRefresh = false;
+  // The first poll of a project brings its whole backlog; finished tasks in it are already in the
+  // snapshot just loaded, and refreshing for them would cut the first growth short.
+  let primed = false;
   let lastStatuses: Map<string, ArchStatus> | null = null;
   let lastAnimationKey: string | null = null;
   let flashTimer: ReturnType<typeof setTimeout> | undefined;
@@ -132,8 +135,9 @@ export function createMapStore(options: MapStoreOptions): MapStore {
       if (events.length > 0) {
         if (typeof answer.last_id === "number") cursor = answer.last_id;
         feed.value = [...events].reverse().concat(feed.peek()).slice(0, FEED_LIMIT);
-        if (events.some((event) => FINISHED_KINDS.has(event.kind))) pendingRefresh = true;
+        if (primed && events.some((event) => FINISHED_KINDS.has(event.kind))) pendingRefresh = true;
       }
+      primed = true;
     } catch {
       // The feed is a nicety; the next poll tries again.
     } finally {
@@ -158,6 +162,7 @@ export function createMapStore(options: MapStoreOptions): MapStore {
       pollBusy = false;
       cursor = 0;
       pendingRefresh = false;
+      primed = false;
       lastStatuses = null;
       lastAnimationKey = null;
       clearFlash();
