@@ -84,9 +84,9 @@ export const authArea: Area = {
       const passwordHash = await hashPassword(password);
       let user = getUserByEmail(ctx, email);
       if (user?.verified) throw conflict("email_taken");
-      if (user) {
-        ctx.db.prepare("UPDATE users SET password_hash = ?, display_name = ?, locale = ? WHERE id = ?").run(passwordHash, displayName, locale, user.id);
-      } else {
+      // A registration still waiting for its code keeps what it was made with: whoever registers
+      // the address again does not choose the password the owner then confirms.
+      if (!user) {
         const referrer = ref ? (ctx.db.prepare("SELECT id FROM users WHERE ref_code = ?").get(ref) as { id: string } | undefined) : undefined;
         user = createUser(ctx, { email, passwordHash, displayName, verified: false, locale, referredBy: referrer?.id ?? null });
       }
@@ -126,14 +126,15 @@ export const authArea: Area = {
       const email = readEmail(req.body);
       const password = reqString(req.body, "password", { trim: false, max: 200 });
       const now = ctx.now();
-      const failures = ctx.db.prepare("SELECT ts FROM login_failures WHERE email = ? AND ts > ? ORDER BY ts").all(email, now - LOGIN_FAILURE_WINDOW_MS) as { ts: number }[];
+      const failures = ctx.db.prepare("SELECT rowid AS id, ts FROM login_failures WHERE email = ? AND ts > ? ORDER BY ts").all(email, now - LOGIN_FAILURE_WINDOW_MS) as { id: number; ts: number }[];
       if (failures.length >= MAX_LOGIN_FAILURES) throw tooMany("rate_limited", (failures[0]!.ts + LOGIN_FAILURE_WINDOW_MS - now) / 1000);
+      // The attempt counts as failed until the hash says otherwise: counted only after the slow
+      // hash, any number of parallel guesses would all pass the check above.
+      const attempt = ctx.db.prepare("INSERT INTO login_failures (email, ts) VALUES (?, ?)").run(email, now).lastInsertRowid;
       const user = getUserByEmail(ctx, email);
       const ok = await verifyPassword(password, user?.password_hash ?? null);
-      if (!user || !ok) {
-        ctx.db.prepare("INSERT INTO login_failures (email, ts) VALUES (?, ?)").run(email, now);
-        throw unauthorized("invalid_credentials");
-      }
+      if (!user || !ok) throw unauthorized("invalid_credentials");
+      ctx.db.prepare("DELETE FROM login_failures WHERE rowid = ?").run(attempt);
       if (!user.verified) throw forbidden("email_not_verified");
       ctx.db.prepare("DELETE FROM login_failures WHERE email = ?").run(email);
       return createSession(ctx, user.id);

@@ -1,4 +1,4 @@
-import { existsSync, mkdirSync, writeFileSync } from "node:fs";
+import { mkdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import type { ChatReply, ServerChatMessage, UploadAnswer } from "@quorix/protocol";
 import type { AppContext, Area } from "../context.ts";
@@ -8,12 +8,16 @@ import { languageOf } from "../engine/script.ts";
 import { assertWithinLimits, recordUsage } from "./limits.ts";
 import { costMinor, isKnownModel, MODELS, routeModel } from "./models.ts";
 import { appendEvent } from "./events.ts";
+import { checkWritableNames } from "./files.ts";
 import { addMessage, listMessages, ownTask } from "./tasks-store.ts";
 import { WORKSPACE_PREFIX, workspaceToFs } from "./workspace-paths.ts";
 
 export const UPLOAD_LIMIT_BYTES = 8 * 1024 * 1024;
 
 /** A safe single file name: no folders, no control characters, no "." or "..". */
+/** Uploads of one name take "name (2)", "name (3)", ... up to this many. */
+const MAX_UPLOAD_NAME_TRIES = 1000;
+
 export function safeFileName(name: string): string | null {
   const base = name.replace(/\\/g, "/").split("/").pop() ?? "";
   const clean = base.replace(/[\u0000-\u001f\u007f<>:"|?*]/g, "_").trim().slice(0, 200);
@@ -75,6 +79,7 @@ export const chatArea: Area = {
       const dir = optString(req.body, "dir", { max: 1024 }) ?? "";
       const name = safeFileName(filename);
       if (!name) throw invalid("filename", "must be a file name");
+      checkWritableNames("filename", [name], name);
       if (!/^[A-Za-z0-9+/\r\n]*={0,2}\s*$/.test(data)) throw invalid("data_b64", "must be base64");
       const bytes = Buffer.from(data, "base64");
       if (bytes.length > UPLOAD_LIMIT_BYTES) throw new HttpError(413, "file_too_large");
@@ -86,12 +91,22 @@ export const chatArea: Area = {
       const interfaceDir = project ? project.project_dir : `${WORKSPACE_PREFIX}/.uploads/${userId}`;
       const fsDir = workspaceToFs(ctx, interfaceDir)!;
       mkdirSync(fsDir, { recursive: true });
-      let finalName = name;
       const ext = path.extname(name);
       const stem = name.slice(0, name.length - ext.length);
-      for (let n = 2; existsSync(path.join(fsDir, finalName)); n++) finalName = `${stem} (${n})${ext}`;
-      writeFileSync(path.join(fsDir, finalName), bytes);
-      return { path: `${interfaceDir}/${finalName}`, size: bytes.length };
+      // Made exclusively ("wx"): a name taken meanwhile, or a link planted under it, is never
+      // written through; the next free name is taken instead.
+      for (let n = 1; n <= MAX_UPLOAD_NAME_TRIES; n++) {
+        const finalName = n === 1 ? name : `${stem} (${n})${ext}`;
+        checkWritableNames("filename", [finalName], path.join(fsDir, finalName));
+        try {
+          writeFileSync(path.join(fsDir, finalName), bytes, { flag: "wx" });
+        } catch (error) {
+          if ((error as NodeJS.ErrnoException).code === "EEXIST") continue;
+          throw error;
+        }
+        return { path: `${interfaceDir}/${finalName}`, size: bytes.length };
+      }
+      throw new HttpError(409, "name_taken");
     }, { bodyLimit: 16 << 20 });
   },
 };

@@ -14,6 +14,23 @@ const UTF8 = new TextDecoder("utf-8", { fatal: true });
 /** Largest listing of GET /workspace/files. */
 export const MAX_LISTED = 5000;
 
+/** Longest file or folder name file systems take, and longest path the system opens, in bytes. */
+export const MAX_NAME_BYTES = 255;
+export const MAX_PATH_BYTES = 4095;
+
+/**
+ * The rule for every name the service writes into a project (editor and uploads alike): nothing
+ * inside a repository's own folder, since git settings can run programs, and no name or path
+ * longer than the file system takes, which would otherwise fail deep inside the write.
+ */
+export function checkWritableNames(field: string, segments: string[], fsPath: string): void {
+  if (segments.some(isGitSegment)) throw invalid(field, "must not be inside .git");
+  if (segments.some((segment) => Buffer.byteLength(segment) > MAX_NAME_BYTES)) {
+    throw invalid(field, `names must be at most ${MAX_NAME_BYTES} bytes`);
+  }
+  if (Buffer.byteLength(fsPath) > MAX_PATH_BYTES) throw invalid(field, `must be at most ${MAX_PATH_BYTES} bytes`);
+}
+
 interface FileEntryOut {
   path: string;
   type: "file" | "dir";
@@ -93,8 +110,7 @@ export const filesArea: Area = {
     api.post("/workspace/file", (req) => {
       const target = resolveUserPath(ctx, req.user!.id, "path", reqString(req.body, "path", { max: 1024 }));
       if (target.relative === "") throw invalid("path", "must name a file inside the project");
-      // Git settings can run programs; the editor never writes into a repository's own folder.
-      if (target.relative.split("/").some(isGitSegment)) throw invalid("path", "must not be inside .git");
+      checkWritableNames("path", target.relative.split("/"), target.fsPath);
       const content = req.body.content;
       if (typeof content !== "string") throw invalid("content", content === undefined ? "required" : "must be a string");
       if (Buffer.byteLength(content) > MAX_EDITOR_FILE) throw new HttpError(413, "file_too_large");
