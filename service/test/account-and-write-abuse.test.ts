@@ -9,7 +9,7 @@ describe("abuse of registration, sign-in, uploads and the editor", () => {
   let s: TestService;
   const cleanups: (() => unknown)[] = [];
   before(async () => {
-    s = await startTestService({ after: (fn) => cleanups.push(fn) });
+    s = await startTestService({ after: (fn: () => unknown) => cleanups.push(fn) });
   });
   after(async () => {
     for (const cleanup of cleanups) await cleanup();
