@@ -179,6 +179,8 @@ export class TerminalConnection {
     widget.write(CONNECTING_LINE);
     for (const text of this.early) widget.write(text);
     this.early = [];
+    // Whoever opens a terminal means to type into it.
+    widget.focus();
     return widget;
   }
 

@@ -64,7 +64,7 @@ describe("terminal panel", () => {
   it("types the command that opened it once connected, and tells the shell it was consumed", async () => {
     pendingTerminalCommand.value = "npm test";
     const { onPendingConsumed } = await openPanel();
-    await act(() => vi.advanceTimersByTime(700));
+    await act(() => void vi.advanceTimersByTime(700));
     expect(onPendingConsumed).toHaveBeenCalledTimes(1);
     expect(FakeSocket.last.typed()).toEqual([]);
     await connect();
