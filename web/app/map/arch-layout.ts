@@ -1,7 +1,7 @@
 import type { ArchitectureSnapshot, ArchNode } from "@quorix/protocol";
 import { hash32, mulberry32 } from "./hash.ts";
 import { lineXAt, pair, quadAngle, quadPoint, toDegrees, toRadians, type Point } from "./geometry.ts";
-import { collectStatuses, leafStatus } from "./leaf-status.ts";
+import { leafStatus } from "./leaf-status.ts";
 import type { MapBranch, MapLayout, MapLeaf } from "./layout-types.ts";
 
 const TRUNK_BASE_X = 432.4;
@@ -17,6 +17,7 @@ interface Sample {
   name: string;
   path: string;
   size: number;
+  status?: unknown;
 }
 
 function childrenOf(node: ArchNode | undefined): ArchNode[] {
@@ -41,7 +42,7 @@ function sampleFiles(folder: ArchNode, limit: number): Sample[] {
   const visit = (node: ArchNode): void => {
     for (const child of childrenOf(node)) {
       if (found.length >= limit) return;
-      if (child.type === "file") found.push({ name: child.name, path: child.path, size: child.size });
+      if (child.type === "file") found.push({ name: child.name, path: child.path, size: child.size, status: child.status });
       else visit(child);
     }
   };
@@ -92,8 +93,8 @@ export function archLayout(snapshot: ArchitectureSnapshot): MapLayout {
   const seedText = snapshot.meta?.seed;
   const seed = typeof seedText === "string" && seedText !== "" ? hash32(seedText) : hash32(snapshot.commit + "|" + snapshot.project + "|arch");
   const random = mulberry32(seed);
-  const statuses = collectStatuses(snapshot.tree);
-  const statusOf = (path: string) => leafStatus(statuses, snapshot.commit, path);
+  // Only the drawn files need a status, and each drawn file is a node that carries its own.
+  const statusOf = (file: Sample) => leafStatus(file.status, snapshot.commit, file.path);
 
   const topX = TRUNK_BASE_X + (24 * random() - 12);
   const bow = 16 * random() - 8;
@@ -149,7 +150,7 @@ export function archLayout(snapshot: ArchitectureSnapshot): MapLayout {
         angle: toDegrees(theta),
         length: 26 + 16 * random(),
         width: 5 + 3 * random(),
-        status: statusOf(file.path),
+        status: statusOf(file),
         delay: delay + 180 + 70 * q,
         path: file.path,
         name: file.name,
@@ -168,7 +169,7 @@ export function archLayout(snapshot: ArchitectureSnapshot): MapLayout {
       angle: phi,
       length: 28 + 14 * random(),
       width: 5 + 3 * random(),
-      status: statusOf(file.path),
+      status: statusOf(file),
       delay: Math.round(950 + 80 * u),
       path: file.path,
       name: file.name,

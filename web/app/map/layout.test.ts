@@ -30,13 +30,16 @@ describe("leaf status", () => {
   it("keeps the server's status and gives every other path the same stand-in each time", () => {
     const statuses = collectStatuses(dir("", [dir("src", [file("src/a.ts", 1, "planned")]), file("b.ts", 1, "bogus" as never)]));
     expect([...statuses]).toEqual([["src/a.ts", "planned"]]);
-    expect(leafStatus(statuses, "c1", "src/a.ts")).toBe("planned");
-    expect(leafStatus(statuses, "c1", "b.ts")).toBe(leafStatus(new Map(), "c1", "b.ts"));
+    expect(leafStatus("planned", "c1", "src/a.ts")).toBe("planned");
+    expect(leafStatus("bogus", "c1", "b.ts")).toBe(leafStatus(undefined, "c1", "b.ts"));
+    // The stand-in depends on the commit too, so the same file may change colour between commits.
+    const perCommit = new Set(["c1", "c2", "c3", "c4", "c5", "c6", "c7", "c8"].map((commit) => leafStatus(undefined, commit, "b.ts")));
+    expect(perCommit.size).toBeGreaterThan(1);
   });
 
   it("spreads stand-ins roughly 58 / 25 / 17 over done, progress and planned", () => {
     const counts = { done: 0, progress: 0, planned: 0 };
-    for (let i = 0; i < 4000; i++) counts[leafStatus(new Map(), "abc", `src/file${i}.ts`)]++;
+    for (let i = 0; i < 4000; i++) counts[leafStatus(undefined, "abc", `src/file${i}.ts`)]++;
     expect(counts.done / 4000).toBeCloseTo(0.58, 1);
     expect(counts.progress / 4000).toBeCloseTo(0.25, 1);
     expect(counts.planned / 4000).toBeCloseTo(0.17, 1);

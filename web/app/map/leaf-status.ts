@@ -16,12 +16,13 @@ export function collectStatuses(root: ArchNode | null | undefined): Map<string, 
 }
 
 /**
- * A leaf's status: the server's word when it gave one, else a stand-in drawn from the commit and
- * the path, so a project without agent history still shows a mix that stays put between visits.
+ * A leaf's status: the server's word for that path when it gave one (`known`, the node's own
+ * status: paths are unique in a tree, so this is what collecting all statuses would find), else a
+ * stand-in drawn from the commit and the path, so a project without agent history still shows a
+ * mix that stays put between visits.
  */
-export function leafStatus(statuses: ReadonlyMap<string, ArchStatus>, commit: string, path: string): ArchStatus {
-  const known = statuses.get(path);
-  if (known) return known;
+export function leafStatus(known: unknown, commit: string, path: string): ArchStatus {
+  if (typeof known === "string" && STATUSES.has(known)) return known as ArchStatus;
   const r = (hash32(commit + "/" + path) % 1000) / 1000;
   if (r < 0.58) return "done";
   if (r < 0.83) return "progress";
