@@ -43,24 +43,44 @@ export function loadPanel(folder: string): Promise<ComponentType<PanelProps> | n
   return entry;
 }
 
-type LoadState = { kind: "loading" } | { kind: "ready"; Panel: ComponentType<PanelProps> } | { kind: "missing" };
+type LoadState<P> = { kind: "loading" } | { kind: "ready"; Component: ComponentType<P> } | { kind: "missing" };
 
-/** Draws the panel of `folder` with the shell's props, loading its code on first use. */
-export function LazyPanel(props: { folder: string; title: string; panelProps: PanelProps }) {
-  const [state, setState] = useState<LoadState>({ kind: "loading" });
+/**
+ * Draws a component whose code loads on first use; until then (or when it cannot be loaded) a
+ * plain frame with the title that still closes.
+ */
+export function LazyComponent<P extends { onClose: () => void }>(props: {
+  load: () => Promise<ComponentType<P> | null>;
+  title: string;
+  props: P;
+}) {
+  const [state, setState] = useState<LoadState<P>>({ kind: "loading" });
   useEffect(() => {
     let live = true;
-    void loadPanel(props.folder).then((Panel) => {
-      if (live) setState(Panel ? { kind: "ready", Panel } : { kind: "missing" });
-    });
+    props.load().then(
+      (Component) => live && setState(Component ? { kind: "ready", Component } : { kind: "missing" }),
+      () => live && setState({ kind: "missing" }),
+    );
     return () => {
       live = false;
     };
-  }, [props.folder]);
-  if (state.kind === "ready") return <state.Panel {...props.panelProps} />;
+  }, [props.load]);
+  if (state.kind === "ready") return <state.Component {...props.props} />;
   return (
-    <DialogFrame title={props.title} onClose={props.panelProps.onClose}>
+    <DialogFrame title={props.title} onClose={props.props.onClose}>
       {state.kind === "loading" ? <Spinner /> : <p class="ws-muted">{t("wsPanelUnavailable")}</p>}
     </DialogFrame>
   );
+}
+
+const folderLoaders = new Map<string, () => Promise<ComponentType<PanelProps> | null>>();
+
+/** Draws the panel of `folder` with the shell's props, loading its code on first use. */
+export function LazyPanel(props: { folder: string; title: string; panelProps: PanelProps }) {
+  let load = folderLoaders.get(props.folder);
+  if (!load) {
+    load = () => loadPanel(props.folder);
+    folderLoaders.set(props.folder, load);
+  }
+  return <LazyComponent load={load} title={props.title} props={props.panelProps} />;
 }

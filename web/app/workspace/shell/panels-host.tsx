@@ -7,13 +7,12 @@ import { useMemo } from "preact/hooks";
 import { t, type DictKey } from "../../../lib/i18n/index.ts";
 import { isDark } from "../../../lib/theme.ts";
 import { writeStorage } from "../../../lib/storage.ts";
-import { LimitsDialog } from "../../../components/limits-dialog.tsx";
 import { NewProjectDialog } from "../projects/new-project-dialog.tsx";
 import { currentChatTaskId } from "../chat/index.ts";
 import { DiagnosisPanel } from "./diagnosis-panel.tsx";
 import { createCommandCallback, paletteEntries } from "./commands.ts";
 import { chatFolders } from "./main-area.tsx";
-import { LazyPanel } from "./panel-loader.tsx";
+import { LazyPanel, LazyComponent } from "./panel-loader.tsx";
 import type { PanelProps } from "./panel-props.ts";
 import { pendingTerminalCommand } from "./terminal-link.ts";
 import type { WorkspaceController } from "./workspace-controller.ts";
@@ -36,6 +35,9 @@ const LAZY_DIALOGS: readonly (readonly [DialogName, string, DictKey])[] = [
   ["integrations", "integrations", "integrationsTitle"],
   ["archive", "archive", "archiveTitle"],
 ];
+
+// The plan dialog brings the price list and payment code; most sessions never open it.
+const loadLimitsDialog = () => import("../../../components/limits-dialog.tsx").then((m) => m.LimitsDialog);
 
 /** Where the agents panel's choice is kept. */
 export const AGENT_KEY = "quorix_agent";
@@ -111,10 +113,14 @@ export function PanelsHost(props: { controller: WorkspaceController; replayWelco
         <DiagnosisPanel taskId={currentChatTaskId.value} onClose={() => (state.diagnosisOpen.value = false)} />
       )}
       {state.dialogs.limits.value && (
-        <LimitsDialog
-          onClose={() => {
-            state.dialogs.limits.value = false;
-            void controller.reloadLimits();
+        <LazyComponent
+          load={loadLimitsDialog}
+          title={t("planChipTitle")}
+          props={{
+            onClose: () => {
+              state.dialogs.limits.value = false;
+              void controller.reloadLimits();
+            },
           }}
         />
       )}

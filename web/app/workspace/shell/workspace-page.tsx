@@ -47,18 +47,18 @@ function WorkingScreen(props: { controller: WorkspaceController; replayWelcome: 
 }
 
 export function WorkspacePage(props: WorkspacePageProps) {
-  const controller = useMemo(
-    () => props.controller ?? createWorkspaceController({ desktop: isDesktop(), navigate: (path) => window.location.assign(path) }),
-    [],
-  );
+  // The session check starts with the page, not after its first paint: on the desktop the
+  // overlay waits for it, and a frame saved here is a frame sooner on the working screen.
+  const controller = useMemo(() => {
+    const made = props.controller ?? createWorkspaceController({ desktop: isDesktop(), navigate: (path) => window.location.assign(path) });
+    void made.start();
+    return made;
+  }, []);
   const { state, desktop } = controller;
   const [welcome, setWelcome] = useState(false);
   useShellKeys(state);
 
-  useEffect(() => {
-    void controller.start();
-    return () => controller.dispose();
-  }, [controller]);
+  useEffect(() => () => controller.dispose(), [controller]);
 
   const session = state.session.value;
   // The welcome screen is due whenever a desktop session becomes valid and the user has not seen it.

@@ -1,0 +1,146 @@
+#!/usr/bin/env node
+// The workspace's two budgets, printed and never asserted:
+//  - its initial script (entry, preloaded chunks, inline head scripts), gzipped: under 120 KB,
+//    with the editor, the terminal and the map left to load on first use;
+//  - time from navigation to the working screen against the local reference service in headless
+//    Chromium: under 500 ms. "Working" means the header shows the current project and the chat's
+//    input is on screen (browser); on the desktop (a page-side bridge), that the start-up overlay
+//    has found everything ready and starts fading out.
+// Each load uses a fresh browser profile (cold cache), signed in with a token in storage.
+// Usage: node bench/workspace_budget.mjs [runs]
+import { spawn } from "node:child_process";
+import { mkdir, mkdtemp, readFile, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { createInterface } from "node:readline";
+import { gzipSync } from "node:zlib";
+import { chromium } from "playwright-core";
+
+const REPO = resolve(new URL("..", import.meta.url).pathname);
+const BIN = join(REPO, "node_modules/.bin");
+const RUNS = Number(process.argv[2] ?? 5);
+const SCRIPT_BUDGET_GZ = 120 * 1024;
+const READY_BUDGET_MS = 500;
+const CHROMIUM_ARGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+  "--disable-background-networking", "--disable-component-update", "--disable-sync"];
+const PROJECT = "Bench project";
+
+const FAKE_BRIDGE = `window.__QUORIX__ = {
+  invoke: () => Promise.reject(new Error("not in this benchmark")),
+  listen: () => () => {},
+  appVersion: () => Promise.resolve("0.9.36"),
+  checkUpdate: () => Promise.resolve(null),
+  restart: () => Promise.resolve(),
+};`;
+
+// Records, in the page, the first moment the working screen is there.
+const READY_PROBE = `(() => {
+  const ready = () => document.querySelector(".splash") ? !!document.querySelector(".splash-closing")
+    : !!document.querySelector(".ws-main textarea") && (document.querySelector(".ws-projects-btn")?.textContent ?? "").includes(${JSON.stringify(PROJECT)});
+  const watch = new MutationObserver(() => {
+    if (window.__readyAt === undefined && ready()) { window.__readyAt = performance.now(); watch.disconnect(); }
+  });
+  watch.observe(document, { childList: true, subtree: true, attributes: true, characterData: true });
+})();`;
+
+function run(command, args, options) {
+  return new Promise((done, fail) => {
+    const child = spawn(command, args, { ...options, stdio: ["ignore", "ignore", "pipe"] });
+    let errors = "";
+    child.stderr.on("data", (chunk) => (errors += chunk));
+    child.on("exit", (code) => (code === 0 ? done() : fail(new Error(`${command} failed: ${errors}`))));
+  });
+}
+
+async function scriptBytes(site) {
+  const html = await readFile(join(site, "workspace/index.html"), "utf8");
+  const paths = new Set();
+  for (const tag of html.match(/<(script|link)\b[^>]*>/g) ?? []) {
+    const src = tag.match(/\bsrc="([^"]+)"/)?.[1];
+    const preload = /\brel="modulepreload"/.test(tag) ? tag.match(/\bhref="([^"]+)"/)?.[1] : undefined;
+    for (const path of [src, preload]) if (path) paths.add(path);
+  }
+  const buffers = [];
+  for (const path of paths) buffers.push(await readFile(join(site, path.replace(/^\//, ""))));
+  for (const m of html.matchAll(/<script>([\s\S]*?)<\/script>/g)) buffers.push(Buffer.from(m[1]));
+  return { files: paths.size, raw: buffers.reduce((n, b) => n + b.length, 0), gz: buffers.reduce((n, b) => n + gzipSync(b, { level: 9 }).length, 0) };
+}
+
+async function post(origin, path, body, token) {
+  const headers = { "Content-Type": "application/json" };
+  if (token) headers.Authorization = "Bearer " + token;
+  const response = await fetch(origin + "/api" + path, { method: "POST", headers, body: JSON.stringify(body) });
+  if (!response.ok) throw new Error(`${path}: ${response.status}`);
+  return response.json();
+}
+
+async function signIn(origin) {
+  const email = `bench-${Date.now()}@example.com`;
+  await post(origin, "/auth/code/request", { email, locale: "ru" });
+  const mails = await (await fetch(`${origin}/dev/mailbox?email=${encodeURIComponent(email)}`)).json();
+  const { access_token: token } = await post(origin, "/auth/code/verify", { email, code: mails.at(-1).code });
+  await post(origin, "/projects", { name: PROJECT }, token);
+  return token;
+}
+
+async function timeToReady(origin, token, desktop) {
+  const profile = await mkdtemp(join(tmpdir(), "quorix-bench-"));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: process.env.QUORIX_CHROMIUM ?? "/usr/bin/chromium",
+    headless: true,
+    args: CHROMIUM_ARGS,
+    viewport: { width: 1440, height: 900 },
+  });
+  try {
+    const page = await context.newPage();
+    // Storage is per origin: set it on a blank page of the same origin first.
+    await page.goto(origin + "/404.html");
+    await page.evaluate(([t]) => {
+      localStorage.setItem("quorix_token", t);
+      localStorage.setItem("quorix_onboarded", "true");
+    }, [token]);
+    if (desktop) await page.addInitScript(FAKE_BRIDGE);
+    await page.addInitScript(READY_PROBE);
+    await page.goto(origin + "/workspace/");
+    await page.waitForFunction(() => window.__readyAt !== undefined, null, { timeout: 15000 });
+    return await page.evaluate(() => window.__readyAt);
+  } finally {
+    await context.close();
+    await rm(profile, { recursive: true, force: true });
+  }
+}
+
+const base = await mkdtemp(join(tmpdir(), "quorix-workspace-"));
+const site = join(base, "site");
+await mkdir(site);
+const service = spawn(join(BIN, "tsx"), ["service/src/main.ts", "--port", "0", "--dev", "--quiet", "--web", site, "--data", join(base, "data")], {
+  cwd: REPO,
+  stdio: ["ignore", "pipe", "inherit"],
+});
+try {
+  const line = await new Promise((done) => createInterface({ input: service.stdout }).once("line", done));
+  const origin = /https?:\/\/\S+/.exec(line)[0];
+  await run(join(BIN, "vite"), ["build", "--outDir", site, "--emptyOutDir", "--logLevel", "error"], {
+    cwd: join(REPO, "web"),
+    env: { ...process.env, QUORIX_SERVICE_ORIGIN: origin },
+  });
+
+  const size = await scriptBytes(site);
+  const kb = (n) => (n / 1024).toFixed(1) + " KB";
+  console.log(`workspace initial script: ${size.files} files, ${kb(size.raw)} raw, ${kb(size.gz)} gzipped (budget ${kb(SCRIPT_BUDGET_GZ)}: ${size.gz <= SCRIPT_BUDGET_GZ ? "within" : "OVER"})`);
+
+  const token = await signIn(origin);
+  for (const desktop of [false, true]) {
+    const samples = [];
+    for (let i = 0; i < RUNS; i++) samples.push(await timeToReady(origin, token, desktop));
+    samples.sort((a, b) => a - b);
+    const median = samples[Math.floor(samples.length / 2)];
+    console.log(
+      `workspace ${desktop ? "desktop" : "browser"} navigation to working screen over ${samples.length} cold loads: median ${median.toFixed(0)} ms, min ${samples[0].toFixed(0)} ms, max ${samples.at(-1).toFixed(0)} ms (budget ${READY_BUDGET_MS} ms: ${median <= READY_BUDGET_MS ? "within" : "OVER"})`,
+    );
+  }
+} finally {
+  service.kill("SIGTERM");
+  await new Promise((done) => service.once("exit", done));
+  await rm(base, { recursive: true, force: true });
+}
