@@ -2,8 +2,8 @@
  * The copy button of messages (icon form) and code blocks (labelled form), with its own tooltip.
  * The tooltip is drawn in the page body so that scrolling containers never clip it.
  */
+import { render } from "preact";
 import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
-import { createPortal } from "preact/compat";
 import { Check, Copy, X } from "lucide-preact";
 import { t } from "../../../lib/i18n/index.ts";
 import { showToast } from "../../../components/toast-store.ts";
@@ -36,7 +36,7 @@ export function tooltipPosition(control: DOMRect, tip: { width: number; height: 
   return { left: Math.max(TOOLTIP_EDGE_PX, left), top };
 }
 
-function Tooltip({ anchor, text }: { anchor: HTMLElement; text: string }) {
+function TooltipBox({ anchor, text }: { anchor: HTMLElement; text: string }) {
   const ref = useRef<HTMLDivElement>(null);
   const [place, setPlace] = useState<{ left: number; top: number } | null>(null);
   useLayoutEffect(() => {
@@ -44,7 +44,7 @@ function Tooltip({ anchor, text }: { anchor: HTMLElement; text: string }) {
     if (!tip) return;
     setPlace(tooltipPosition(anchor.getBoundingClientRect(), { width: tip.offsetWidth, height: tip.offsetHeight }));
   }, [anchor, text]);
-  return createPortal(
+  return (
     <div
       ref={ref}
       role="tooltip"
@@ -52,9 +52,30 @@ function Tooltip({ anchor, text }: { anchor: HTMLElement; text: string }) {
       style={place ? { left: place.left + "px", top: place.top + "px" } : { visibility: "hidden", left: "0", top: "0" }}
     >
       {text}
-    </div>,
-    document.body,
+    </div>
   );
+}
+
+/**
+ * The tooltip lives in its own root in the page body, so no scrolling card clips it; a separate
+ * root instead of a portal keeps the compatibility layer (and its cost on every element) out.
+ */
+function Tooltip({ anchor, text }: { anchor: HTMLElement; text: string }) {
+  const host = useRef<HTMLDivElement | null>(null);
+  useLayoutEffect(() => {
+    const element = document.createElement("div");
+    document.body.appendChild(element);
+    host.current = element;
+    return () => {
+      render(null, element);
+      element.remove();
+      host.current = null;
+    };
+  }, []);
+  useLayoutEffect(() => {
+    if (host.current) render(<TooltipBox anchor={anchor} text={text} />, host.current);
+  });
+  return null;
 }
 
 export function CopyControl({ text, label, form, onFailure }: CopyControlProps) {

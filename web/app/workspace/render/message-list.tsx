@@ -85,15 +85,16 @@ export function MessageList({ messages, busy, onOption, onApprove, onReject, onA
   }, []);
 
   const renderMessage = (message: (typeof messages)[number], index: number) => (
-    <MessageView
-      key={index}
-      message={message}
-      busy={busy}
-      onOption={onOption}
-      onApprove={onApprove}
-      onReject={onReject}
-      onApplyCode={onApplyCode}
-    />
+    <div key={index} class="rd-item">
+      <MessageView
+        message={message}
+        busy={busy}
+        onOption={onOption}
+        onApprove={onApprove}
+        onReject={onReject}
+        onApplyCode={onApplyCode}
+      />
+    </div>
   );
 
   return (

@@ -1,0 +1,182 @@
+/**
+ * How fast the chat draws model output, in headless Chromium (printed, never asserted):
+ *  - a 12 000-character reply (headings, code, tables, lists) streamed in 20-character steps: time
+ *    per update with the DOM patch (median, p95, total), for our renderer (block-memoised
+ *    markdown-it to Preact) and, in the same page and run, react-markdown + remark-gfm re-rendering
+ *    the whole text as a React app does; "+layout" adds the forced reflow after each patch;
+ *  - first draw of a 200-message history through the message list.
+ * Budgets: p95 ≤ 4 ms per update, ≥ 20× faster than react-markdown at p95; history ≤ 50 ms.
+ *
+ * react-markdown, remark-gfm, react and react-dom are installed only for this benchmark, into a
+ * scratch folder outside the repository (QUORIX_BENCH_SCRATCH, default /tmp/quorix-bench-react-markdown).
+ * Usage: npx tsx bench/web_render_stream.ts [--chars 12000] [--step 20] [--history 200] [--runs 5]
+ */
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { build } from "esbuild";
+import { option } from "./bench-options.ts";
+import { launchBrowser } from "../tests/e2e/browser.ts";
+import { startStaticServer } from "../tests/e2e/static-server.ts";
+import { buildCorpusPage } from "../web/app/workspace/render/testing/corpus-page.build.ts";
+import { sampleMarkdown } from "../web/app/workspace/render/testing/sample-markdown.ts";
+import { DEMO_MESSAGES } from "../web/app/workspace/render/testing/demo-messages.ts";
+
+const CHARS = option("chars", 12000);
+const STEP = option("step", 20);
+const HISTORY = option("history", 200);
+const RUNS = option("runs", 5);
+const SCRATCH = process.env.QUORIX_BENCH_SCRATCH ?? "/tmp/quorix-bench-react-markdown";
+const COMPARED = ["react-markdown@9", "remark-gfm@4", "react@18", "react-dom@18"];
+
+function ensureComparedPackages() {
+  if (existsSync(join(SCRATCH, "node_modules/react-markdown/package.json"))) return;
+  mkdirSync(SCRATCH, { recursive: true });
+  if (!existsSync(join(SCRATCH, "package.json"))) writeFileSync(join(SCRATCH, "package.json"), '{ "private": true }\n');
+  console.log(`installing ${COMPARED.join(" ")} into ${SCRATCH}`);
+  execFileSync("npm", ["install", "--no-audit", "--no-fund", "--silent", ...COMPARED], { cwd: SCRATCH, stdio: "inherit" });
+}
+
+async function buildReactMarkdown(): Promise<string> {
+  const result = await build({
+    stdin: {
+      contents: `
+        import { createElement } from "react";
+        import { createRoot } from "react-dom/client";
+        import { flushSync } from "react-dom";
+        import Markdown from "react-markdown";
+        import remarkGfm from "remark-gfm";
+        const root = createRoot(document.getElementById("react"));
+        window.renderReact = (text) => flushSync(() => root.render(createElement(Markdown, { remarkPlugins: [remarkGfm] }, text)));
+      `,
+      resolveDir: SCRATCH,
+      loader: "js",
+    },
+    bundle: true,
+    format: "esm",
+    write: false,
+    minify: true,
+    define: { "process.env.NODE_ENV": '"production"' },
+    nodePaths: [join(SCRATCH, "node_modules")],
+    logLevel: "silent",
+  });
+  return result.outputFiles[0]!.text;
+}
+
+function stats(times: number[]) {
+  const sorted = [...times].sort((a, b) => a - b);
+  const at = (q: number) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))]!;
+  return { median: at(0.5), p95: at(0.95), total: times.reduce((a, b) => a + b, 0) };
+}
+
+const ms = (value: number) => value.toFixed(2).padStart(8) + " ms";
+
+async function main() {
+  ensureComparedPackages();
+  const [page, reactJs] = await Promise.all([buildCorpusPage(), buildReactMarkdown()]);
+  const html = page.html.replace(
+    '<div id="markdown"></div>',
+    '<div id="markdown" style="width:760px"></div><div id="react" style="width:760px"></div><script type="module" src="/react.js"></script>',
+  );
+  const server = await startStaticServer({
+    override: (_req, res, url) => {
+      const body = { "/": html, "/corpus.js": page.js, "/corpus.css": page.css, "/react.js": reactJs }[url.pathname];
+      const type = url.pathname.endsWith(".js") ? "text/javascript" : url.pathname.endsWith(".css") ? "text/css" : "text/html";
+      if (body === undefined) res.writeHead(404).end();
+      else res.writeHead(200, { "Content-Type": type + "; charset=utf-8" }).end(body);
+      return true;
+    },
+  });
+  const browser = await launchBrowser();
+  try {
+    const tab = await browser.context.newPage();
+    await tab.setViewportSize({ width: 1440, height: 900 });
+    // The TypeScript runner names inner functions through a helper the page does not have.
+    await tab.addInitScript("window.__name = (f) => f");
+    await tab.goto(server.url + "/");
+    await tab.waitForFunction(() => typeof window.renderMarkdown === "function" && typeof window.renderReact === "function");
+    const text = sampleMarkdown(CHARS).slice(0, CHARS);
+    console.log(`streamed reply: ${text.length} characters in ${STEP}-character steps (${Math.ceil(text.length / STEP)} updates)`);
+
+    const figures = await tab.evaluate(
+      ({ text, step }) => {
+        const list = document.getElementById("list")!;
+        list.style.display = "none";
+        const run = (draw: (t: string) => void, element: HTMLElement, layout: boolean) => {
+          draw("");
+          const times: number[] = [];
+          for (let end = step; end < text.length + step; end += step) {
+            const prefix = text.slice(0, end);
+            const start = performance.now();
+            draw(prefix);
+            if (layout) void element.offsetHeight;
+            times.push(performance.now() - start);
+          }
+          draw("");
+          return times;
+        };
+        const ours = document.getElementById("markdown")!;
+        const react = document.getElementById("react")!;
+        // A warm-up pass of each, so that both are measured with compiled code.
+        run(window.renderMarkdown, ours, false);
+        run(window.renderReact, react, false);
+        return {
+          ours: run(window.renderMarkdown, ours, false),
+          oursLayout: run(window.renderMarkdown, ours, true),
+          react: run(window.renderReact, react, false),
+          reactLayout: run(window.renderReact, react, true),
+        };
+      },
+      { text, step: STEP },
+    );
+    console.log("                              median        p95      total");
+    const rows: Array<[string, number[]]> = [
+      ["ours (markdown-it, memoised)", figures.ours],
+      ["ours +layout", figures.oursLayout],
+      ["react-markdown + remark-gfm", figures.react],
+      ["react-markdown +layout", figures.reactLayout],
+    ];
+    for (const [name, times] of rows) {
+      const s = stats(times);
+      console.log(`${name.padEnd(28)}${ms(s.median)}${ms(s.p95)}${(s.total.toFixed(0) + " ms").padStart(11)}`);
+    }
+    const ratio = stats(figures.react).p95 / stats(figures.ours).p95;
+    console.log(`p95 speed-up over react-markdown: ${ratio.toFixed(1)}x (budget: p95 <= 4 ms, >= 20x)`);
+
+    const history = Array.from({ length: HISTORY }, (_, i) => DEMO_MESSAGES[i % DEMO_MESSAGES.length]!);
+    const firstDraws: number[] = [];
+    for (let run = 0; run < RUNS; run++) {
+      const fresh = await browser.context.newPage();
+      await fresh.setViewportSize({ width: 1440, height: 900 });
+      await fresh.goto(server.url + "/");
+      await fresh.waitForFunction(() => typeof window.renderMessages === "function");
+      firstDraws.push(
+        await fresh.evaluate((messages) => {
+          const start = performance.now();
+          window.renderMessages(messages as never);
+          void document.getElementById("list")!.offsetHeight;
+          return performance.now() - start;
+        }, history),
+      );
+      await fresh.close();
+    }
+    const h = stats(firstDraws);
+    console.log(`${HISTORY}-message history, first draw with layout: median ${h.median.toFixed(1)} ms, worst ${Math.max(...firstDraws).toFixed(1)} ms over ${RUNS} fresh pages (budget: 50 ms)`);
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+}
+
+declare global {
+  interface Window {
+    renderMarkdown(text: string): void;
+    renderReact(text: string): void;
+    renderMessages(messages: unknown[]): void;
+  }
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exitCode = 1;
+});
