@@ -8,33 +8,40 @@ Python 3.9+ standard library only; the sibling agent_*.py modules must sit in
 the same folder.
 """
 
-import base64
-import binascii
-import hashlib
-import hmac
-import json
 import os
-import re
-import secrets
-import shlex
-import shutil
-import signal
-import socket
-import subprocess
 import sys
-import threading
-import uuid
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
-from typing import Dict, Optional, Tuple
 
 # The sibling modules live next to this script, wherever the host installed it;
 # that folder may not be writable, so no bytecode cache is written there.
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.dont_write_bytecode = True
 
+import agent_key  # noqa: E402
+
+if __name__ == "__main__":
+    # First of all, before the slower imports: the key must not stay in this
+    # process's starting environment, which /proc keeps showing.
+    agent_key.restart_without_key_in_environment()
+
+import base64  # noqa: E402
+import binascii  # noqa: E402
+import hashlib  # noqa: E402
+import hmac  # noqa: E402
+import json  # noqa: E402
+import re  # noqa: E402
+import secrets  # noqa: E402
+import shlex  # noqa: E402
+import shutil  # noqa: E402
+import signal  # noqa: E402
+import socket  # noqa: E402
+import subprocess  # noqa: E402
+import threading  # noqa: E402
+import uuid  # noqa: E402
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer  # noqa: E402
+from typing import Dict, Optional, Tuple  # noqa: E402
+
 import agent_files  # noqa: E402
 import agent_grants  # noqa: E402
-import agent_key  # noqa: E402
 import agent_policy  # noqa: E402
 import agent_runs  # noqa: E402
 
@@ -603,6 +610,19 @@ class Handler(BaseHTTPRequestHandler):
         return body, None
 
 
+    def send_error(self, code, message=None, explain=None):
+        # Requests too broken to reach _dispatch (a bad request line, headers
+        # too long) get the same kind of answer as every other: JSON.
+        data = json.dumps({"error": message or self.responses.get(code, ("error",))[0]}).encode("ascii")
+        self.close_connection = True
+        self.send_response(code, message)
+        self.send_header("Content-Type", "application/json; charset=utf-8")
+        self.send_header("Connection", "close")
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        if self.command != "HEAD" and code >= 200 and code not in (204, 304):
+            self.wfile.write(data)
+
     def _cors_headers(self) -> None:
         self.send_header("Vary", "Origin")
         if self._cors_origin is not None:
@@ -670,9 +690,7 @@ def _stop_at_end_of_input(stop) -> None:
 
 
 def main() -> int:
-    # The key must not reach any program the agent starts, not even through
-    # /proc/<pid>/environ, so the process restarts itself without it first.
-    agent_key.restart_without_key_in_environment()
+    # The restart without the key happened at import; the key came by pipe.
     sys.argv, key_text, _ = agent_key.receive_key(sys.argv)
     agent_key.forbid_memory_reading()
     os.environ.pop(agent_grants.ENV_KEY, None)

@@ -16,7 +16,7 @@ import threading
 import time
 from typing import Callable, Dict, Optional
 
-ENV_KEY = "QUORIX_CONSENT_KEY"
+from agent_key import ENV_KEY  # noqa: F401 - the name other modules use
 
 CLAIM_MEMBERS = frozenset({"command", "cwd", "exp", "instance", "nonce", "project", "run_id"})
 

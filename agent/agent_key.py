@@ -16,7 +16,9 @@ import os
 import sys
 from typing import List, Optional, Tuple
 
-from agent_grants import ENV_KEY
+# Named here rather than taken from agent_grants, so that the restart happens
+# before that module's imports.
+ENV_KEY = "QUORIX_CONSENT_KEY"
 
 # Marks the re-executed image and names the pipe's read end. Only the agent
 # itself adds it; the host starts the agent without arguments.
@@ -30,11 +32,14 @@ _PR_SET_DUMPABLE = 4
 
 
 def _restart_argv(fd: int) -> List[str]:
-    """The interpreter, its own options and the script, as this process was started."""
+    """The interpreter, its own options and the script, as this process was
+    started, plus -S: the agent needs only the standard library, and the
+    site start-up (.pth files of installed packages) is the slow part of a
+    second start."""
     orig = getattr(sys, "orig_argv", None)  # Python 3.10+
     if orig:
-        return [sys.executable] + list(orig[1:]) + [KEY_FD_OPTION + str(fd)]
-    return [sys.executable, os.path.abspath(sys.argv[0])] + sys.argv[1:] + [KEY_FD_OPTION + str(fd)]
+        return [sys.executable, "-S"] + list(orig[1:]) + [KEY_FD_OPTION + str(fd)]
+    return [sys.executable, "-S", os.path.abspath(sys.argv[0])] + sys.argv[1:] + [KEY_FD_OPTION + str(fd)]
 
 
 def restart_without_key_in_environment() -> None:
