@@ -103,9 +103,10 @@ def free_port():
 class WebDriver:
     """A WebKitWebDriver session driving the host's main web view through --automation."""
 
-    def __init__(self, display):
+    def __init__(self, display, env=None):
+        """`env` adds to the display's environment; the host the driver starts inherits it."""
         self.port = free_port()
-        self.process = subprocess.Popen(["WebKitWebDriver", f"--port={self.port}"], env=display.env,
+        self.process = subprocess.Popen(["WebKitWebDriver", f"--port={self.port}"], env=dict(display.env, **(env or {})),
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.base = f"http://127.0.0.1:{self.port}"
         if not wait_for(self._ready, 10):
@@ -134,6 +135,20 @@ class WebDriver:
 
     def navigate(self, url):
         self._call("POST", f"/session/{self.session}/url", {"url": url})
+
+    def find(self, css):
+        """The WebDriver id of the first element matching `css`."""
+        found = self._call("POST", f"/session/{self.session}/element", {"using": "css selector", "value": css})
+        return next(iter(found.values()))
+
+    def switch_to_frame(self, element=None):
+        """Later scripts run in the frame `element`, or in the top page again when None."""
+        reference = None if element is None else {"element-6066-11e4-a52e-4f735466cecf": element}
+        self._call("POST", f"/session/{self.session}/frame", {"id": reference})
+
+    def click(self, element):
+        """A real click on `element`, as a person's."""
+        self._call("POST", f"/session/{self.session}/element/{element}/click", {})
 
     def url(self):
         return self._call("GET", f"/session/{self.session}/url")

@@ -1,7 +1,5 @@
 """The page bridge, driven through --automation: local pages reach the host, others do not."""
 
-import http.server
-import threading
 import unittest
 
 from harness import Display, WebDriver
@@ -27,17 +25,17 @@ channel.postMessage(message).then(
 """
 
 
-class Page(http.server.BaseHTTPRequestHandler):
-    def do_GET(self):
-        body = b"<!doctype html><title>elsewhere</title><p>not a local page</p>"
-        self.send_response(200)
-        self.send_header("Content-Type", "text/html")
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-
-    def log_message(self, *args):
-        pass
+# A frame of another origin inside a local page: a sandboxed document has an opaque origin of its
+# own. (A whole page of another origin cannot be shown at all: the window stays on the local
+# origin, see test_navigation.py.)
+ADD_FOREIGN_FRAME = """
+const frame = document.createElement("iframe");
+frame.id = "foreign";
+frame.setAttribute("sandbox", "allow-scripts");
+frame.srcdoc = "<!doctype html><title>elsewhere</title><p>not a local page</p>";
+frame.onload = () => arguments[0](true);
+document.documentElement.append(frame);
+"""
 
 
 class PageBridge(unittest.TestCase):
@@ -45,12 +43,9 @@ class PageBridge(unittest.TestCase):
     def setUpClass(cls):
         cls.display = Display()
         cls.driver = WebDriver(cls.display)
-        cls.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Page)
-        threading.Thread(target=cls.server.serve_forever, daemon=True).start()
 
     @classmethod
     def tearDownClass(cls):
-        cls.server.shutdown()
         cls.driver.close()
         cls.display.close()
 
@@ -78,10 +73,16 @@ class PageBridge(unittest.TestCase):
             "return [...document.querySelectorAll('script[type=module]')].map((s) => new URL(s.src).pathname)")
         self.assertTrue(any(path.startswith("/_next/static/index-") for path in scripts), scripts)
 
-    def test_a_page_of_another_origin_gets_no_bridge_and_no_answer(self):
-        self.driver.navigate(f"http://127.0.0.1:{self.server.server_address[1]}/")
-        self.assertEqual(self.driver.execute("return typeof window.__QUORIX__"), "undefined")
-        self.assertEqual(self.driver.execute_async(FORGE), "no answer")
+    def test_a_frame_of_another_origin_gets_no_bridge_and_no_answer(self):
+        self.driver.navigate("quorix://localhost/login")
+        self.assertTrue(self.driver.execute_async(ADD_FOREIGN_FRAME))
+        self.driver.switch_to_frame(self.driver.find("#foreign"))
+        try:
+            self.assertEqual(self.driver.execute("return window.origin"), "null")
+            self.assertEqual(self.driver.execute("return typeof window.__QUORIX__"), "undefined")
+            self.assertEqual(self.driver.execute_async(FORGE), "no answer")
+        finally:
+            self.driver.switch_to_frame(None)
 
     def test_a_local_page_without_the_secret_gets_no_answer(self):
         self.driver.navigate("quorix://localhost/login")

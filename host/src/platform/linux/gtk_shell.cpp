@@ -1,5 +1,6 @@
 #include "platform/linux/gtk_shell.h"
 
+#include "core/navigation_policy.h"
 #include "core/page_server.h"
 #include "platform/linux/page_bridge.h"
 #include "platform/linux/page_scheme.h"
@@ -311,27 +312,37 @@ private:
         gtk_main_quit();
     }
 
-    // Addresses outside the pages' own origin open in the desktop's default handler instead of
-    // replacing the application's page or opening a bare window.
+    // The pages stay on their own origin (core/navigation_policy.h): web and mail addresses a
+    // person asked for open in the desktop's handler, everything else (a file dropped on the
+    // window, other schemes, addresses a script chose) is dropped and the page stays.
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data)
     {
         auto* self = static_cast<GtkShell*>(data);
         if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
             return FALSE;
         auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-        auto* request = webkit_navigation_action_get_request(action);
-        std::string_view uri = webkit_uri_request_get_uri(request);
-        bool external = uri.starts_with("http://") || uri.starts_with("https://") || uri.starts_with("mailto:") || uri.starts_with("tel:");
-        if (!external || uri.starts_with(self->m_config->page_origin))
-            return FALSE;
-        bool link_click = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
-        // A plain or modified link click would replace the application's page; other
-        // navigations (frames, scripts) are the page's own business.
-        if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && !link_click)
-            return FALSE;
-        if (self->m_options.opener) {
-            if (auto opened = self->m_options.opener->open(uri); !opened)
-                std::fprintf(stderr, "quorix: failed to open url: %s\n", opened.error().c_str());
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        bool by_person = webkit_navigation_action_is_user_gesture(action)
+            || webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
+        auto verdict = decide_navigation(
+            NavigationRequest {
+                .uri = uri ? std::string_view(uri) : std::string_view {},
+                .target = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ? NavigationTarget::NewWindow : NavigationTarget::SameView,
+                .trigger = by_person ? NavigationTrigger::Person : NavigationTrigger::Script,
+            },
+            self->m_config->page_origin);
+        switch (verdict) {
+        case NavigationVerdict::Load:
+            webkit_policy_decision_use(decision);
+            return TRUE;
+        case NavigationVerdict::OpenExternally:
+            if (self->m_options.opener) {
+                if (auto opened = self->m_options.opener->open(uri); !opened)
+                    std::fprintf(stderr, "quorix: failed to open url: %s\n", opened.error().c_str());
+            }
+            break;
+        case NavigationVerdict::Drop:
+            break;
         }
         webkit_policy_decision_ignore(decision);
         return TRUE;
