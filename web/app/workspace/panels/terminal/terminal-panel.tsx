@@ -56,7 +56,7 @@ function TerminalView(props: { folder: string; onPendingConsumed: () => void }) 
   useEffect(() => {
     const commands = new CommandRelay(
       {
-        ready: () => current.current?.connected.value === true,
+        ready: () => current.current?.connected.peek() === true,
         sendLine: (line) => current.current?.sendLine(line) ?? false,
       },
       (line) => {
