@@ -259,7 +259,8 @@ def write_file(root: str, path: str, data: bytes, append: bool) -> Tuple[str, in
     if not hasattr(os, "O_NOFOLLOW") or os.open not in os.supports_dir_fd:
         return _write_by_path(root, parts, data, append), len(data)
     try:
-        root_fd = os.open(root, os.O_RDONLY | _O_DIRECTORY | _O_CLOEXEC)
+        # The bound folder itself replaced by a link since binding is refused too.
+        root_fd = os.open(root, _DIR_FLAGS)
     except OSError as exc:
         raise WriteRefused("write failed: " + (exc.strerror or str(exc))) from None
     walk = _Walk(root_fd)
