@@ -15,17 +15,21 @@ import agent_files
 from harness import AgentProcess
 
 
-# Swaps <root>/sub and <root>/link-held (a folder and a link to the outside)
-# in one step each time (renameat2 RENAME_EXCHANGE), until the stop file appears.
+# Turns <root>/sub into a link to the outside folder for an instant, then back
+# (renameat2 RENAME_EXCHANGE with <root>/link-held, so "sub" never goes
+# missing), again and again until the stop file appears. Short link spells
+# let most checks pass, which is when a write that trusts its check goes out.
 _SWAPPER = """
-import ctypes, os, sys
+import ctypes, os, sys, time
 root, stop = sys.argv[1], sys.argv[2]
 libc = ctypes.CDLL(None, use_errno=True)
 a, b = os.fsencode(os.path.join(root, "sub")), os.fsencode(os.path.join(root, "link-held"))
-for turn in range(50_000_000):
-    if turn % 256 == 0 and os.path.exists(stop):
+for turn in range(5_000_000):
+    if turn % 64 == 0 and os.path.exists(stop):
         break
     libc.renameat2(-100, a, -100, b, 2)
+    libc.renameat2(-100, a, -100, b, 2)
+    time.sleep(0.00005)
 """
 
 
