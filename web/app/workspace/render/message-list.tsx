@@ -3,16 +3,49 @@
  * growing content keep it pinned), counts what arrives while the user reads further up, and
  * offers a jump back with that count.
  */
-import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
+import { Component } from "preact";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "preact/hooks";
 import { ArrowDown } from "lucide-preact";
 import { t } from "../../../lib/i18n/index.ts";
 import { useReducedMotion } from "../../../components/use-reduced-motion.ts";
-import type { MessageListProps } from "./message-list-props.ts";
+import type { ChatMessage } from "../chat/types.ts";
+import type { ApplyCodeRequest, MessageListProps } from "./message-list-props.ts";
 import { afterMessages, afterScroll, INITIAL_FOLLOW, type FollowState } from "./follow-bottom.ts";
-import { MessageView } from "./message-view.tsx";
+import { MessageView, type MessageViewProps } from "./message-view.tsx";
 import "./render.css";
 
-export function MessageList({ messages, busy, onOption, onApprove, onReject, onApplyCode, footer }: MessageListProps) {
+/**
+ * One list entry, redrawn only when its message or the busy flag changes: the chat replaces the
+ * list on every streamed step, and the messages before the streamed one stay as they were.
+ */
+class MessageItem extends Component<MessageViewProps> {
+  override shouldComponentUpdate(next: MessageViewProps) {
+    return next.message !== this.props.message || next.busy !== this.props.busy;
+  }
+  override render() {
+    return (
+      <div class="rd-item">
+        <MessageView {...this.props} />
+      </div>
+    );
+  }
+}
+
+export function MessageList(props: MessageListProps) {
+  const { messages, busy, footer } = props;
+  // Handlers may be new functions on every draw of the chat; the entries get stable ones that
+  // call the latest, so that unchanged entries need not be redrawn.
+  const latest = useRef(props);
+  latest.current = props;
+  const handlers = useMemo(
+    () => ({
+      onOption: (text: string) => latest.current.onOption(text),
+      onApprove: (message: ChatMessage) => latest.current.onApprove(message),
+      onReject: (message: ChatMessage) => latest.current.onReject(message),
+      onApplyCode: (request: ApplyCodeRequest) => latest.current.onApplyCode(request),
+    }),
+    [],
+  );
   const scroller = useRef<HTMLDivElement>(null);
   const column = useRef<HTMLDivElement>(null);
   const [follow, setFollow] = useState<FollowState>(INITIAL_FOLLOW);
@@ -84,17 +117,8 @@ export function MessageList({ messages, busy, onOption, onApprove, onReject, onA
     smoothJump.current = false;
   }, []);
 
-  const renderMessage = (message: (typeof messages)[number], index: number) => (
-    <div key={index} class="rd-item">
-      <MessageView
-        message={message}
-        busy={busy}
-        onOption={onOption}
-        onApprove={onApprove}
-        onReject={onReject}
-        onApplyCode={onApplyCode}
-      />
-    </div>
+  const renderMessage = (message: ChatMessage, index: number) => (
+    <MessageItem key={index} message={message} busy={busy} {...handlers} />
   );
 
   return (
