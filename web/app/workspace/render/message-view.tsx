@@ -94,7 +94,7 @@ export function MessageView({ message, busy, onOption, onApprove, onReject, onAp
               {(message.patch ?? []).map((entry, index) => (
                 <PatchView key={index} entry={entry} />
               ))}
-              <PendingDecision busy={busy} onApprove={() => onApprove(message)} onReject={() => onReject(message)} />
+              <PendingDecision key={message.confirmCmd} busy={busy} onApprove={() => onApprove(message)} onReject={() => onReject(message)} />
             </>
           )}
         </div>
