@@ -14,11 +14,12 @@ export interface CorpusPageFiles {
   css: string;
 }
 
-export async function buildCorpusPage(theme: "dark" | "light" = "dark"): Promise<CorpusPageFiles> {
+/** `format` "iife" gives a plain script, for pages it is injected into rather than loaded by. */
+export async function buildCorpusPage(theme: "dark" | "light" = "dark", format: "esm" | "iife" = "esm"): Promise<CorpusPageFiles> {
   const result = await build({
     entryPoints: [ENTRY],
     bundle: true,
-    format: "esm",
+    format,
     write: false,
     outdir: "/corpus",
     jsx: "automatic",
