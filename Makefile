@@ -20,7 +20,7 @@ APT_PACKAGES := build-essential cmake pkg-config python3 git \
   librsvg2-bin
 
 .PHONY: deps apt-deps node-deps build web host run test test-host test-web test-service \
-  test-agent test-e2e test-desktop bench clean
+  test-agent test-e2e test-desktop bench clean FORCE
 
 deps: apt-deps node-deps
 
@@ -42,16 +42,35 @@ node_modules/.quorix-installed: package-lock.json package.json protocol/package.
 
 build: deps web host
 
-web: node-deps
-	cd web && npx vite build --logLevel warn
+# The pages are rebuilt only when something they are made of changed: a web or wire-type source,
+# the installed packages, or a build setting (recorded in $(WEB_SETTINGS) only when it differs).
+WEB_STAMP    := web/out/.built
+WEB_SETTINGS := $(BUILD)/web-settings
+WEB_SOURCES  := $(shell find web protocol -path web/node_modules -prune -o -path web/out -prune \
+  -o -path protocol/node_modules -prune -o -type f -print 2>/dev/null)
+WEB_SETTINGS_NOW := $(QUORIX_SERVICE_ORIGIN) $(QUORIX_OPERATOR_FILE)
+
+web: $(WEB_STAMP)
+
+$(WEB_SETTINGS): FORCE
+	@mkdir -p $(@D)
+	@[ "$$(cat $@ 2>/dev/null)" = "$(WEB_SETTINGS_NOW)" ] || echo "$(WEB_SETTINGS_NOW)" > $@
+
+$(WEB_STAMP): node_modules/.quorix-installed $(WEB_SOURCES) $(WEB_SETTINGS) $(QUORIX_OPERATOR_FILE)
+	@echo "Building the web pages..."
+	@cd web && npx vite build --logLevel warn
+	@touch $@
+
+FORCE:
 
 # Development and test builds trust a signing key made under build/ (never committed) and may
-# fetch updates from the loopback service.
+# fetch updates from the loopback service. Quiet when nothing changed: no "Built target" lines,
+# and compile lines only when something compiles.
 host: apt-deps web
-	cmake -S host -B $(HOST_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	@cmake -S host -B $(HOST_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_TARGET_MESSAGES=OFF \
 	  -DQUORIX_SERVICE_ORIGIN=$(QUORIX_SERVICE_ORIGIN) -DQUORIX_UPDATER_ALLOW_LOOPBACK_HTTP=ON \
 	  -DQUORIX_UPDATE_PUBKEY="$$(bash host/tools/dev_release.sh key)" >/dev/null
-	cmake --build $(HOST_BUILD) -j$(JOBS) -- --no-print-directory
+	@cmake --build $(HOST_BUILD) -j$(JOBS) -- --no-print-directory
 
 # Starts the reference service with a demo account, then the desktop host. Without a display
 # the website stays served for a browser until Ctrl+C. `make run DEMO_UPDATE=1` also publishes a

@@ -102,6 +102,9 @@ export default defineConfig({
     assetsDir: "_next/static",
     target: "es2020",
     rollupOptions: {
+      // The fonts are written to "/fonts/" by the site-pages plugin, not imported: the style
+      // sheet's url()s name them as they will be served, so the build leaves them as they are.
+      external: [/^\/fonts\//],
       input: Object.fromEntries(
         ROUTES.map((r) => [r.dir.replace(/\//g, "-") || "index", resolve(appRoot, r.dir, "index.html")]),
       ),

@@ -1,14 +1,16 @@
 /**
  * Every account and information page in both languages and both looks: no control or heading is
  * left without text (a key missing from a dictionary yields the empty text), no placeholder is
- * left unfilled, English pages carry no Russian, and the look is the one chosen.
+ * left unfilled, English pages carry no Russian, the look is the one chosen, `<html lang>` says
+ * the chosen language, and axe-core finds nothing serious or critical.
  */
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { launchBrowser, type TestBrowser } from "./browser.ts";
 import { startSiteService, type SiteService } from "./account-harness.ts";
+import { seriousAxeFindings } from "./axe-check.ts";
 
-const PAGES = ["/", "/login", "/register", "/auth/device", "/auth/device?uc=ABCD-EFGH", "/requisites", "/legal/terms", "/legal/privacy"];
+const PAGES = ["/", "/login", "/register", "/auth/device", "/auth/device?uc=ABCD-EFGH", "/requisites", "/legal/terms", "/legal/privacy", "/no-such-page"];
 /** The operator's details are published in Russian only. */
 const RUSSIAN_ONLY = new Set(["/requisites"]);
 const BACKGROUND = { dark: "rgb(15, 15, 35)", light: "rgb(255, 255, 255)" };
@@ -31,6 +33,8 @@ describe("pages in both languages and looks", () => {
       it(`${locale}, ${theme}`, async () => {
         const page = await browser.context.newPage();
         try {
+          // Without motion the landing's sections are in place at once, not fading in under the check.
+          await page.emulateMedia({ reducedMotion: "reduce" });
           await page.addInitScript(
             ([l, th]) => {
               localStorage.setItem("quorix_locale", l!);
@@ -61,6 +65,7 @@ describe("pages in both languages and looks", () => {
                 leftovers: text.match(/\{[a-z]+\}|undefined|NaN/g) ?? [],
                 cyrillic: text.match(/[А-Яа-яЁё]+/g) ?? [],
                 background: getComputedStyle(document.body).backgroundColor,
+                lang: document.documentElement.lang,
               };
             });
             assert.deepEqual(report.empty, [], `${path}: elements without text`);
@@ -68,6 +73,8 @@ describe("pages in both languages and looks", () => {
             if (locale === "en" && !RUSSIAN_ONLY.has(path)) assert.deepEqual(report.cyrillic, [], `${path}: Russian words on an English page`);
             if (locale === "ru") assert.ok(report.cyrillic.length > 5, `${path}: Russian page without Russian`);
             assert.equal(report.background, BACKGROUND[theme], `${path}: background`);
+            assert.equal(report.lang, locale, `${path}: <html lang>`);
+            assert.deepEqual(await seriousAxeFindings(page), [], `${path}: accessibility`);
           }
         } finally {
           await page.close();

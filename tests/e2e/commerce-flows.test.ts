@@ -211,7 +211,7 @@ describe("partner page", () => {
       await page.locator(".partner-credits").waitFor();
       const figures = await page.locator(".partner-figure b").allTextContents();
       assert.deepEqual(figures.map(digits), ["100", "1", "0"]);
-      assert.equal(await page.getByRole("link", { name: "🎁 Потратить бонусы" }).getAttribute("href"), "/#pricing");
+      assert.equal(await page.getByRole("link", { name: "Потратить бонусы" }).getAttribute("href"), "/#pricing");
 
       // The clipboard refuses; the document's copy command of the selected field still works.
       // A plain script: the test runner's transform would add helpers the page does not have.
@@ -243,7 +243,7 @@ describe("partner page", () => {
 describe("landing page forms", () => {
   it("sends the daily idea once and refuses a second request the same day", async () => {
     const email = freshEmail("idea");
-    for (const expected of ["✓ Идея отправлена — проверьте почту", "Вы уже получали идею сегодня. Попробуйте завтра!"]) {
+    for (const expected of ["Идея отправлена — проверьте почту", "Вы уже получали идею сегодня. Попробуйте завтра!"]) {
       const page = await openAs("", "/#idea-mail");
       try {
         const form = page.locator("#idea-mail");
@@ -271,7 +271,7 @@ describe("landing page forms", () => {
       const download = page.waitForEvent("download");
       await form.getByRole("button", { name: "Получить PDF" }).click();
       assert.equal((await download).suggestedFilename(), "lead-magnet-ideas.pdf");
-      await form.getByText("✓ Готово! PDF уже скачивается").waitFor();
+      await form.getByText("Готово! PDF уже скачивается").waitFor();
       assert.equal(await form.getByRole("link", { name: "Скачать ещё раз" }).getAttribute("download"), "lead-magnet-ideas.pdf");
     } finally {
       await page.close();

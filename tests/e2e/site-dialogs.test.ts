@@ -133,3 +133,40 @@ describe("notification cards", () => {
     }
   });
 });
+
+describe("the landing's download and the phone layout", () => {
+  it("says in the page's language that no installer is published, instead of opening the service's 404", async () => {
+    for (const [lang, text] of [
+      ["ru", "Версия для Windows ещё не опубликована"],
+      ["en", "The Windows version is not published yet"],
+    ] as const) {
+      const page = await openAs(false, "/", WIDE);
+      try {
+        if (lang === "en") await page.getByRole("button", { name: "en", exact: true }).first().click();
+        await page.locator('a[href$="/downloads/quorix-windows.exe"]').click();
+        const dialog = page.getByRole("dialog");
+        await dialog.getByText(text, { exact: false }).waitFor();
+        assert.equal(new URL(page.url()).pathname, "/");
+      } finally {
+        await page.close();
+      }
+    }
+  });
+
+  it("on a phone, the menu offers the language switch and the requisites give values the whole width", async () => {
+    const page = await openAs(false, "/requisites", PHONE);
+    try {
+      await page.getByRole("button", { name: "Меню" }).click();
+      await page.locator(".site-menu").getByRole("button", { name: "en", exact: true }).click();
+      await page.waitForFunction(() => document.documentElement.lang === "en");
+      const widths = await page.locator(".requisites dl").evaluate((list) => {
+        const full = list.getBoundingClientRect().width;
+        return [...list.querySelectorAll("dd")].map((dd) => dd.getBoundingClientRect().width / full);
+      });
+      assert.ok(widths.length > 5);
+      for (const share of widths) assert.ok(share > 0.9, `a value gets ${Math.round(share * 100)} % of the width`);
+    } finally {
+      await page.close();
+    }
+  });
+});

@@ -3,6 +3,7 @@
  * daily idea by e-mail. Both check the address locally first and map the service's refusals to
  * their own texts.
  */
+import { Check } from "lucide-preact";
 import { useState } from "preact/hooks";
 import { ApiError, api } from "../../lib/api.ts";
 import { isValidEmail } from "../../lib/email-rule.ts";
@@ -58,7 +59,10 @@ export function LeadForm() {
         <p class="section-sub">{t("leadSub")}</p>
         {fileHref ? (
           <div class="form-done">
-            <p class="status-ok">{"✓ " + t("leadSuccess")}</p>
+            <p class="status-ok">
+              <Check size={16} aria-hidden="true" />
+              {t("leadSuccess")}
+            </p>
             <a class="btn btn-primary" href={fileHref} download={LEAD_FILE_NAME}>
               {t("leadDownload")}
             </a>
@@ -133,7 +137,10 @@ export function IdeaMailForm() {
         <h2>{t("ideaTitle")}</h2>
         <p class="section-sub">{t("ideaSub")}</p>
         {sent ? (
-          <p class="status-ok">{"✓ " + t("ideaSent")}</p>
+          <p class="status-ok">
+            <Check size={16} aria-hidden="true" />
+            {t("ideaSent")}
+          </p>
         ) : (
           <form class="inline-form" onSubmit={submit} noValidate>
             <EmailInput value={email} onValue={setEmail} />

@@ -1,4 +1,5 @@
 import { useRef, useState } from "preact/hooks";
+import { X } from "lucide-preact";
 import { t, type DictKey } from "../../lib/i18n/index.ts";
 import { BodyPortal } from "../../components/dialog-frame.tsx";
 import { useDialogLayer } from "../../components/dialog-layer.ts";
@@ -26,8 +27,8 @@ function IdeaViewer(props: { src: string; alt: string; onClose: () => void }) {
         if (event.target === event.currentTarget) props.onClose();
       }}
     >
-      <button type="button" class="idea-viewer-x" aria-label={t("dialogClose")} onClick={props.onClose}>
-        ×
+      <button type="button" class="idea-viewer-x" aria-label={t("ideaClose")} title={t("ideaClose")} onClick={props.onClose}>
+        <X size={30} aria-hidden="true" />
       </button>
       <img src={props.src} alt={props.alt} />
     </div>

@@ -57,3 +57,20 @@ export function canInstallAtOnce(platform: Platform, userAgent: string, offerHel
   if (platform === "ios") return false;
   return !android && !apple;
 }
+
+/** Where the Windows installer is published. */
+export const WINDOWS_INSTALLER_PATH = "/downloads/quorix-windows.exe";
+
+/**
+ * Whether a release file is published: a HEAD request, so nothing is downloaded. A service that
+ * does not answer HEAD (405) is given the benefit of the doubt; a missing file (404) or no answer
+ * at all is "not published".
+ */
+export async function releasePublished(url: string): Promise<boolean> {
+  try {
+    const response = await fetch(url, { method: "HEAD", cache: "no-store" });
+    return response.ok || response.status === 405;
+  } catch {
+    return false;
+  }
+}

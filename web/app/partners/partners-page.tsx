@@ -1,4 +1,5 @@
 /** "/partners": the user's invite link, bonus balance and how the programme works. */
+import { Gift } from "lucide-preact";
 import { useEffect, useRef, useState } from "preact/hooks";
 import { api, getToken } from "../../lib/api.ts";
 import { t, type DictKey } from "../../lib/i18n/index.ts";
@@ -124,7 +125,8 @@ export function PartnersPage() {
           </div>
           {credits > 0 ? (
             <a class="btn btn-primary" href="/#pricing">
-              {"🎁 " + t("partnerSpend")}
+              <Gift size={18} aria-hidden="true" />
+              {t("partnerSpend")}
             </a>
           ) : null}
         </>
