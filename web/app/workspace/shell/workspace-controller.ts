@@ -106,6 +106,13 @@ export function createWorkspaceController(options: ControllerOptions): Workspace
       state.user.value = null;
       state.limits.value = null;
       state.tasks.value = [];
+      // Whoever signs in next starts on a clean screen, not on the last user's open tools.
+      state.openPanel.value = null;
+      state.editorFile.value = null;
+      state.openChatRequest.value = null;
+      state.zen.value = false;
+      state.diagnosisOpen.value = false;
+      for (const flag of Object.values(state.dialogs)) flag.value = false;
       sessionDataLoaded = false;
       if (options.desktop) state.session.value = "invalid";
       else options.navigate("/login");

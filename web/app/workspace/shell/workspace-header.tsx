@@ -2,7 +2,7 @@
  * The workspace's top bar: the sidebar toggle (desktop), the projects menu, and on the right the
  * map, the user's name, the plan chip, logout and the light/dark button.
  */
-import { ChevronDown, Folder, LogOut, Menu, Moon, Sun, TreeDeciduous } from "lucide-preact";
+import { ChevronDown, Folder, LogOut, Menu, Moon, Sun, Network } from "lucide-preact";
 import { t } from "../../../lib/i18n/index.ts";
 import { displayNameOf } from "../../../lib/display-name.ts";
 import { isDark, setTheme } from "../../../lib/theme.ts";
@@ -73,7 +73,7 @@ export function WorkspaceHeader(props: { controller: WorkspaceController }) {
           title={t("treeTitle")}
           onClick={() => props.controller.navigate("/map")}
         >
-          <TreeDeciduous size={18} aria-hidden />
+          <Network size={18} aria-hidden />
         </button>
         {name !== "" && <span class="ws-user-name">{name}</span>}
         <button
