@@ -2,6 +2,10 @@ import { defineTexts } from "./define.ts";
 
 /** Texts of the workspace's files area. */
 export const filesTexts = defineTexts({
-  ru: {},
-  en: {},
+  ru: {
+    filesUnsaved: "Есть несохранённые изменения",
+  },
+  en: {
+    filesUnsaved: "Unsaved changes",
+  },
 });
