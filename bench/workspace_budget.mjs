@@ -10,7 +10,7 @@
 // Usage: node bench/workspace_budget.mjs [runs]
 import { spawn } from "node:child_process";
 import { mkdir, mkdtemp, readFile, rm } from "node:fs/promises";
-import { tmpdir } from "node:os";
+import { loadavg, tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { createInterface } from "node:readline";
 import { gzipSync } from "node:zlib";
@@ -130,6 +130,8 @@ try {
   console.log(`workspace initial script: ${size.files} files, ${kb(size.raw)} raw, ${kb(size.gz)} gzipped (budget ${kb(SCRIPT_BUDGET_GZ)}: ${size.gz <= SCRIPT_BUDGET_GZ ? "within" : "OVER"})`);
 
   const token = await signIn(origin);
+  // Timings on a busy machine say more about the machine than about the page.
+  console.log(`load average while timing: ${loadavg().map((n) => n.toFixed(1)).join(" ")} on this machine's cores`);
   for (const desktop of [false, true]) {
     const samples = [];
     for (let i = 0; i < RUNS; i++) samples.push(await timeToReady(origin, token, desktop));
