@@ -1,0 +1,64 @@
+/**
+ * The "coming soon" tab's data: GET `/roadmap`, an object of category keys and item lists, and
+ * the labels the panel gives the categories and statuses it knows. Others are shown as they come.
+ */
+import { api } from "../../../../lib/api.ts";
+
+export interface RoadmapItem {
+  name: string;
+  desc: string;
+  status: string;
+}
+
+export interface RoadmapCategory {
+  key: string;
+  items: RoadmapItem[];
+}
+
+/** Category labels, Russian in both interface languages like the roadmap's own texts. */
+const CATEGORY_LABELS: Readonly<Record<string, string>> = {
+  ai_agents: "ИИ-агенты",
+  ui_ux: "UI/UX",
+  analytics_monetization: "Аналитика и монетизация",
+};
+
+export type StatusTone = "muted" | "warning" | "success" | "other";
+
+const STATUS_LABELS: Readonly<Record<string, { label: string; tone: StatusTone }>> = {
+  backlog: { label: "в планах", tone: "muted" },
+  in_progress: { label: "в работе", tone: "warning" },
+  done: { label: "готово", tone: "success" },
+};
+
+export function categoryLabel(key: string): string {
+  return Object.hasOwn(CATEGORY_LABELS, key) ? CATEGORY_LABELS[key]! : key;
+}
+
+export function statusLook(status: string): { label: string; tone: StatusTone } {
+  return Object.hasOwn(STATUS_LABELS, status) ? STATUS_LABELS[status]! : { label: status, tone: "other" };
+}
+
+const text = (value: unknown): string => (typeof value === "string" ? value : typeof value === "number" ? String(value) : "");
+
+/**
+ * The categories worth showing, in the answer's order: those whose value is a non-empty list.
+ * An answer that is not an object reads as an empty roadmap; items that are not objects are
+ * skipped.
+ */
+export function readRoadmap(answer: unknown): RoadmapCategory[] {
+  if (answer === null || typeof answer !== "object" || Array.isArray(answer)) return [];
+  const categories: RoadmapCategory[] = [];
+  for (const [key, value] of Object.entries(answer as Record<string, unknown>)) {
+    if (!Array.isArray(value)) continue;
+    const items = value
+      .filter((item): item is Record<string, unknown> => item !== null && typeof item === "object")
+      .map((item) => ({ name: text(item.name), desc: text(item.desc), status: text(item.status) }));
+    if (items.length > 0) categories.push({ key, items });
+  }
+  return categories;
+}
+
+/** Asks for the roadmap; raises on failure so the caller can keep what it showed. */
+export async function fetchRoadmap(): Promise<RoadmapCategory[]> {
+  return readRoadmap(await api.get<unknown>("/roadmap"));
+}
