@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <future>
 #include <string_view>
 #include <utility>
@@ -12,6 +13,7 @@ namespace {
 
 // The label the shell gives its main window (see gtk_shell.cpp).
 constexpr std::string_view kMainWindowLabel = "main";
+constexpr int kCommandWidth = 560;
 constexpr int kCommandMaxHeight = 320;
 
 struct PendingConsent {
@@ -51,17 +53,47 @@ GtkWidget* wrapped_label(const std::string& text, bool monospace)
     gtk_label_set_xalign(GTK_LABEL(label), 0);
     gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
     gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
-    gtk_label_set_max_width_chars(GTK_LABEL(label), 80);
+    gtk_label_set_max_width_chars(GTK_LABEL(label), 70);
     gtk_label_set_selectable(GTK_LABEL(label), TRUE);
     // A selectable label takes the focus first and selects itself; the focus belongs on Deny.
     gtk_widget_set_can_focus(label, FALSE);
-    if (monospace) {
-        PangoAttrList* attributes = pango_attr_list_new();
+    PangoAttrList* attributes = pango_attr_list_new();
+    // Pango adds a hyphen where it breaks inside a word; in a command or a path that would be a
+    // character that is not there.
+    pango_attr_list_insert(attributes, pango_attr_insert_hyphens_new(FALSE));
+    if (monospace)
         pango_attr_list_insert(attributes, pango_attr_family_new("monospace"));
-        gtk_label_set_attributes(GTK_LABEL(label), attributes);
-        pango_attr_list_unref(attributes);
-    }
+    gtk_label_set_attributes(GTK_LABEL(label), attributes);
+    pango_attr_list_unref(attributes);
     return label;
+}
+
+// The command: a wrapping label of a fixed width in a scroller. GTK 3's scroller does not ask a
+// wrapping label for its height at the scroller's width, and would cut a long command off
+// unseen; so the height is measured here and the scroller made that tall, up to a limit past
+// which it scrolls. (A text view measures itself, but GTK 3 cannot stop it adding hyphens.)
+GtkWidget* command_box(const std::string& command)
+{
+    GtkWidget* label = wrapped_label(command, true);
+    gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_CHAR);
+    gtk_label_set_max_width_chars(GTK_LABEL(label), -1);
+    gtk_widget_set_size_request(label, kCommandWidth, -1);
+    gtk_widget_set_valign(label, GTK_ALIGN_START);
+
+    PangoLayout* layout = gtk_widget_create_pango_layout(label, command.c_str());
+    pango_layout_set_attributes(layout, gtk_label_get_attributes(GTK_LABEL(label)));
+    pango_layout_set_width(layout, kCommandWidth * PANGO_SCALE);
+    pango_layout_set_wrap(layout, PANGO_WRAP_CHAR);
+    int width = 0, height = 0;
+    pango_layout_get_pixel_size(layout, &width, &height);
+    g_object_unref(layout);
+
+    GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+    gtk_scrolled_window_set_min_content_width(GTK_SCROLLED_WINDOW(scroller), kCommandWidth);
+    gtk_scrolled_window_set_min_content_height(GTK_SCROLLED_WINDOW(scroller), std::min(height + 4, kCommandMaxHeight));
+    gtk_container_add(GTK_CONTAINER(scroller), label);
+    return scroller;
 }
 
 void on_response(GtkDialog* dialog, gint response, gpointer data)
@@ -111,11 +143,7 @@ gboolean show_dialog(gpointer data)
     gtk_container_set_border_width(GTK_CONTAINER(content), 16);
     gtk_box_set_spacing(GTK_BOX(content), 8);
     gtk_box_pack_start(GTK_BOX(content), wrapped_label(prompt.question, false), FALSE, FALSE, 0);
-    GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
-    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
-    gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(scroller), TRUE);
-    gtk_scrolled_window_set_max_content_height(GTK_SCROLLED_WINDOW(scroller), kCommandMaxHeight);
-    gtk_container_add(GTK_CONTAINER(scroller), wrapped_label(prompt.command, true));
+    GtkWidget* scroller = command_box(prompt.command);
     gtk_box_pack_start(GTK_BOX(content), scroller, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(content), wrapped_label(prompt.folder_label, false), FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(content), wrapped_label(prompt.folder, true), FALSE, FALSE, 0);
