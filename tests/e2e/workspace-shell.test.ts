@@ -112,6 +112,25 @@ describe("workspace on the desktop", () => {
     await page.close();
   });
 
+  it("holds the overlay in its projects phase while the list loads, then fades it out", async () => {
+    const token = await service.signIn(freshEmail());
+    const page = await newPage({ desktop: true, storage: { quorix_token: token, quorix_onboarded: "true" } });
+    let release!: () => void;
+    const released = new Promise<void>((resolve) => (release = resolve));
+    await page.route("**/api/projects", async (route) => {
+      await released;
+      await route.continue();
+    });
+    await page.goto(service.url + "/workspace/");
+    await page.locator(".splash[data-phase='projects']").waitFor(WAIT);
+    assert.equal(await page.locator(".splash-bar-fill").evaluate((el) => (el as HTMLElement).style.width), "55%");
+    assert.equal(await page.locator(".splash-phase").innerText(), "Загружаем проекты…");
+    release();
+    await page.locator(".splash").waitFor({ state: "detached", ...WAIT });
+    await page.locator(".ws-sidebar").waitFor(WAIT);
+    await page.close();
+  });
+
   it("signs in by device approved elsewhere, greets once, and logs out back to the panel without a reload", async () => {
     const token = await service.signIn(freshEmail());
     const page = await newPage({ desktop: true });
