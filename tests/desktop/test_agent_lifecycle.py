@@ -1,5 +1,6 @@
-"""The local agent never outlives the host when the host ends normally: by its last window
-closing, or by a polite termination signal."""
+"""The local agent never outlives the host: not when its last window closes, not on a polite
+termination signal, and not when the host is killed outright (the agent then sees its standard
+input end)."""
 
 import os
 import signal
@@ -54,6 +55,11 @@ class AgentLifecycle(unittest.TestCase):
         self.assertEqual(len(children), 1, "the driver started one host")
         return int(children[0])
 
+    def agent_pid(self, host):
+        found = subprocess.run(["pgrep", "-P", str(host), "-f", "agent.py"], capture_output=True, text=True).stdout.split()
+        self.assertEqual(len(found), 1, "the host started one agent")
+        return int(found[0])
+
     def test_closing_the_main_window_stops_the_agent(self):
         port = self.start_agent()
         windows = wait_for(self.display.windows, 10)
@@ -68,6 +74,15 @@ class AgentLifecycle(unittest.TestCase):
         os.kill(pid, signal.SIGTERM)
         self.assertTrue(wait_for(lambda: not process_alive(pid), 10), "the host ended")
         self.assertTrue(wait_for(lambda: not port_open(port), 10), "the agent stopped with the host")
+
+    def test_a_killed_host_leaves_no_agent_after_two_seconds(self):
+        port = self.start_agent()
+        host = self.host_pid()
+        agent = self.agent_pid(host)
+        os.kill(host, signal.SIGKILL)
+        self.assertTrue(wait_for(lambda: not process_alive(host), 10), "the host ended")
+        self.assertTrue(wait_for(lambda: not process_alive(agent), 2.0), "the agent ended within 2 s of the host")
+        self.assertFalse(port_open(port), "nothing listens with the agent's key any more")
 
 
 if __name__ == "__main__":
