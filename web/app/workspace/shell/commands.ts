@@ -5,6 +5,7 @@
 import { SERVICE_ORIGIN, isDesktop } from "../../../lib/api.ts";
 import { openExternal } from "../../../lib/agent.ts";
 import type { DictKey } from "../../../lib/i18n/index.ts";
+import { snippetsRequest, snippetsShown } from "./snippets-link.ts";
 import { pendingTerminalCommand, terminalPrint, terminalSend } from "./terminal-link.ts";
 import { openPanel, type WorkspaceState } from "./workspace-state.ts";
 
@@ -75,6 +76,10 @@ export function createCommandCallback(state: WorkspaceState, actions: ShellActio
     zen: () => toggleZen(state),
     new: () => {
       state.dialogs.newProject.value = true;
+    },
+    // The editor has put its request (text, language, insert action) into snippets-link first.
+    snippets: () => {
+      if (snippetsRequest.peek()) snippetsShown.value = true;
     },
   };
   return (nameOrLine: string, argument?: string): void => {

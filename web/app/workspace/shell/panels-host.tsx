@@ -3,6 +3,7 @@
  * on first opening (see `panel-loader.tsx`); the new-project dialog and the limits dialog are
  * small and ship with the page.
  */
+import type { ComponentType } from "preact";
 import { useMemo } from "preact/hooks";
 import { t, type DictKey } from "../../../lib/i18n/index.ts";
 import { isDark } from "../../../lib/theme.ts";
@@ -12,9 +13,10 @@ import { currentChatTaskId } from "../chat/index.ts";
 import { DiagnosisPanel } from "./diagnosis-panel.tsx";
 import { createCommandCallback, paletteEntries } from "./commands.ts";
 import { chatFolders } from "./main-area.tsx";
-import { LazyPanel, LazyComponent } from "./panel-loader.tsx";
+import { LazyPanel, LazyComponent, loadPanel } from "./panel-loader.tsx";
 import type { PanelProps } from "./panel-props.ts";
 import { pendingTerminalCommand } from "./terminal-link.ts";
+import { clearSnippets, snippetsRequest, snippetsShown } from "./snippets-link.ts";
 import type { WorkspaceController } from "./workspace-controller.ts";
 import { closePanel, openPanel, type DialogName, type PanelName } from "./workspace-state.ts";
 
@@ -35,6 +37,16 @@ const LAZY_DIALOGS: readonly (readonly [DialogName, string, DictKey])[] = [
   ["integrations", "integrations", "integrationsTitle"],
   ["archive", "archive", "archiveTitle"],
 ];
+
+// The snippets dialog takes the editor's request, not the shell's panel props.
+interface SnippetsDialogProps {
+  mode: "save" | "list";
+  text: string;
+  language: string;
+  onClose: () => void;
+  onInsert: (content: string) => void;
+}
+const loadSnippetsDialog = () => loadPanel("snippets") as unknown as Promise<ComponentType<SnippetsDialogProps> | null>;
 
 // The plan dialog brings the price list and payment code; most sessions never open it.
 const loadLimitsDialog = () => import("../../../components/limits-dialog.tsx").then((m) => m.LimitsDialog);
@@ -98,6 +110,19 @@ export function PanelsHost(props: { controller: WorkspaceController; replayWelco
         state.dialogs[name].value ? (
           <LazyPanel key={name} folder={folder} title={t(title)} panelProps={base(closeDialog(name))} />
         ) : null,
+      )}
+      {snippetsShown.value && snippetsRequest.value && (
+        <LazyComponent
+          load={loadSnippetsDialog}
+          title={t("cmdSnippets")}
+          props={{
+            mode: snippetsRequest.value.mode,
+            text: snippetsRequest.value.text,
+            language: snippetsRequest.value.language,
+            onClose: clearSnippets,
+            onInsert: snippetsRequest.value.insert,
+          }}
+        />
       )}
       {state.dialogs.newProject.value && (
         <NewProjectDialog

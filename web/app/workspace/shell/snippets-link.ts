@@ -1,8 +1,9 @@
 /**
  * The meeting point of the editor panel and the snippets dialog. The editor puts its request
- * here (the mode, the text to save, the language and how to insert a snippet) and then asks the
- * shell for the "snippets" command; the dialog reads the request and sets it back to null when
- * it closes. The editor clears it when it closes itself, since the insert action belongs to it.
+ * here (the mode, the text to save, the language and how to insert a snippet: a command's text
+ * argument cannot carry a function) and then runs the shell's "snippets" command, which shows the
+ * dialog. Closing the dialog clears the request; so does closing the editor, since the insert
+ * action belongs to it.
  */
 import { signal } from "@preact/signals";
 
@@ -17,3 +18,11 @@ export interface SnippetsRequest {
 }
 
 export const snippetsRequest = signal<SnippetsRequest | null>(null);
+/** Set by the "snippets" command: the dialog shows while this is on and a request is present. */
+export const snippetsShown = signal(false);
+
+/** Closes the dialog and forgets the request. */
+export function clearSnippets(): void {
+  snippetsShown.value = false;
+  snippetsRequest.value = null;
+}

@@ -9,7 +9,7 @@ import { isDesktop } from "../../../../lib/api.ts";
 import { t } from "../../../../lib/i18n/index.ts";
 import { PanelModal } from "../../../../components/panel-modal.tsx";
 import type { PanelProps } from "../../shell/panel-props.ts";
-import { snippetsRequest } from "../../shell/snippets-link.ts";
+import { clearSnippets, snippetsRequest, snippetsShown } from "../../shell/snippets-link.ts";
 import type { CodeEditor } from "./code-editor.ts";
 import { EditorPane } from "./editor-pane.tsx";
 import { localFileSource, serviceFileSource } from "./file-source.ts";
@@ -43,7 +43,7 @@ export function FilesPanel(props: FilesPanelProps) {
   const quickOpen = useMemo(() => signal(false), []);
   // While quick open or the snippets dialog is up, the panel's own close actions wait for it.
   const close = () => {
-    if (quickOpen.peek() || snippetsRequest.peek() !== null) return;
+    if (quickOpen.peek() || snippetsShown.peek()) return;
     props.onClose();
   };
   return (
@@ -127,7 +127,7 @@ function FilesView(props: FilesPanelProps & { quickOpen: { value: boolean } }) {
     return () => {
       window.removeEventListener("keydown", onKey);
       // The dialog's insert action belongs to this editor; it goes with the panel.
-      snippetsRequest.value = null;
+      clearSnippets();
     };
   }, []);
 
