@@ -29,7 +29,8 @@ export function forgetOnboarding(): void {
 const CARDS: readonly (readonly [typeof MessageSquare, DictKey, DictKey])[] = [
   [MessageSquare, "welcomeCard1Title", "welcomeCard1Desc"],
   [Zap, "welcomeCard2Title", "welcomeCard2Desc"],
-  [Search, "welcomeCard3Title", "welcomeCard3Desc"],
+  // Our own wording: the shared text names the mode by an emoji, which many desktops cannot draw.
+  [Search, "welcomeCard3Title", "wsWelcomeCard3Desc"],
 ];
 
 export function WelcomeScreen(props: { user: NamedUser | null; onDone: () => void }) {
