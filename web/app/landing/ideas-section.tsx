@@ -1,14 +1,19 @@
 import { useRef, useState } from "preact/hooks";
 import { X } from "lucide-preact";
-import { t, type DictKey } from "../../lib/i18n/index.ts";
+import { locale, t, type DictKey } from "../../lib/i18n/index.ts";
 import { BodyPortal } from "../../components/dialog-frame.tsx";
 import { useDialogLayer } from "../../components/dialog-layer.ts";
 
-const IDEAS: readonly { src: string; title: DictKey; text: DictKey }[] = [
-  { src: "/images/ideas/10-ideas-quorix.png", title: "ideas1Title", text: "ideas1Desc" },
-  { src: "/images/ideas/5-startup-ideas.png", title: "ideas2Title", text: "ideas2Desc" },
-  { src: "/images/ideas/5-creative-business.png", title: "ideas3Title", text: "ideas3Desc" },
+const IDEAS: readonly { file: string; title: DictKey; text: DictKey }[] = [
+  { file: "10-ideas-quorix.png", title: "ideas1Title", text: "ideas1Desc" },
+  { file: "5-startup-ideas.png", title: "ideas2Title", text: "ideas2Desc" },
+  { file: "5-creative-business.png", title: "ideas3Title", text: "ideas3Desc" },
 ];
+
+/** The picture in the page's language: the Russian set lives in its own folder. */
+export function ideaPicture(file: string): string {
+  return (locale.value === "en" ? "/images/ideas/" : "/images/ideas/ru/") + file;
+}
 
 /** The picture full-screen over a blurred page; ×, Escape or a click beside it closes. */
 function IdeaViewer(props: { src: string; alt: string; onClose: () => void }) {
@@ -44,9 +49,9 @@ export function IdeasSection() {
       <p class="section-sub">{t("ideasSub")}</p>
       <div class="idea-grid">
         {IDEAS.map((idea) => (
-          <div class="idea-card" key={idea.src} onClick={() => setOpen(idea)}>
+          <div class="idea-card" key={idea.file} onClick={() => setOpen(idea)}>
             <div class="idea-frame">
-              <img src={idea.src} alt={t(idea.title)} width={800} height={1000} loading="lazy" decoding="async" />
+              <img src={ideaPicture(idea.file)} alt={t(idea.title)} width={800} height={1000} loading="lazy" decoding="async" />
             </div>
             <h3>{t(idea.title)}</h3>
             <p>{t(idea.text)}</p>
@@ -63,7 +68,7 @@ export function IdeasSection() {
           </div>
         ))}
       </div>
-      {open ? <IdeaViewer src={open.src} alt={t(open.title)} onClose={() => setOpen(null)} /> : null}
+      {open ? <IdeaViewer src={ideaPicture(open.file)} alt={t(open.title)} onClose={() => setOpen(null)} /> : null}
     </section>
   );
 }

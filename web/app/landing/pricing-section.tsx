@@ -25,7 +25,11 @@ export interface LandingPlan {
 
 const NBSP = "\u00a0";
 
+/** The purchase question; the Russian wording is fixed, the English page asks the same in English. */
 export function purchaseQuestion(email: string): string {
+  if (locale.value === "en") {
+    return `The payment will be credited to the account ${email}. If this is not the account you work in, pay for the plan from the Quorix app`;
+  }
   return `Оплата зачислится на аккаунт ${email}. Если это не тот аккаунт, в котором ты работаешь, оплати тариф из приложения Quorix`;
 }
 
