@@ -8,6 +8,7 @@ import { mkdtemp, readFile, rm, stat } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { extname, join, normalize, resolve } from "node:path";
 import { chromium, type Route } from "playwright-core";
+import { cpus, loadavg } from "node:os";
 import { option } from "./bench-options.ts";
 import { bigSnapshot } from "../web/app/map/layout.testing.ts";
 
@@ -107,7 +108,7 @@ async function measure(): Promise<Run> {
 
 const at = (sorted: number[], share: number) => sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * share))] ?? 0;
 async function main(): Promise<void> {
-  console.log(`map first drawing, 20 000-file snapshot, ${RUNS} cold runs (frame budget ${FRAME_BUDGET_MS.toFixed(1)} ms)`);
+  console.log(`map first drawing, 20 000-file snapshot, ${RUNS} cold runs (frame budget ${FRAME_BUDGET_MS.toFixed(1)} ms); load average ${loadavg()[0]!.toFixed(1)} on ${cpus().length} cores`);
   for (let run = 1; run <= RUNS; run++) {
     const { drawnMs, frames, longTasks, busy } = await measure();
     const sorted = [...frames].sort((a, b) => a - b);

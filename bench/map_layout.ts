@@ -2,6 +2,7 @@
 // Time to lay out the project map for a 20 000-file snapshot, in both modes. Budget: 5 ms for
 // the architecture layout (printed next to the figures, never asserted).
 // Usage: npx tsx bench/map_layout.ts [--files 20000] [--runs 200]
+import { cpus, loadavg } from "node:os";
 import { option } from "./bench-options.ts";
 import { computeLayout } from "../web/app/map/layout.ts";
 import { bigSnapshot } from "../web/app/map/layout.testing.ts";
@@ -27,7 +28,7 @@ function timings(mode: "arch" | "history"): { sorted: number[]; cpu: number } {
 }
 
 const at = (sorted: number[], share: number) => sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * share))]!;
-console.log(`map layout of a ${FILES}-file snapshot, ${RUNS} runs after warm-up`);
+console.log(`map layout of a ${FILES}-file snapshot, ${RUNS} runs after warm-up; load average ${loadavg()[0]!.toFixed(1)} on ${cpus().length} cores`);
 for (const mode of ["arch", "history"] as const) {
   const { sorted, cpu } = timings(mode);
   const layout = computeLayout(snapshot, mode);
