@@ -4,7 +4,8 @@
  *    per update with the DOM patch (median, p95, total), for our renderer (block-memoised
  *    markdown-it to Preact) and, in the same page and run, react-markdown + remark-gfm re-rendering
  *    the whole text as a React app does; "+layout" adds the forced reflow after each patch;
- *  - first draw of a 200-message history through the message list.
+ *  - first draw of a 200-message history through the message list (its newest entries; the older
+ *    ones follow in steps), and the time until every entry is drawn.
  * Budgets: p95 ≤ 4 ms per update, ≥ 20× faster than react-markdown at p95; history ≤ 50 ms.
  *
  * react-markdown, remark-gfm, react and react-dom are installed only for this benchmark, into a
@@ -145,23 +146,37 @@ async function main() {
 
     const history = Array.from({ length: HISTORY }, (_, i) => DEMO_MESSAGES[i % DEMO_MESSAGES.length]!);
     const firstDraws: number[] = [];
+    const allDrawn: number[] = [];
     for (let run = 0; run < RUNS; run++) {
       const fresh = await browser.context.newPage();
       await fresh.setViewportSize({ width: 1440, height: 900 });
+      await fresh.addInitScript("window.__name = (f) => f");
       await fresh.goto(server.url + "/");
       await fresh.waitForFunction(() => typeof window.renderMessages === "function");
-      firstDraws.push(
-        await fresh.evaluate((messages) => {
-          const start = performance.now();
-          window.renderMessages(messages as never);
-          void document.getElementById("list")!.offsetHeight;
-          return performance.now() - start;
-        }, history),
+      const [first, all] = await fresh.evaluate(
+        (messages) =>
+          new Promise<[number, number]>((done) => {
+            const start = performance.now();
+            window.renderMessages(messages as never);
+            void document.getElementById("list")!.offsetHeight;
+            const first = performance.now() - start;
+            // Older entries follow in steps after the first draw; wait until every one is there.
+            const check = () => {
+              if (document.querySelectorAll("#list .rd-item").length >= messages.length) done([first, performance.now() - start]);
+              else setTimeout(check, 0);
+            };
+            check();
+          }),
+        history,
       );
+      firstDraws.push(first);
+      allDrawn.push(all);
       await fresh.close();
     }
     const h = stats(firstDraws);
+    const a = stats(allDrawn);
     console.log(`${HISTORY}-message history, first draw with layout: median ${h.median.toFixed(1)} ms, worst ${Math.max(...firstDraws).toFixed(1)} ms over ${RUNS} fresh pages (budget: 50 ms)`);
+    console.log(`  every entry drawn (older ones follow in steps): median ${a.median.toFixed(1)} ms, worst ${Math.max(...allDrawn).toFixed(1)} ms`);
   } finally {
     await browser.close();
     await server.close();

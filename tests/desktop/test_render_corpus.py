@@ -105,6 +105,11 @@ const messages = payloads.flatMap((p) => [
   { role: "assistant", content: "", toolItems: [{ icon: "$", label: p.label, head: p.label, body: p.markdown, color: "accent-cyan" }] },
 ]);
 window.renderMessages(messages);
+return messages.length;
+"""
+
+# A long history is drawn from its end in steps; every entry must be there before the checks.
+OPEN_ALL = """
 document.querySelectorAll("#list details").forEach((d) => { d.open = true; });
 return document.querySelectorAll("#list .rd-message").length;
 """
@@ -163,7 +168,9 @@ class RenderCorpusInHost(unittest.TestCase):
         self.open_page()
         corpus = load_corpus(self.outside.url)
         self.assertGreaterEqual(len(corpus), 300)
-        self.assertEqual(self.driver.execute(DRAW, corpus), len(corpus) * 2)
+        count = self.driver.execute(DRAW, corpus)
+        self.assertTrue(wait_for(lambda: self.driver.execute("return document.querySelectorAll('#list .rd-item').length") == count, 60))
+        self.assertEqual(self.driver.execute(OPEN_ALL), len(corpus) * 2)
         self.driver.execute_async(SETTLE)
         seen = self.driver.execute("return window.__seen")
         self.assertEqual(seen["scripts"], [])

@@ -115,6 +115,8 @@ describe("rendering the injection corpus in Chromium", () => {
       { role: "assistant", content: "", toolItems: [{ icon: "$", label: p.label, head: p.label, body: p.markdown, color: "accent-cyan" }] },
     ]);
     await page.evaluate((all) => window.renderMessages(all as never), messages);
+    // A long history is drawn from its end in steps; wait until every payload is on the page.
+    await page.waitForFunction((count) => document.querySelectorAll("#list .rd-item").length === count, messages.length);
     // Open every card so that their bodies are laid out and any deferred loading would start.
     await page.evaluate(() => document.querySelectorAll("#list details").forEach((d) => ((d as HTMLDetailsElement).open = true)));
     // Give anything scheduled (timers, lazy loads, meta refresh) a frame and a network round to act.

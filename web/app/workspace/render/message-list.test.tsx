@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { cleanup, fireEvent, render } from "@testing-library/preact";
+import { cleanup, fireEvent, render, waitFor } from "@testing-library/preact";
 import type { ChatMessage } from "../chat/types.ts";
-import { MessageList } from "./message-list.tsx";
+import { FIRST_DRAW_ENTRIES, MessageList } from "./message-list.tsx";
 import type { MessageListProps } from "./message-list-props.ts";
 
 afterEach(cleanup);
@@ -45,5 +45,23 @@ describe("message list", () => {
     const view = render(<MessageList messages={messages} {...noop} busy={false} />);
     view.rerender(<MessageList messages={messages} {...noop} busy={true} />);
     expect(view.container.querySelector<HTMLButtonElement>(".rd-option")!.disabled).toBe(true);
+  });
+
+  it("draws a long history from its end first, then the older entries, in order", async () => {
+    const history: ChatMessage[] = Array.from({ length: 150 }, (_, i) => ({ role: "system", content: "entry " + i }));
+    const root = render(<MessageList messages={history} {...noop} />).container;
+    const texts = () => [...root.querySelectorAll(".rd-plain")].map((el) => el.textContent);
+    expect(texts()).toHaveLength(FIRST_DRAW_ENTRIES);
+    expect(texts()[0]).toBe("entry " + (150 - FIRST_DRAW_ENTRIES));
+    await waitFor(() => expect(texts()).toHaveLength(150));
+    expect(texts()).toEqual(history.map((m) => m.content));
+  });
+
+  it("keeps every entry of a shown list when old ones are trimmed and new ones arrive", () => {
+    const history: ChatMessage[] = Array.from({ length: 10 }, (_, i) => ({ role: "system", content: "entry " + i }));
+    const view = render(<MessageList messages={history} {...noop} />);
+    const trimmed = [...history.slice(5), ...Array.from({ length: 60 }, (_, i) => ({ role: "system" as const, content: "new " + i }))];
+    view.rerender(<MessageList messages={trimmed} {...noop} />);
+    expect(view.container.querySelectorAll(".rd-plain")).toHaveLength(65);
   });
 });

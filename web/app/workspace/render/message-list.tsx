@@ -14,6 +14,10 @@ import { afterMessages, afterScroll, INITIAL_FOLLOW, type FollowState } from "./
 import { MessageView, type MessageViewProps } from "./message-view.tsx";
 import "./render.css";
 
+/** A long history first draws its newest entries (what the user sees), then the older ones in steps. */
+export const FIRST_DRAW_ENTRIES = 40;
+const REVEAL_STEP_ENTRIES = 60;
+
 /**
  * One list entry, redrawn only when its message or the busy flag changes: the chat replaces the
  * list on every streamed step, and the messages before the streamed one stay as they were.
@@ -58,6 +62,22 @@ export function MessageList(props: MessageListProps) {
 
   const stored = messages.filter((message) => !message.streaming);
   const streamed = messages.filter((message) => message.streaming);
+
+  // A history that arrives in an empty list is drawn from its end. Only then: when old entries
+  // are trimmed from a shown list, a reader scrolled up must not see them vanish and come back.
+  const reveal = useRef({ shown: 0, start: 0 });
+  if (reveal.current.shown === 0 && stored.length > 0) reveal.current.start = Math.max(0, stored.length - FIRST_DRAW_ENTRIES);
+  reveal.current.shown = stored.length;
+  const [, revealStep] = useState(0);
+  useEffect(() => {
+    if (reveal.current.start === 0) return;
+    const timer = setTimeout(() => {
+      reveal.current.start = Math.max(0, reveal.current.start - REVEAL_STEP_ENTRIES);
+      revealStep((step) => step + 1);
+    }, 0);
+    return () => clearTimeout(timer);
+  });
+  const start = Math.min(reveal.current.start, stored.length);
 
   const jumpToEnd = (behavior: ScrollBehavior) => {
     const element = scroller.current;
@@ -139,7 +159,7 @@ export function MessageList(props: MessageListProps) {
             <div class="rd-card rd-greeting">{t("desktopGreeting")}</div>
           ) : (
             <>
-              {stored.map(renderMessage)}
+              {stored.slice(start).map((message, index) => renderMessage(message, start + index))}
               {footer}
               {streamed.map((message, index) => renderMessage(message, stored.length + index))}
             </>
