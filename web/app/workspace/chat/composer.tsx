@@ -9,6 +9,7 @@ import { ToggleSwitch } from "../../../components/toggle-switch.tsx";
 import { t } from "../../../lib/i18n/index.ts";
 import type { ChatStore } from "./chat-store.ts";
 import { isPastedBlock, lineCount } from "./router.ts";
+import { ModelPicker } from "../panels/models/model-picker.tsx";
 
 export const INPUT_MAX_HEIGHT_PX = 200;
 export const PREVIEW_CHARS = 3000;
@@ -130,6 +131,7 @@ export function Composer(props: { store: ChatStore }) {
         )}
       </div>
       <div class="chat-lower-row">
+        <ModelPicker />
         {busy && <Spinner />}
         {store.uploading.value && <span class="chat-muted">{t("uploading")}</span>}
         <span class="chat-spacer" />

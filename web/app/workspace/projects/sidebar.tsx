@@ -24,6 +24,9 @@ import { ITEM_MENU_WIDTH, itemMenuPosition } from "./item-menu.ts";
 import type { ProjectItem } from "./projects-store.ts";
 import { archiveItem, deleteItem, renameItem, type SidebarItem } from "./sidebar-actions.ts";
 import { ChatStatusIcon } from "./status-icon.tsx";
+import { BulkDeleteButton } from "../panels/bulk-delete/bulk-delete-button.tsx";
+import { ExportChatMenuItem } from "../panels/export/export-menu-item.tsx";
+import { SidebarSearch } from "../panels/search/sidebar-search.tsx";
 
 interface OpenMenu {
   item: SidebarItem;
@@ -101,6 +104,7 @@ function ItemMenu(props: {
       <button type="button" role="menuitem" onClick={props.onRename}>
         <Pencil size={14} aria-hidden /> {t("renameProject")}
       </button>
+      {props.menu.item.kind === "chat" && <ExportChatMenuItem chatId={props.menu.item.id} onDone={props.onClose} />}
       <button type="button" role="menuitem" onClick={props.onArchive}>
         <Archive size={14} aria-hidden /> {t("toArchive")}
       </button>
@@ -233,6 +237,7 @@ export function Sidebar(props: { controller: WorkspaceController }) {
           <CheckSquare size={14} aria-hidden /> {selecting ? t("selectDone") : t("selectBtn")}
         </button>
       </div>
+      <SidebarSearch activeChatId={activeChat} onOpenChat={openChat}>
       <h2 class="ws-side-heading">{t("sidebarProjects")}</h2>
       <div class="ws-side-scroll">
         {list.length === 0 && <p class="ws-muted ws-side-empty">{t("noProjects")}</p>}
@@ -281,6 +286,19 @@ export function Sidebar(props: { controller: WorkspaceController }) {
           </>
         )}
       </div>
+      </SidebarSearch>
+      {selecting && (
+        <BulkDeleteButton
+          selected={selected}
+          projects={list}
+          chats={tasks}
+          onDeleted={() => {
+            setSelected(new Set());
+            setSelecting(false);
+            controller.changed();
+          }}
+        />
+      )}
       {menu && (
         <ItemMenu
           menu={menu}

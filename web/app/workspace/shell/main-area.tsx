@@ -6,6 +6,7 @@ import { useMemo } from "preact/hooks";
 import { isAbsolutePath } from "../../../lib/agent.ts";
 import { t } from "../../../lib/i18n/index.ts";
 import { ChatArea, type ChatShellInputs } from "../chat/index.ts";
+import { LimitsDock } from "../panels/limits/limits-dock.tsx";
 import { createCommandCallback, openFileInEditor, printLocalOutput } from "./commands.ts";
 import type { WorkspaceController } from "./workspace-controller.ts";
 
@@ -37,6 +38,7 @@ export function MainArea(props: { controller: WorkspaceController }) {
   return (
     <main class="ws-main" aria-label={t("wsMainArea")}>
       <ChatArea {...inputs} />
+      <LimitsDock onOpenFull={() => (state.dialogs.limits.value = true)} />
     </main>
   );
 }
