@@ -72,6 +72,8 @@ GtkWidget* wrapped_label(const std::string& text, bool monospace)
 // wrapping label for its height at the scroller's width, and would cut a long command off
 // unseen; so the height is measured here and the scroller made that tall, up to a limit past
 // which it scrolls. (A text view measures itself, but GTK 3 cannot stop it adding hyphens.)
+// GTK 3 quirk: GTK 4 measures wrapped labels in scrollers and its text tags take
+// "insert-hyphens"; this measuring goes when the host moves to GTK 4.
 GtkWidget* command_box(const std::string& command)
 {
     GtkWidget* label = wrapped_label(command, true);

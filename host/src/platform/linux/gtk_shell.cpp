@@ -115,7 +115,7 @@ public:
 
     void emit(std::string_view event, const Json& payload) override
     {
-        post([this, event = std::string(event), payload_text = payload.dump()] {
+        post([this, event = std::string(event), payload_text = payload.dump(-1, ' ', false, Json::error_handler_t::replace)] {
             for (auto& [label, window] : m_windows) {
                 ++m_events_in_flight;
                 window.bridge->emit(event, payload_text, [this] { --m_events_in_flight; });

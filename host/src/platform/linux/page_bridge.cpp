@@ -31,7 +31,9 @@ gboolean deliver_reply(gpointer data)
 {
     std::unique_ptr<PendingReply> pending(static_cast<PendingReply*>(data));
     if (pending->result) {
-        auto text = pending->result->dump();
+        // Replacing bytes that are not UTF-8 rather than throwing: this runs on the main loop,
+        // where an exception would end the application.
+        auto text = pending->result->dump(-1, ' ', false, Json::error_handler_t::replace);
         auto* value = jsc_value_new_string(pending->context, text.c_str());
         webkit_script_message_reply_return_value(pending->reply, value);
         g_object_unref(value);
