@@ -14,6 +14,7 @@
  */
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, writeFileSync } from "node:fs";
+import { loadavg } from "node:os";
 import { join } from "node:path";
 import { build } from "esbuild";
 import { option } from "./bench-options.ts";
@@ -97,6 +98,7 @@ async function main() {
     await tab.goto(server.url + "/");
     await tab.waitForFunction(() => typeof window.renderMarkdown === "function" && typeof window.renderReact === "function");
     const text = sampleMarkdown(CHARS).slice(0, CHARS);
+    console.log(`load average when started: ${loadavg().map((x) => x.toFixed(1)).join(" ")} (2 cores shared; high load inflates every figure)`);
     console.log(`streamed reply: ${text.length} characters in ${STEP}-character steps (${Math.ceil(text.length / STEP)} updates)`);
 
     const figures = await tab.evaluate(

@@ -143,4 +143,15 @@ describe("message forms", () => {
     expect(root.querySelector(".rd-pasted summary")!.textContent).toContain("13 строк \u00B7 51 B");
     expect(root.querySelector(".rd-link-btn")).toBeNull();
   });
+
+  it.each([
+    { content: "\u2705 Задача выполнена", icon: true, text: "Задача выполнена" },
+    { content: "\u{1F680}\uFE0F Задача запущена", icon: true, text: "Задача запущена" },
+    { content: "\u2713 Готово", icon: false, text: "\u2713 Готово" },
+    { content: "Итог: \u2705", icon: false, text: "Итог: \u2705" },
+  ])("draws the leading status symbol of '$content' as an icon when it is an emoji", ({ content, icon, text }) => {
+    const plain = show({ role: "system", content }).root.querySelector(".rd-plain")!;
+    expect(!!plain.querySelector("svg")).toBe(icon);
+    expect(plain.textContent).toBe(text);
+  });
 });

@@ -15,6 +15,7 @@ import { PatchView } from "./patch-view.tsx";
 import { PendingDecision } from "./pending-decision.tsx";
 import { MetaLine } from "./meta-line.tsx";
 import { CopyControl } from "./copy-control.tsx";
+import { StatusText } from "./status-symbol.tsx";
 
 /** Replies at least this long get a copy control under them. */
 export const COPY_MESSAGE_MIN_CHARS = 80;
@@ -66,7 +67,9 @@ export function MessageView({ message, busy, onOption, onApprove, onReject, onAp
           {role === "user" ? (
             <PastedText content={parts.text} />
           ) : role === "system" || !plainReply ? (
-            <div class="rd-plain">{parts.text}</div>
+            <div class="rd-plain">
+              <StatusText text={parts.text} />
+            </div>
           ) : (
             <RenderActionsContext.Provider value={actions}>
               <MarkdownView source={parts.text} streaming={streaming} />

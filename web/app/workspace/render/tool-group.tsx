@@ -3,6 +3,7 @@ import type { ToolItem } from "../chat/types.ts";
 import { RenderActionsContext } from "./render-actions.ts";
 import { themeColor } from "./theme-color.ts";
 import { MarkdownView } from "./markdown-view.tsx";
+import { ToolIcon } from "./status-symbol.tsx";
 
 const NO_APPLY = { applyEnabled: false };
 
@@ -28,7 +29,9 @@ export function ToolGroup({ items }: { items: readonly ToolItem[] }) {
               <details key={index} class="rd-tool-item">
                 <summary>
                   <span class="rd-tool-kind" style={{ color }}>
-                    <span class="rd-tool-icon">{item.icon}</span> {item.label}
+                    <span class="rd-tool-icon">
+                      <ToolIcon icon={item.icon} />
+                    </span> {item.label}
                   </span>
                   <span class="rd-tool-head">{item.head}</span>
                   {item.body && (
