@@ -153,5 +153,8 @@ describe("message forms", () => {
     const plain = show({ role: "system", content }).root.querySelector(".rd-plain")!;
     expect(!!plain.querySelector("svg")).toBe(icon);
     expect(plain.textContent).toBe(text);
+    const reply = show({ role: "assistant", content }).root.querySelector(".rd-bubble-content")!;
+    expect(!!reply.querySelector(".rd-status-icon svg")).toBe(icon);
+    expect(reply.querySelector(".md")!.textContent).toBe(text);
   });
 });

@@ -15,7 +15,7 @@ import { PatchView } from "./patch-view.tsx";
 import { PendingDecision } from "./pending-decision.tsx";
 import { MetaLine } from "./meta-line.tsx";
 import { CopyControl } from "./copy-control.tsx";
-import { StatusText } from "./status-symbol.tsx";
+import { leadingStatus, StatusText } from "./status-symbol.tsx";
 
 /** Replies at least this long get a copy control under them. */
 export const COPY_MESSAGE_MIN_CHARS = 80;
@@ -30,6 +30,20 @@ export interface MessageViewProps {
 }
 
 const NO_APPLY: RenderActions = { applyEnabled: false };
+
+/** A markdown reply; a leading status emoji becomes an icon beside the text. */
+function StatusMarkdown({ text, streaming }: { text: string; streaming: boolean }) {
+  const status = leadingStatus(text);
+  if (!status) return <MarkdownView source={text} streaming={streaming} />;
+  return (
+    <div class="rd-status-row">
+      <span class="rd-status-icon">
+        <status.Icon size={15} aria-hidden="true" style={{ color: status.color }} />
+      </span>
+      <MarkdownView source={status.rest} streaming={streaming} />
+    </div>
+  );
+}
 
 export function MessageView({ message, busy, onOption, onApprove, onReject, onApplyCode }: MessageViewProps) {
   const streaming = !!message.streaming;
@@ -72,7 +86,7 @@ export function MessageView({ message, busy, onOption, onApprove, onReject, onAp
             </div>
           ) : (
             <RenderActionsContext.Provider value={actions}>
-              <MarkdownView source={parts.text} streaming={streaming} />
+              <StatusMarkdown text={parts.text} streaming={streaming} />
             </RenderActionsContext.Provider>
           )}
           {hasOptions && (
