@@ -9,6 +9,7 @@ import assert from "node:assert/strict";
 import type { Page } from "playwright-core";
 import { launchBrowser, type TestBrowser } from "./browser.ts";
 import { startSiteService, type SiteService } from "./account-harness.ts";
+import { seriousAxeFindings } from "./axe-check.ts";
 
 let service: SiteService;
 let browser: TestBrowser;
@@ -64,9 +65,16 @@ async function newPage(options: { desktop: boolean; storage?: Record<string, str
   return page;
 }
 
+/** Serious accessibility findings in the workspace's own screens; the frame's update prompt is not one of them. */
+async function workspaceAxeFindings(page: Page) {
+  return (await seriousAxeFindings(page))
+    .map((finding) => ({ ...finding, nodes: finding.nodes.filter((node) => !node.startsWith(".update-")) }))
+    .filter((finding) => finding.nodes.length > 0);
+}
+
 /** A desktop page already signed in and past the welcome screen, showing the working screen. */
-async function desktopWorkspace(token: string): Promise<Page> {
-  const page = await newPage({ desktop: true, storage: { quorix_token: token, quorix_onboarded: "true" } });
+async function desktopWorkspace(token: string, theme = "dark"): Promise<Page> {
+  const page = await newPage({ desktop: true, storage: { quorix_token: token, quorix_onboarded: "true", quorix_theme: theme } });
   await page.goto(service.url + "/workspace/");
   await page.locator(".ws-sidebar").waitFor(WAIT);
   await page.locator(".splash").waitFor({ state: "detached", ...WAIT });
@@ -140,6 +148,7 @@ describe("workspace on the desktop", () => {
     await code.waitFor(WAIT);
     await page.locator(".splash").waitFor({ state: "detached", ...WAIT });
     const userCode = (await code.innerText()).trim();
+    assert.deepEqual(await workspaceAxeFindings(page), []);
 
     await page.getByRole("button", { name: "Открыть сайт для входа" }).click();
     const opened = await page.evaluate(() => (window as unknown as { __opened: string[] }).__opened);
@@ -156,6 +165,9 @@ describe("workspace on the desktop", () => {
     await apiAs(token, "POST", `/auth/device/${encodeURIComponent(secondCode)}/approve?decision=authorize`, {});
     const heading = page.locator(".welcome h1");
     await heading.waitFor(WAIT);
+    // Colours are judged once the pieces have finished rising into place.
+    await page.locator(".welcome").evaluate((el) => Promise.all(el.getAnimations({ subtree: true }).map((a) => a.finished)));
+    assert.deepEqual(await workspaceAxeFindings(page), []);
     const me = await apiAs<{ display_name: string }>(token, "GET", "/auth/me");
     assert.equal(await heading.innerText(), `Привет, ${me.display_name}!`);
     await page.getByRole("button", { name: "Начать работу" }).click();
@@ -186,6 +198,7 @@ describe("workspace on the desktop", () => {
     const preset = dialog.getByRole("radio").nth(1);
     await preset.waitFor(WAIT);
     const presetName = (await preset.locator(".ws-preset-name").innerText()).trim();
+    assert.deepEqual(await workspaceAxeFindings(page), []);
     await preset.click();
     await dialog.getByRole("button", { name: "Новый проект" }).click();
     await dialog.waitFor({ state: "detached", ...WAIT });
@@ -203,7 +216,7 @@ describe("workspace on the desktop", () => {
     const keep = await apiAs<{ project_id: string; project_dir: string }>(token, "POST", "/projects", { name: "Первый" });
     await apiAs(token, "POST", "/projects", { name: "Второй" });
     await apiAs(token, "POST", "/tasks", { title: "Чат первого", prompt: "привет", project_id: keep.project_id, project_dir: keep.project_dir, levels: [] });
-    const page = await desktopWorkspace(token);
+    const page = await desktopWorkspace(token, "light");
     const sidebar = page.locator(".ws-sidebar");
     const row = (name: string) => sidebar.locator(".ws-project-row", { hasText: name });
 
@@ -224,6 +237,7 @@ describe("workspace on the desktop", () => {
     await row("Главный").locator(".ws-project-btn").click();
     const chat = sidebar.locator(".ws-chat-row", { hasText: "Чат первого" });
     await chat.waitFor(WAIT);
+    assert.deepEqual(await workspaceAxeFindings(page), []);
     await chat.getByRole("button", { name: "В архив" }).click();
     await page.getByRole("menuitem", { name: "В архив" }).click();
     await chat.waitFor({ state: "detached", ...WAIT });

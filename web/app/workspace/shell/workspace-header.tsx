@@ -80,7 +80,8 @@ export function WorkspaceHeader(props: { controller: WorkspaceController }) {
           type="button"
           class="ws-plan-chip"
           title={t("planChipTitle")}
-          aria-label={t("planChipTitle")}
+          // The visible plan code starts the name, so speech input can say what it sees.
+          aria-label={planChipText(state.limits.value) + " — " + t("planChipTitle")}
           onClick={() => (state.dialogs.limits.value = true)}
         >
           {planChipText(state.limits.value)}
