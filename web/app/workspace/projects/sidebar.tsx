@@ -144,16 +144,23 @@ export function Sidebar(props: { controller: WorkspaceController }) {
     if (hasChats) setExpanded((set) => toggle(set, project.id));
   }
 
+  // In a narrow window the sidebar lies over the chat; once a chat is chosen it makes way.
+  function makeWay(): void {
+    if (window.matchMedia?.("(max-width: 767px)").matches) state.sidebarShown.value = false;
+  }
+
   function openChat(chat: Task): void {
     const owner = projectForOpenedChat(chat, projects.projects.peek());
     if (!owner) void projects.load();
     else if (owner.id !== projects.currentId.peek()) projects.setCurrent(owner);
     state.openChatRequest.value = { chatId: chat.id, tick: Date.now() };
+    makeWay();
   }
 
   function newChat(): void {
     state.openChatRequest.value = null;
     state.newChatSignal.value++;
+    makeWay();
   }
 
   function openMenu(event: MouseEvent, item: SidebarItem): void {

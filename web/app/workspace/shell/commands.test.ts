@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { createCommandCallback, paletteEntries } from "./commands.ts";
+import { createCommandCallback, generatedFilePath, paletteEntries } from "./commands.ts";
 import { handleShellKey } from "./keyboard.ts";
 import { pendingTerminalCommand, terminalPrint, terminalSend } from "./terminal-link.ts";
 import { printLocalOutput } from "./commands.ts";
@@ -157,5 +157,16 @@ describe("the shell's keys", () => {
     state.openPanel.value = panel;
     handleShellKey(state, key({ key: "Escape" }));
     expect(state.zen.value).toBe(zenAfter);
+  });
+});
+
+describe("generatedFilePath", () => {
+  it.each([
+    ["/workspace/shop", "src/app.py", "shop/src/app.py"],
+    ["/workspace", "main.py", "/main.py"],
+    ["/workspaces/x", "a.py", "/workspaces/x/a.py"],
+    ["/home/me/app", "a.py", "/home/me/app/a.py"],
+  ])("%s and %s open %s", (folder, file, expected) => {
+    expect(generatedFilePath(folder, file)).toBe(expected);
   });
 });

@@ -112,3 +112,8 @@ export function paletteEntries(state: WorkspaceState): PaletteEntry[] {
     { id: "stats", icon: "chart-column", label: "statsTitle", hint: "/stats", action: () => (state.dialogs.statistics.value = true) },
   ];
 }
+
+/** The editor path for a file the code generator saved: the project folder without its "/workspace" root. */
+export function generatedFilePath(projectFolder: string, filePath: string): string {
+  return projectFolder.replace(/^\/workspace(\/|$)/, "") + "/" + filePath;
+}

@@ -11,7 +11,7 @@ import { writeStorage } from "../../../lib/storage.ts";
 import { NewProjectDialog } from "../projects/new-project-dialog.tsx";
 import { currentChatTaskId } from "../chat/index.ts";
 import { DiagnosisPanel } from "./diagnosis-panel.tsx";
-import { createCommandCallback, paletteEntries } from "./commands.ts";
+import { createCommandCallback, generatedFilePath, paletteEntries } from "./commands.ts";
 import { chatFolders } from "./main-area.tsx";
 import { LazyPanel, LazyComponent, loadPanel } from "./panel-loader.tsx";
 import type { PanelProps } from "./panel-props.ts";
@@ -54,11 +54,6 @@ const loadLimitsDialog = () => import("../../../components/limits-dialog.tsx").t
 /** Where the agents panel's choice is kept. */
 export const AGENT_KEY = "quorix_agent";
 
-/** The editor path for a file the code generator saved: the project folder without its "/workspace" root. */
-export function generatedFilePath(projectFolder: string, filePath: string): string {
-  const folder = projectFolder.replace(/^\/workspace(\/|$)/, "");
-  return folder + "/" + filePath;
-}
 
 export function PanelsHost(props: { controller: WorkspaceController; replayWelcome: (() => void) | null }) {
   const { controller } = props;
