@@ -37,6 +37,9 @@ export const OPEN_DELAY_MS = 400;
 /** Longest language name handed to the snippets dialog. */
 const SNIPPET_LANGUAGE_LIMIT = 16;
 
+/** Where the tree column lies over the editor (kept in step with files-panel.css). */
+const NARROW_PANEL = "(max-width: 640px)";
+
 const isModKey = (event: KeyboardEvent) => event.ctrlKey || event.metaKey;
 
 export function FilesPanel(props: FilesPanelProps) {
@@ -77,6 +80,12 @@ function FilesView(props: FilesPanelProps & { quickOpen: { value: boolean } }) {
   const lastOpened = useRef<string | null>(null);
 
   useEffect(() => store.setFolders(props.projectDir, props.localDir), [props.projectDir, props.localDir]);
+
+  // On a phone-wide panel the tree lies over the editor, so it steps aside once a file is open.
+  const activePath = store.activePath.value;
+  useEffect(() => {
+    if (activePath !== "" && window.matchMedia?.(NARROW_PANEL).matches) store.treeShown.value = false;
+  }, [activePath]);
 
   // The shell's file opens a moment after the panel appears; a newer path or closing drops it.
   useEffect(() => {
