@@ -13,6 +13,8 @@ import { seriousAxeFindings } from "./axe-check.ts";
 const PAGES = ["/", "/login", "/register", "/auth/device", "/auth/device?uc=ABCD-EFGH", "/requisites", "/legal/terms", "/legal/privacy", "/no-such-page"];
 /** The operator's details are published in Russian only. */
 const RUSSIAN_ONLY = new Set(["/requisites"]);
+/** The not-found page is plain: fixed English wording (marked so in its markup), outside the theme. */
+const PLAIN = new Set(["/no-such-page"]);
 const BACKGROUND = { dark: "rgb(15, 15, 35)", light: "rgb(255, 255, 255)" };
 
 let service: SiteService;
@@ -46,11 +48,9 @@ describe("pages in both languages and looks", () => {
             await page.goto(service.url + path);
             await page.waitForFunction((th) => document.documentElement.getAttribute("data-theme") === th, theme);
             await page.getByRole("heading", { level: 1 }).first().waitFor();
-            // The stored language applies right after the first draw.
-            await page.waitForFunction((l) => {
-              const lang = document.querySelector(".lang-current")?.textContent;
-              return lang === l;
-            }, locale);
+            // The stored language applies right after the first draw (also on pages without the
+            // header's switch, such as "not found"), and <html lang> follows it.
+            await page.waitForFunction((l) => document.documentElement.lang === l, locale);
             const report = await page.evaluate(() => {
               const empty: string[] = [];
               for (const el of document.querySelectorAll("#app a, #app button, #app h1, #app h2, #app h3, #app label, #app p, #app li")) {
@@ -65,15 +65,13 @@ describe("pages in both languages and looks", () => {
                 leftovers: text.match(/\{[a-z]+\}|undefined|NaN/g) ?? [],
                 cyrillic: text.match(/[А-Яа-яЁё]+/g) ?? [],
                 background: getComputedStyle(document.body).backgroundColor,
-                lang: document.documentElement.lang,
               };
             });
             assert.deepEqual(report.empty, [], `${path}: elements without text`);
             assert.deepEqual(report.leftovers, [], `${path}: unfilled or broken values`);
             if (locale === "en" && !RUSSIAN_ONLY.has(path)) assert.deepEqual(report.cyrillic, [], `${path}: Russian words on an English page`);
-            if (locale === "ru") assert.ok(report.cyrillic.length > 5, `${path}: Russian page without Russian`);
-            assert.equal(report.background, BACKGROUND[theme], `${path}: background`);
-            assert.equal(report.lang, locale, `${path}: <html lang>`);
+            if (locale === "ru" && !PLAIN.has(path)) assert.ok(report.cyrillic.length > 5, `${path}: Russian page without Russian`);
+            if (!PLAIN.has(path)) assert.equal(report.background, BACKGROUND[theme], `${path}: background`);
             assert.deepEqual(await seriousAxeFindings(page), [], `${path}: accessibility`);
           }
         } finally {

@@ -3,6 +3,7 @@
  * heard from the provider yet, so a pending answer (or a failed request) is asked again every
  * 3 s, 21 requests at most; after that the page keeps what it last showed.
  */
+import { Hourglass } from "lucide-preact";
 import { useEffect, useState } from "preact/hooks";
 import { api, getToken } from "../../../lib/api.ts";
 import { t } from "../../../lib/i18n/index.ts";
@@ -55,7 +56,7 @@ export function PaymentResultPage() {
           <h1>{t("paymentPending")}</h1>
           <p class="muted">{t("paymentPendingHint")}</p>
           <div class="payment-result-wait" aria-hidden="true">
-            ⏳
+            <Hourglass size={36} />
           </div>
         </>
       ) : null}
