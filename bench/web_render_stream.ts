@@ -20,9 +20,9 @@ import { build } from "esbuild";
 import { option } from "./bench-options.ts";
 import { launchBrowser } from "../tests/e2e/browser.ts";
 import { startStaticServer } from "../tests/e2e/static-server.ts";
-import { buildCorpusPage } from "../web/app/workspace/render/testing/corpus-page.build.ts";
-import { sampleMarkdown } from "../web/app/workspace/render/testing/sample-markdown.ts";
-import { DEMO_MESSAGES } from "../web/app/workspace/render/testing/demo-messages.ts";
+import { buildCorpusPage } from "../web/app/workspace/render/tests/corpus-page.build.ts";
+import { sampleMarkdown } from "../web/app/workspace/render/tests/sample-markdown.ts";
+import { DEMO_MESSAGES } from "../web/app/workspace/render/tests/demo-messages.ts";
 
 const CHARS = option("chars", 12000);
 const STEP = option("step", 20);

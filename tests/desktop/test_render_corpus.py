@@ -145,7 +145,7 @@ ATTRIBUTES = ("class style href target rel referrerpolicy start title role type 
 class RenderCorpusInHost(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        bundle = subprocess.run(["npx", "tsx", "web/app/workspace/render/testing/print-corpus-bundle.ts"], cwd=ROOT,
+        bundle = subprocess.run(["npx", "tsx", "web/app/workspace/render/tests/print-corpus-bundle.ts"], cwd=ROOT,
                                 capture_output=True, text=True, timeout=300, check=True)
         cls.bundle = json.loads(bundle.stdout)
         cls.outside = Outside()

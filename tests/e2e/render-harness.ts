@@ -4,7 +4,7 @@
  */
 import { readFile } from "node:fs/promises";
 import { join } from "node:path";
-import { buildCorpusPage } from "../../web/app/workspace/render/testing/corpus-page.build.ts";
+import { buildCorpusPage } from "../../web/app/workspace/render/tests/corpus-page.build.ts";
 import { SITE_ROOT, startStaticServer, type StaticServer } from "./static-server.ts";
 
 export interface RenderPageServers {

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { splitBlocks } from "./markdown-blocks.ts";
 import { renderHtmlForTests } from "./markdown-parser.ts";
-import { sampleMarkdown } from "./testing/sample-markdown.ts";
+import { sampleMarkdown } from "./tests/sample-markdown.ts";
 
 /** What the blocks render to one by one, which must equal rendering the whole text. */
 const blockwise = (text: string) => splitBlocks(text).map(renderHtmlForTests).join("");
