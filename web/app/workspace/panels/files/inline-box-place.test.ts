@@ -7,13 +7,17 @@ describe("inline box placement", () => {
     { name: "above the selection", start: { left: 300, top: 250 }, want: { left: 200, top: 144 } },
     { name: "never above 6 px", start: { left: 300, top: 80 }, want: { left: 200, top: 6 } },
     { name: "never left of 8 px", start: { left: 90, top: 250 }, want: { left: 8, top: 144 } },
-    { name: "no further right than 360 px from the right edge", start: { left: 880, top: 250 }, want: { left: 440, top: 144 } },
+    { name: "the whole box inside the right edge", start: { left: 880, top: 250 }, want: { left: 412, top: 144 } },
+    { name: "under the selection near the right edge", start: { left: 500, top: 250 }, want: { left: 400, top: 144 } },
   ])("$name", ({ start, want }) => {
     expect(inlineBoxPosition(start, area)).toEqual(want);
   });
 
-  it("an area narrower than the box keeps it 8 px in", () => {
-    expect(inlineBoxPosition({ left: 300, top: 300 }, { left: 0, top: 0, width: 300 })).toEqual({ left: 8, top: 244 });
+  it.each([
+    { name: "a phone-wide area", area: { left: 0, top: 0, width: 390 }, want: { left: 8, top: 244 } },
+    { name: "an area narrower than the box", area: { left: 0, top: 0, width: 300 }, want: { left: 8, top: 244 } },
+  ])("$name keeps the box 8 px in", ({ area, want }) => {
+    expect(inlineBoxPosition({ left: 300, top: 300 }, area)).toEqual(want);
   });
 
   it.each([
