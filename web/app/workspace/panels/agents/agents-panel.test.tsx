@@ -34,13 +34,14 @@ describe("agents panel", () => {
   it("shows the first 200 agents with their depth and hands a picked agent's id to the shell", async () => {
     const list = Array.from({ length: 230 }, (_, n) => agent(n, n === 0 ? "deep" : n === 1 ? "fast" : "quick"));
     const { onAgentPicked } = mount([{ body: list }]);
-    await screen.findByText("Агент 0");
-    const cards = screen.getAllByRole("button").filter((button) => button.classList.contains("agent-card"));
+    await waitFor(() => expect(document.querySelector("button.agent-card")).not.toBeNull());
+    // Class lookup rather than role queries: resolving roles over 200 cards takes seconds.
+    const cards = [...document.querySelectorAll<HTMLButtonElement>("button.agent-card")];
     expect(cards).toHaveLength(200);
     expect(cards[0]!.textContent).toBe("Агент 0Описание 0Тестированиеглубокий");
     expect(cards[1]!.textContent).toContain("быстрый");
     expect(cards[2]!.textContent).toContain("быстрый");
-    expect(screen.queryByText("Агент 200")).toBeNull();
+    expect(cards[199]!.textContent).toContain("Агент 199");
     fireEvent.click(cards[1]!);
     expect(onAgentPicked).toHaveBeenCalledWith("agent-1");
   });
