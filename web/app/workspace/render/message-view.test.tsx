@@ -145,16 +145,16 @@ describe("message forms", () => {
   });
 
   it.each([
-    { content: "\u2705 Задача выполнена", icon: true, text: "Задача выполнена" },
-    { content: "\u{1F680}\uFE0F Задача запущена", icon: true, text: "Задача запущена" },
-    { content: "\u2713 Готово", icon: false, text: "\u2713 Готово" },
-    { content: "Итог: \u2705", icon: false, text: "Итог: \u2705" },
-  ])("draws the leading status symbol of '$content' as an icon when it is an emoji", ({ content, icon, text }) => {
+    { content: "\u2705 Задача выполнена", icon: true },
+    { content: "\u{1F680}\uFE0F Задача запущена", icon: true },
+    { content: "\u2713 Готово", icon: false },
+    { content: "Итог: \u2705", icon: false },
+  ])("draws the leading status symbol of '$content' as an icon when it is an emoji, keeping the text whole", ({ content, icon }) => {
     const plain = show({ role: "system", content }).root.querySelector(".rd-plain")!;
     expect(!!plain.querySelector("svg")).toBe(icon);
-    expect(plain.textContent).toBe(text);
+    expect(plain.textContent).toBe(content);
     const reply = show({ role: "assistant", content }).root.querySelector(".rd-bubble-content")!;
     expect(!!reply.querySelector(".rd-status-icon svg")).toBe(icon);
-    expect(reply.querySelector(".md")!.textContent).toBe(text);
+    expect(reply.textContent).toBe(content);
   });
 });

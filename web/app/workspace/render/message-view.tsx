@@ -15,7 +15,7 @@ import { PatchView } from "./patch-view.tsx";
 import { PendingDecision } from "./pending-decision.tsx";
 import { MetaLine } from "./meta-line.tsx";
 import { CopyControl } from "./copy-control.tsx";
-import { leadingStatus, StatusText } from "./status-symbol.tsx";
+import { leadingStatus, StatusIcon, StatusText } from "./status-symbol.tsx";
 
 /** Replies at least this long get a copy control under them. */
 export const COPY_MESSAGE_MIN_CHARS = 80;
@@ -37,9 +37,7 @@ function StatusMarkdown({ text, streaming }: { text: string; streaming: boolean 
   if (!status) return <MarkdownView source={text} streaming={streaming} />;
   return (
     <div class="rd-status-row">
-      <span class="rd-status-icon">
-        <status.Icon size={15} aria-hidden="true" style={{ color: status.color }} />
-      </span>
+      <StatusIcon status={status} size={15} />
       <MarkdownView source={status.rest} streaming={streaming} />
     </div>
   );

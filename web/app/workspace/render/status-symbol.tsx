@@ -1,7 +1,7 @@
 /**
  * Chat notices and tool lines begin with a status symbol. Several of them exist only as colour
- * emoji, which many desktops cannot draw, so the known ones are shown as icons; the text itself is
- * unchanged for copying and storage.
+ * emoji, which many desktops cannot draw, so the known ones are shown as icons. The symbol stays in
+ * the text, visually hidden, so that selecting, copying and finding the text still see it whole.
  */
 import type { ComponentType } from "preact";
 import {
@@ -35,24 +35,34 @@ const SYMBOLS: ReadonlyArray<readonly [string, IconComponent, string]> = [
 ];
 
 /** The icon for a leading status symbol and the text after it, or null when there is none. */
-export function leadingStatus(text: string): { Icon: IconComponent; color: string; rest: string } | null {
+export function leadingStatus(text: string): { Icon: IconComponent; color: string; symbol: string; rest: string } | null {
   for (const [symbol, Icon, color] of SYMBOLS) {
-    if (text.startsWith(symbol)) return { Icon, color, rest: text.slice(symbol.length).replace(/^\uFE0F?[ \t]?/, "") };
+    if (text.startsWith(symbol)) {
+      const lead = text.slice(0, symbol.length) + (text.slice(symbol.length).match(/^\uFE0F?[ \t]?/)?.[0] ?? "");
+      return { Icon, color, symbol: lead, rest: text.slice(lead.length) };
+    }
   }
   return null;
+}
+
+/** The icon in place of the symbol, with the symbol itself kept in the text but not drawn. */
+export function StatusIcon({ status, size }: { status: NonNullable<ReturnType<typeof leadingStatus>>; size: number }) {
+  return (
+    <span class="rd-status-icon">
+      <status.Icon size={size} aria-hidden="true" style={{ color: status.color }} />
+      <span class="rd-sr-only">{status.symbol}</span>
+    </span>
+  );
 }
 
 /** Plain text whose leading status symbol, when known, is drawn as an icon. */
 export function StatusText({ text }: { text: string }) {
   const status = leadingStatus(text);
   if (!status) return <>{text}</>;
-  const { Icon, color, rest } = status;
   return (
     <>
-      <span class="rd-status-icon">
-        <Icon size={14} aria-hidden="true" style={{ color }} />
-      </span>
-      {rest}
+      <StatusIcon status={status} size={14} />
+      {status.rest}
     </>
   );
 }
@@ -61,5 +71,10 @@ export function StatusText({ text }: { text: string }) {
 export function ToolIcon({ icon }: { icon: string }) {
   const status = leadingStatus(icon);
   if (!status || status.rest !== "") return <>{icon}</>;
-  return <status.Icon size={13} aria-hidden="true" style={{ color: "currentColor" }} />;
+  return (
+    <>
+      <status.Icon size={13} aria-hidden="true" style={{ color: "currentColor" }} />
+      <span class="rd-sr-only">{icon}</span>
+    </>
+  );
 }
