@@ -51,6 +51,7 @@ describe("bulk delete counts", () => {
     ["two projects", ["p:alpha", "p:beta"], { projects: 2, chats: 4 }],
     ["chats only", ["c:b1", "c:loose"], { projects: 0, chats: 2 }],
     ["a project without chats", ["p:gone"], { projects: 1, chats: 0 }],
+    ["the sidebar's spelled-out keys", ["project:alpha", "chat:loose"], { projects: 1, chats: 4 }],
   ])("%s", (_, keys, counts) => {
     expect(bulkDeleteCounts(splitSelection(keys), PROJECTS, CHATS)).toEqual(counts);
   });

@@ -1,6 +1,6 @@
 /**
  * Deleting what the sidebar's selection mode holds. Selection keys are "p:" + project id and
- * "c:" + chat id. The question counts every chat that goes: the selected chats and all chats of
+ * "c:" + chat id; the sidebar spells the kinds out ("project:", "chat:"), and both are read. The question counts every chat that goes: the selected chats and all chats of
  * the selected projects, each once; the request names only the chats picked one by one, since
  * the service takes the projects' chats along itself.
  */
@@ -19,12 +19,17 @@ export interface Selection {
   chatIds: string[];
 }
 
+const PROJECT_KEY = /^(?:p|project):(.+)$/;
+const CHAT_KEY = /^(?:c|chat):(.+)$/;
+
 export function splitSelection(keys: Iterable<string>): Selection {
   const projectIds: string[] = [];
   const chatIds: string[] = [];
   for (const key of keys) {
-    if (key.startsWith("p:")) projectIds.push(key.slice(2));
-    else if (key.startsWith("c:")) chatIds.push(key.slice(2));
+    const project = PROJECT_KEY.exec(key);
+    const chat = CHAT_KEY.exec(key);
+    if (project) projectIds.push(project[1]!);
+    else if (chat) chatIds.push(chat[1]!);
   }
   return { projectIds, chatIds };
 }
