@@ -3,7 +3,7 @@
  * insert and delete buttons. The list is fetched each time the list is shown.
  */
 import { useEffect, useRef, useState } from "preact/hooks";
-import { Check, ClipboardPaste, Copy, Trash2 } from "lucide-preact";
+import { ClipboardPaste, Copy, Trash2 } from "lucide-preact";
 import { t } from "../../../../lib/i18n/index.ts";
 import { copyText } from "../../render/index.ts";
 import { deleteSnippet, listSnippets, type Snippet } from "./snippets-api.ts";
@@ -57,7 +57,8 @@ export function SnippetList(props: { onInsert: (content: string) => void }) {
           <pre class="snippet-excerpt">{snippet.content.slice(0, EXCERPT_CHARS)}</pre>
           <div class="snippet-actions">
             <button type="button" class="btn snippet-btn" onClick={() => void copy(snippet)}>
-              {copiedId === snippet.id ? <Check size={14} aria-hidden /> : <Copy size={14} aria-hidden />}
+              {/* The copied label carries its own tick. */}
+              {copiedId !== snippet.id && <Copy size={14} aria-hidden />}
               {copiedId === snippet.id ? t("snippetCopied") : t("snippetCopy")}
             </button>
             <button type="button" class="btn snippet-btn" onClick={() => props.onInsert(snippet.content)}>
