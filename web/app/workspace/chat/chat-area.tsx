@@ -3,12 +3,31 @@
  * the composer. The store lives as long as this component; the shell's inputs steer it.
  */
 import { useEffect, useMemo, useRef } from "preact/hooks";
-import { MessageList } from "../render/index.ts";
-import { createChatStore } from "./chat-store.ts";
+import { MessageList, type ApplyCodeRequest } from "../render/index.ts";
+import { createChatStore, type ChatStore } from "./chat-store.ts";
 import { Composer } from "./composer.tsx";
 import { StatusBar } from "./status-bar.tsx";
 import type { ChatMessage, ChatShellInputs } from "./types.ts";
 import "./chat.css";
+
+/**
+ * The list on its own: it alone reads the streamed text, so the 25-a-second redraws of a stream
+ * leave the composer and the status bar alone.
+ */
+function ChatMessages(props: { store: ChatStore }) {
+  const { store } = props;
+  // Stable handlers, so the list's memoised parts are not redrawn for a new function each time.
+  const handlers = useMemo(() => {
+    // The list hands back the message object; decisions find it in the list by identity.
+    const indexOf = (message: ChatMessage) => store.messages.peek().indexOf(message);
+    return {
+      onApprove: (message: ChatMessage) => void store.approve(indexOf(message)),
+      onReject: (message: ChatMessage) => void store.reject(indexOf(message)),
+      onApplyCode: (request: ApplyCodeRequest) => void store.applyCode(request.name, request.code),
+    };
+  }, [store]);
+  return <MessageList messages={store.visible.value} busy={store.busy.value} onOption={store.chooseOption} {...handlers} />;
+}
 
 export function ChatArea(props: ChatShellInputs) {
   const { newChatSignal, openChatRequest, openDiagnosis, ...inputs } = props;
@@ -33,20 +52,10 @@ export function ChatArea(props: ChatShellInputs) {
     if (request) void store.openChat(request.taskId || request.chatId);
   }, [store, request]);
 
-  // The list hands back the message object; decisions find it in the list by identity.
-  const indexOf = (message: ChatMessage) => store.messages.peek().indexOf(message);
-
   return (
     <section class="chat-area">
       <div class="chat-messages">
-        <MessageList
-          messages={store.visible.value}
-          busy={store.busy.value}
-          onOption={store.chooseOption}
-          onApprove={(m) => void store.approve(indexOf(m))}
-          onReject={(m) => void store.reject(indexOf(m))}
-          onApplyCode={(r) => void store.applyCode(r.name, r.code)}
-        />
+        <ChatMessages store={store} />
       </div>
       <div class="chat-bar">
         <div class="chat-column">

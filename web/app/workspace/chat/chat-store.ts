@@ -45,7 +45,6 @@ export function createChatStore(initial: ChatInputs) {
   const stopping = signal(false);
   const knowledgeMode = signal(false);
   const autoExec = signal(loadAutoExec());
-  const modelChoice = signal(loadModelChoice());
   const taskId = signal("");
   const statusLine = signal("");
   const elapsed = signal<number | null>(null);
@@ -101,12 +100,21 @@ export function createChatStore(initial: ChatInputs) {
     elapsed.value = null;
   };
 
+  /**
+   * Stops following the current task now. Called before the list is replaced, so text that had
+   * already streamed lands in the chat it belongs to, not in the one replacing it.
+   */
+  const stopFollowing = () => {
+    const stopping = follower;
+    follower = null;
+    stopping?.stop();
+  };
+
   disposers.push(
     effect(() => {
       const id = taskId.value;
       publishCurrentTask(id);
-      follower?.stop();
-      follower = null;
+      stopFollowing();
       if (!id) {
         elapsed.value = null;
         return;
@@ -124,6 +132,7 @@ export function createChatStore(initial: ChatInputs) {
         setElapsed: (ms) => (elapsed.value = ms),
         setStreamText: (text) => (streamText.value = text),
         ended: (text) => {
+          stopFollowing();
           batch(() => {
             notice(text);
             setTask("");
@@ -138,6 +147,7 @@ export function createChatStore(initial: ChatInputs) {
 
   /** Forgets the current task; its follower stops with it. */
   const forgetTask = () => {
+    stopFollowing();
     setTask("");
     clearTaskProgress();
   };
@@ -146,6 +156,7 @@ export function createChatStore(initial: ChatInputs) {
 
   /** Shows the chat of `projectId` (or an empty one without a project). */
   const openProject = (projectId: string) => {
+    stopFollowing();
     batch(() => {
       historyLoaded = false;
       projectKey = projectId;
@@ -155,7 +166,6 @@ export function createChatStore(initial: ChatInputs) {
       messages.value = loadHistory(projectId);
       knowledgeMode.value = loadKnowledgeMode(projectId);
       autoExec.value = loadAutoExec();
-      modelChoice.value = loadModelChoice();
       historyLoaded = projectId !== "";
       taskId.value = loadTaskId(projectId);
     });
@@ -179,6 +189,7 @@ export function createChatStore(initial: ChatInputs) {
       return;
     }
     if (!Array.isArray(history)) return;
+    stopFollowing();
     batch(() => {
       messages.value = history
         .filter((m) => (m.role === "user" || m.role === "assistant" || m.role === "system") && typeof m.content === "string")
@@ -217,7 +228,9 @@ export function createChatStore(initial: ChatInputs) {
       auto_exec: autoExec.value,
     };
     if (local) body.execution_os = executionOs(navigator.userAgent);
-    if (modelChoice.value && modelChoice.value !== "auto") body.model = modelChoice.value;
+    // Read at send time: the model picker keeps its choice in storage.
+    const model = loadModelChoice();
+    if (model && model !== "auto") body.model = model;
     const task = await api.post<Task>("/tasks", body, { signal });
     const created = Date.parse(task.created_at);
     batch(() => {
@@ -495,14 +508,13 @@ export function createChatStore(initial: ChatInputs) {
 
   return {
     messages, visible, streamText, input, pasted, previewIndex, queue, sending, uploading, stopping, busy,
-    knowledgeMode, autoExec, modelChoice, taskId, statusLine, elapsed,
+    knowledgeMode, autoExec, taskId, statusLine, elapsed,
     setInputs: (next: ChatInputs) => void (inputs = next),
     openProject, newChat, openChat, submit, stopTask, stopComposer, approve, reject, attach, applyCode, chooseOption,
     addPasted, removePasted, togglePreview, lastTyped, setKnowledgeMode, setAutoExec,
     dispose() {
+      stopFollowing();
       for (const dispose of disposers) dispose();
-      follower?.stop();
-      follower = null;
       request?.abort();
       publishCurrentTask("");
     },
