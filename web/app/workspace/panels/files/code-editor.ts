@@ -52,11 +52,15 @@ export class CodeEditor {
     });
   }
 
-  /** Shows a newly opened file; its highlighting follows once the language has loaded. */
+  /**
+   * Shows a newly opened file. Its highlighting follows once the language has loaded and the
+   * plain text has been painted: parsing a large file first would hold back its first frame.
+   */
   show(path: string, text: string): void {
     const serial = ++this.serial;
     this.view.setState(this.freshState(text));
-    void loadLanguage(editorLanguage(path)).then((extension) => {
+    const painted = new Promise<void>((done) => requestAnimationFrame(() => setTimeout(done, 0)));
+    void Promise.all([loadLanguage(editorLanguage(path)), painted]).then(([extension]) => {
       if (serial === this.serial) this.view.dispatch({ effects: this.language.reconfigure(extension) });
     });
   }

@@ -3,7 +3,7 @@
  * it, and the hint while no file is open. It hands the store the surface the AI edit writes to
  * and the panel the editor's operations.
  */
-import { useEffect, useRef, useState } from "preact/hooks";
+import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 import { t } from "../../../../lib/i18n/index.ts";
 import type { CodeEditor } from "./code-editor.ts";
 import type { FilesStore } from "./files-store.ts";
@@ -57,7 +57,8 @@ export function EditorPane(props: EditorPaneProps) {
     };
   }, [store]);
 
-  useEffect(() => {
+  // In the same task as the draw that made the host visible, so no frame shows the old file.
+  useLayoutEffect(() => {
     if (editor && doc) editor.show(doc.path, doc.content);
   }, [editor, doc]);
 
