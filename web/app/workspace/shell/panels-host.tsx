@@ -8,9 +8,8 @@ import { useMemo } from "preact/hooks";
 import { t, type DictKey } from "../../../lib/i18n/index.ts";
 import { isDark } from "../../../lib/theme.ts";
 import { writeStorage } from "../../../lib/storage.ts";
-import { NewProjectDialog } from "../projects/new-project-dialog.tsx";
 import { currentChatTaskId } from "../chat/index.ts";
-import { DiagnosisPanel } from "./diagnosis-panel.tsx";
+import type { ProjectItem } from "../projects/index.ts";
 import { createCommandCallback, generatedFilePath, paletteEntries } from "./commands.ts";
 import { chatFolders } from "./main-area.tsx";
 import { LazyPanel, LazyComponent, loadPanel } from "./panel-loader.tsx";
@@ -47,6 +46,9 @@ interface SnippetsDialogProps {
   onInsert: (content: string) => void;
 }
 const loadSnippetsDialog = () => loadPanel("snippets") as unknown as Promise<ComponentType<SnippetsDialogProps> | null>;
+
+const loadNewProjectDialog = () => import("../projects/new-project-dialog.tsx").then((m) => m.NewProjectDialog);
+const loadDiagnosisPanel = () => import("./diagnosis-panel.tsx").then((m) => m.DiagnosisPanel);
 
 // The plan dialog brings the price list and payment code; most sessions never open it.
 const loadLimitsDialog = () => import("../../../components/limits-dialog.tsx").then((m) => m.LimitsDialog);
@@ -120,17 +122,25 @@ export function PanelsHost(props: { controller: WorkspaceController; replayWelco
         />
       )}
       {state.dialogs.newProject.value && (
-        <NewProjectDialog
-          desktop={desktop}
-          onClose={closeDialog("newProject")}
-          onCreated={(project) => {
-            projects.setCurrent(project);
-            state.dialogs.newProject.value = false;
+        <LazyComponent
+          load={loadNewProjectDialog}
+          title={t("newProject")}
+          props={{
+            desktop,
+            onClose: closeDialog("newProject"),
+            onCreated: (project: ProjectItem) => {
+              projects.setCurrent(project);
+              state.dialogs.newProject.value = false;
+            },
           }}
         />
       )}
       {state.diagnosisOpen.value && currentChatTaskId.value !== "" && (
-        <DiagnosisPanel taskId={currentChatTaskId.value} onClose={() => (state.diagnosisOpen.value = false)} />
+        <LazyComponent
+          load={loadDiagnosisPanel}
+          title={t("diagTitle")}
+          props={{ taskId: currentChatTaskId.value, onClose: () => (state.diagnosisOpen.value = false) }}
+        />
       )}
       {state.dialogs.limits.value && (
         <LazyComponent

@@ -6,25 +6,14 @@ import { MessageSquare, Search, Zap } from "lucide-preact";
 import { useEffect, useState } from "preact/hooks";
 import { displayNameOf } from "../../../lib/display-name.ts";
 import { fill, t, type DictKey } from "../../../lib/i18n/index.ts";
-import { readStorage, removeStorage, writeStorage } from "../../../lib/storage.ts";
 import type { NamedUser } from "../../../lib/display-name.ts";
+import { markOnboarded } from "./onboarding.ts";
 import "./welcome-screen.css";
 
-/** Set to "true" once the user has left the welcome screen. */
-export const ONBOARDED_KEY = "quorix_onboarded";
 /** The fade-out before the screen is removed. */
 export const WELCOME_FADE_MS = 300;
 /** When each piece starts rising, after the screen is shown: heading, line, three cards, button. */
 export const WELCOME_DELAYS_MS = [0, 100, 250, 350, 450, 650] as const;
-
-/** Whether the welcome screen is due: anything but a stored "true" (an unreadable store included). */
-export function welcomeDue(): boolean {
-  return readStorage(ONBOARDED_KEY) !== "true";
-}
-
-export function forgetOnboarding(): void {
-  removeStorage(ONBOARDED_KEY);
-}
 
 const CARDS: readonly (readonly [typeof MessageSquare, DictKey, DictKey])[] = [
   [MessageSquare, "welcomeCard1Title", "welcomeCard1Desc"],
@@ -42,7 +31,7 @@ export function WelcomeScreen(props: { user: NamedUser | null; onDone: () => voi
   }, [closing]);
   const rise = (index: number) => ({ animationDelay: `${WELCOME_DELAYS_MS[index]}ms` });
   const start = () => {
-    writeStorage(ONBOARDED_KEY, "true");
+    markOnboarded();
     setClosing(true);
   };
   return (

@@ -9,13 +9,13 @@ import { isDesktop } from "../../../lib/api.ts";
 import { t } from "../../../lib/i18n/index.ts";
 import { ConfirmHost } from "../../../components/confirm-action.tsx";
 import { Sidebar } from "../projects/sidebar.tsx";
-import { SignInButtonScreen, SignInPanel } from "../session/sign-in-panel.tsx";
 import { ConnectingOverlay } from "./connecting-overlay.tsx";
 import { useShellKeys } from "./keyboard.ts";
 import { MainArea } from "./main-area.tsx";
 import { PanelsHost } from "./panels-host.tsx";
 import { WorkspaceHeader } from "./workspace-header.tsx";
-import { WelcomeScreen, forgetOnboarding, welcomeDue } from "./welcome-screen.tsx";
+import { forgetOnboarding, welcomeDue } from "./onboarding.ts";
+import { useLazy } from "./use-lazy.ts";
 import { createWorkspaceController, type WorkspaceController } from "./workspace-controller.ts";
 import { closePanel } from "./workspace-state.ts";
 import "./workspace.css";
@@ -44,6 +44,30 @@ function WorkingScreen(props: { controller: WorkspaceController; replayWelcome: 
       <PanelsHost controller={props.controller} replayWelcome={props.replayWelcome} />
     </div>
   );
+}
+
+const loadSignInPanel = () => import("../session/sign-in-panel.tsx").then((m) => m.SignInPanel);
+const loadSignInButton = () => import("../session/sign-in-panel.tsx").then((m) => m.SignInButtonScreen);
+const loadWelcome = () => import("./welcome-screen.tsx").then((m) => m.WelcomeScreen);
+
+/** The sign-in gate: the panel, or after it was dismissed the one button that brings it back. */
+function SignInGate(props: { controller: WorkspaceController }) {
+  const { state } = props.controller;
+  const SignInPanel = useLazy(loadSignInPanel);
+  const SignInButtonScreen = useLazy(loadSignInButton);
+  if (state.signInDismissed.value) {
+    return SignInButtonScreen && <SignInButtonScreen onOpen={() => (state.signInDismissed.value = false)} />;
+  }
+  return (
+    SignInPanel && (
+      <SignInPanel onSignedIn={() => void props.controller.afterSignIn()} onClose={() => (state.signInDismissed.value = true)} />
+    )
+  );
+}
+
+function Welcome(props: { controller: WorkspaceController; onDone: () => void }) {
+  const WelcomeScreen = useLazy(loadWelcome);
+  return WelcomeScreen && <WelcomeScreen user={props.controller.state.user.value} onDone={props.onDone} />;
 }
 
 export function WorkspacePage(props: WorkspacePageProps) {
@@ -77,16 +101,8 @@ export function WorkspacePage(props: WorkspacePageProps) {
   return (
     <>
       {session === "valid" && <WorkingScreen controller={controller} replayWelcome={replayWelcome} />}
-      {desktop && session === "invalid" &&
-        (state.signInDismissed.value ? (
-          <SignInButtonScreen onOpen={() => (state.signInDismissed.value = false)} />
-        ) : (
-          <SignInPanel
-            onSignedIn={() => void controller.afterSignIn()}
-            onClose={() => (state.signInDismissed.value = true)}
-          />
-        ))}
-      {desktop && session === "valid" && welcome && <WelcomeScreen user={state.user.value} onDone={() => setWelcome(false)} />}
+      {desktop && session === "invalid" && <SignInGate controller={controller} />}
+      {desktop && session === "valid" && welcome && <Welcome controller={controller} onDone={() => setWelcome(false)} />}
       {desktop && <ConnectingOverlay controller={controller} />}
       <ConfirmHost />
     </>
