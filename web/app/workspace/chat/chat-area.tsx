@@ -7,6 +7,7 @@ import { MessageList, type ApplyCodeRequest } from "../render/index.ts";
 import { createChatStore, type ChatStore } from "./chat-store.ts";
 import { Composer } from "./composer.tsx";
 import { StatusBar } from "./status-bar.tsx";
+import { useLocalJobRunner } from "../local-jobs/index.ts";
 import type { ChatMessage, ChatShellInputs } from "./types.ts";
 import "./chat.css";
 
@@ -34,6 +35,8 @@ export function ChatArea(props: ChatShellInputs) {
   const store = useMemo(() => createChatStore(inputs), []);
   store.setInputs(inputs);
 
+  const jobRunner = useLocalJobRunner(props.localDir, store.notice);
+
   useEffect(() => () => store.dispose(), [store]);
   useEffect(() => store.openProject(props.projectId), [store, props.projectId]);
 
@@ -59,7 +62,7 @@ export function ChatArea(props: ChatShellInputs) {
       </div>
       <div class="chat-bar">
         <div class="chat-column">
-          <StatusBar store={store} onDiagnosis={openDiagnosis} />
+          <StatusBar store={store} onDiagnosis={openDiagnosis} jobRunner={jobRunner} />
           <Composer store={store} />
         </div>
       </div>

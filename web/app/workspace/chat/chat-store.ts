@@ -29,6 +29,12 @@ export const QUEUE_PREFIX = "Дополнительная информация �
 
 const isAbort = (error: unknown) => error instanceof DOMException && error.name === "AbortError";
 
+/** Where a file of the project lives for the service: the folder without "/workspace", then the name. */
+export function serverFilePath(projectDir: string, name: string): string {
+  const folder = projectDir.replace(/^\/workspace(?:\/|$)/, "");
+  return folder ? folder + "/" + name : name;
+}
+
 export type ChatInputs = Omit<ChatShellInputs, "newChatSignal" | "openChatRequest">;
 
 export function createChatStore(initial: ChatInputs) {
@@ -451,9 +457,8 @@ export function createChatStore(initial: ChatInputs) {
     if (isDesktop() && inputs.localDir) {
       if (await saveLocalFile(inputs.localDir + "/" + name, textToBase64(code), inputs.localDir)) return done();
     }
-    const folder = inputs.projectDir.replace(/^\/workspace(?:\/|$)/, "");
     try {
-      await api.post("/workspace/file", { path: folder ? folder + "/" + name : name, content: code });
+      await api.post("/workspace/file", { path: serverFilePath(inputs.projectDir, name), content: code });
       done();
     } catch (error) {
       notice(describeApiError(error));
@@ -510,6 +515,7 @@ export function createChatStore(initial: ChatInputs) {
     messages, visible, streamText, input, pasted, previewIndex, queue, sending, uploading, stopping, busy,
     knowledgeMode, autoExec, taskId, statusLine, elapsed,
     setInputs: (next: ChatInputs) => void (inputs = next),
+    notice,
     openProject, newChat, openChat, submit, stopTask, stopComposer, approve, reject, attach, applyCode, chooseOption,
     addPasted, removePasted, togglePreview, lastTyped, setKnowledgeMode, setAutoExec,
     dispose() {

@@ -3,8 +3,9 @@ import { Spinner } from "../../../components/spinner.tsx";
 import { formatDuration } from "../../../lib/format.ts";
 import { t } from "../../../lib/i18n/index.ts";
 import type { ChatStore } from "./chat-store.ts";
+import { LocalJobIndicator, type LocalJobRunner } from "../local-jobs/index.ts";
 
-export function StatusBar(props: { store: ChatStore; onDiagnosis?: () => void }) {
+export function StatusBar(props: { store: ChatStore; onDiagnosis?: () => void; jobRunner?: LocalJobRunner | null }) {
   const { store } = props;
   if (!store.taskId.value) return null;
   const elapsed = store.elapsed.value;
@@ -14,6 +15,7 @@ export function StatusBar(props: { store: ChatStore; onDiagnosis?: () => void })
       <Spinner />
       {elapsed !== null && <span class="chat-elapsed">{formatDuration(elapsed)}</span>}
       <span class="chat-status-line">{store.statusLine.value || t("statusWorking")}</span>
+      {props.jobRunner && <LocalJobIndicator runner={props.jobRunner} />}
       <button type="button" class="chat-bar-btn chat-bar-stop" title={t("stopTaskHint")} disabled={stopping} onClick={() => void store.stopTask()}>
         {(stopping ? "⏳ " : "⏹ ") + t("stopTask")}
       </button>

@@ -1,7 +1,11 @@
 import { defineTexts } from "./define.ts";
 
-/** Texts of the workspace's local-jobs area. */
+/** Texts of the workspace's local job runner. */
 export const localJobsTexts = defineTexts({
-  ru: {},
-  en: {},
+  ru: {
+    jobsRunning: "Выполняется на вашем компьютере",
+  },
+  en: {
+    jobsRunning: "Running on your computer",
+  },
 });

@@ -1,0 +1,78 @@
+/**
+ * Running one local job on the agent and turning the outcome into the result the service
+ * expects. Everything the agent says is mapped here; the runner only decides what happens next.
+ */
+import type { LocalJob, LocalJobResult, PatchResult, RunCommandPayload, WritePatchPayload } from "@quorix/protocol";
+import type { ExecuteAnswer, WriteResult } from "../../../lib/agent.ts";
+
+/** The texts the service reads in results; fixed, not translated. */
+export const AGENT_UNAVAILABLE = "local agent unavailable";
+
+/** What running a job needs from the local agent client; tests hand in fakes. */
+export interface JobAgent {
+  agentHealthy(): Promise<boolean>;
+  runLocalCommand(command: string, projectDir: string, runId: string): Promise<ExecuteAnswer | null>;
+  writeLocalFile(path: string, dataB64: string, runId: string, append: boolean): Promise<WriteResult>;
+  commandToString(cmd: string[] | string): string;
+  textToBase64(text: string): string;
+  isAgentUnavailable(error: unknown): boolean;
+}
+
+export type UserOs = "windows" | "macos" | "linux";
+
+const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
+
+/** Runs `job` in `localDir` and answers its result; it never throws. */
+export async function runLocalJob(job: LocalJob, localDir: string, os: UserOs, agent: JobAgent): Promise<LocalJobResult> {
+  if (!(await agent.agentHealthy())) return { ok: false, error: AGENT_UNAVAILABLE };
+  if (job.type === "write_patch") return writeFiles(job, localDir, agent);
+  if (job.type === "run_command") return runCommand(job, localDir, os, agent);
+  return { ok: false, error: "unknown job type: " + String((job as { type?: unknown }).type) };
+}
+
+async function writeFiles(job: LocalJob, localDir: string, agent: JobAgent): Promise<LocalJobResult> {
+  const files = Array.isArray((job.payload as WritePatchPayload).files) ? (job.payload as WritePatchPayload).files : [];
+  const written: PatchResult[] = [];
+  for (let i = 0; i < files.length; i++) {
+    const entry = files[i]!;
+    if (typeof entry?.path !== "string" || entry.path === "") continue;
+    const path = localDir + "/" + entry.path.replace(/^\/+/, "");
+    const outcome = await agent.writeLocalFile(path, agent.textToBase64(entry.content ?? ""), job.id + ":" + i, entry.append === true);
+    if (outcome.code === "agent_unavailable") return { ok: false, error: AGENT_UNAVAILABLE };
+    if (outcome.code === "result_unknown") return { ok: false, status: "running", error: "write result unknown" };
+    if (!outcome.ok) return { ok: false, error: outcome.error || "write failed" };
+    written.push({ path: entry.path, ok: true, error: "" });
+  }
+  // A job with nothing written is no success, even though nothing failed.
+  return { ok: written.length > 0, files: written, ...(written.length > 0 ? {} : { error: "" }) };
+}
+
+async function runCommand(job: LocalJob, localDir: string, os: UserOs, agent: JobAgent): Promise<LocalJobResult> {
+  const line = agent.commandToString((job.payload as RunCommandPayload).cmd ?? "");
+  const shell = os === "windows" ? "cmd" : "sh";
+  let answer: ExecuteAnswer | null;
+  try {
+    answer = await agent.runLocalCommand(line, localDir, job.id);
+  } catch (error) {
+    if (agent.isAgentUnavailable(error)) answer = null;
+    else return { ok: false, error: messageOf(error) };
+  }
+  if (!answer) return { ok: false, error: AGENT_UNAVAILABLE };
+  if (answer.requires_approval === true) return { ok: false, error: "requires approval: " + (answer.command ?? line) };
+  const status = typeof answer.status === "string" && answer.status ? answer.status : "completed";
+  const stdout = typeof answer.stdout === "string" ? answer.stdout : "";
+  const stderr = typeof answer.stderr === "string" ? answer.stderr : "";
+  const exitCode = typeof answer.returncode === "number" ? answer.returncode : null;
+  switch (status) {
+    case "running":
+      return { ok: false, status, error: "operation still running" };
+    case "cancelled":
+      return { ok: false, status, error: "cancelled by user" };
+    case "timeout":
+      return { ok: false, status, exit_code: -1, stdout, stderr: stderr || "command timed out", error: "command timed out", shell };
+    case "error":
+      return { ok: false, status, exit_code: exitCode, stdout, stderr, error: stderr || "execution error", shell };
+    default:
+      return { ok: true, status, exit_code: exitCode, stdout, stderr, shell };
+  }
+}
