@@ -1,0 +1,108 @@
+"""The editor panel in the real host on a folder of this computer: the tree comes from the local
+agent's listing (which needs the person's consent in the host's own dialog, since it is a pipe),
+a file whose name holds a single quote opens through `cat`, and a save writes it through the
+agent into the folder.
+
+Like the workspace sign-in test, this runs its own reference service on a free port and points
+the page's requests there by wrapping `fetch`; the first start-up therefore stops in the
+overlay's error phase, and its retry goes to this service.
+"""
+
+import json
+import shutil
+import tempfile
+import unittest
+from pathlib import Path
+
+from harness import Display, WebDriver, wait_for
+from test_workspace_signin import BUILT_ORIGIN, REDIRECT, Service, built_origin_answers
+
+LOCAL = "quorix://localhost/workspace/"
+DIALOG_TITLE = "^QUORIX — allow this command\\?$"
+QUOTED_NAME = "it's here.txt"
+QUOTED_NAME_NO_BLANK = "it's.txt"
+
+SEED = """
+const [token, projectId] = arguments;
+localStorage.setItem("quorix_token", token);
+localStorage.setItem("quorix_project_id", projectId);
+localStorage.setItem("quorix_onboarded", "true");
+localStorage.setItem("quorix_locale", "en");
+"""
+
+TEXTS = "return [...document.querySelectorAll(arguments[0])].map((node) => node.textContent);"
+
+
+class FilesEditorOnTheDesktop(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        if built_origin_answers():
+            raise unittest.SkipTest("something answers at " + BUILT_ORIGIN + " on this machine")
+        cls.folder = Path(tempfile.mkdtemp(prefix="quorix-files-"))
+        (cls.folder / "src").mkdir()
+        (cls.folder / "src" / "main.py").write_text("print('main')\n")
+        (cls.folder / QUOTED_NAME_NO_BLANK).write_text("quoted name\n")
+        # Listed by find but left out of the tree: a blank in a path would split its line.
+        (cls.folder / QUOTED_NAME).write_text("never listed\n")
+        cls.service = Service()
+        token = cls.service.sign_in("desktop-files@example.com")
+        project = cls.service.call("POST", "/projects", {"name": "Local files", "folder_path": str(cls.folder), "local": True}, token=token)
+        cls.display = Display()
+        cls.driver = WebDriver(cls.display)
+        cls.driver.navigate(LOCAL)
+        cls.driver.execute(SEED, token, project["project_id"])
+        cls.driver.navigate(LOCAL)
+        # The built-in service address answers nothing here: retry against this test's service.
+        if not wait_for(lambda: cls.driver.execute("return document.querySelector('.splash')?.dataset.phase") == "error", 30):
+            raise RuntimeError("the start-up overlay did not stop in its error phase")
+        cls.driver.execute(REDIRECT, BUILT_ORIGIN, cls.service.url)
+        cls.driver.click(cls.driver.find(".splash-btn-main"))
+        if not wait_for(lambda: cls.driver.execute("return !document.querySelector('.splash') && !!document.querySelector('.ws-main textarea')"), 30):
+            raise RuntimeError("the working screen did not come")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.driver.close()
+        cls.display.close()
+        cls.service.close()
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def allow_listing(self):
+        """Allows the listing command in the host's dialog, as the person would."""
+        window = wait_for(lambda: (self.display.x("xdotool", "search", "--onlyvisible", "--name", DIALOG_TITLE).split() or [None])[0], 30)
+        self.assertTrue(window, "the host asked before running the listing: " + self.display.x("xdotool", "search", "--onlyvisible", "--name", "QUORIX"))
+        self.display.x("xdotool", "windowfocus", "--sync", window)
+        self.display.x("xdotool", "key", "--clearmodifiers", "--window", window, "alt+a")
+
+    def rows(self):
+        return self.driver.execute(TEXTS, ".fe-row .fe-name")
+
+    def editor_text(self):
+        return self.driver.execute("const node = document.querySelector('.cm-content'); return node ? node.innerText : null;")
+
+    def test_lists_opens_a_quoted_name_and_saves_through_the_agent(self):
+        composer = self.driver.find(".ws-main textarea")
+        self.driver._call("POST", f"/session/{self.driver.session}/element/{composer}/value", {"text": "/editor\ue007"})
+        self.assertTrue(wait_for(lambda: self.driver.execute("return !!document.querySelector('.fe-card')"), 20), "the panel opened")
+        self.allow_listing()
+        self.assertTrue(wait_for(lambda: len(self.rows()) == 3, 30), self.rows())
+        self.assertEqual(self.rows(), ["src", "main.py", QUOTED_NAME_NO_BLANK])
+
+        self.driver.click(self.driver.find(f'.fe-row[data-path="{QUOTED_NAME_NO_BLANK}"]'))
+        self.assertTrue(wait_for(lambda: (self.editor_text() or "").startswith("quoted name"), 30), self.editor_text())
+        self.assertEqual(self.driver.execute("return document.querySelector('.fe-path').textContent"), QUOTED_NAME_NO_BLANK)
+
+        # Typed through the editing command of the page: the driver's key events do not reach the
+        # window again after the host's dialog had the keyboard under Xvfb without a window manager.
+        self.driver.execute("document.querySelector('.cm-content').focus(); document.execCommand('insertText', false, arguments[0]);", "saved locally\n")
+        self.assertTrue(wait_for(lambda: (self.editor_text() or "").startswith("saved locally\nquoted name"), 10), self.editor_text())
+        self.assertTrue(wait_for(lambda: self.driver.execute("return !!document.querySelector('.fe-dirty')"), 10), "marked as changed")
+        self.driver.click(self.driver.find(".fe-save"))
+        self.assertTrue(wait_for(lambda: "Saved · " in (self.driver.execute("return document.querySelector('.fe-status')?.textContent ?? ''")), 30),
+                        self.driver.execute("return document.querySelector('.fe-status')?.textContent"))
+        self.assertEqual((self.folder / QUOTED_NAME_NO_BLANK).read_text(), "saved locally\nquoted name\n")
+        self.assertEqual(self.driver.execute("return document.querySelectorAll('.fe-dirty').length"), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
