@@ -168,8 +168,29 @@ describe("workspace chat", () => {
     assert.equal(sent[1]!.task_id, sent[0]!.task_id);
     assert.equal(typeof sent[0]!.task_id, "string");
     // The combined text is the chat's own: it is sent, not echoed.
-    await countIs(messages(page, QUEUE_PREFIX), 0);
+    await countIs(page.locator(".rd-message-user", { hasText: QUEUE_PREFIX }), 0);
     await countIs(page.locator(".rd-queued"), 2);
+    await page.close();
+  });
+
+  it("uploads the picked files, refusing one over 8 MiB, and tells the agents what arrived", async () => {
+    const { page } = await openWorkspace({ autoExec: true });
+    // Collected rather than awaited: handing an 8 MiB file to the page can outlast a request wait.
+    const prompts: string[] = [];
+    page.on("request", (r) => {
+      if (r.url().endsWith("/api/tasks") && r.method() === "POST") prompts.push(String((r.postDataJSON() as Record<string, unknown>).prompt));
+    });
+    await page.locator(".chat-composer input[type=file]").setInputFiles([
+      { name: "big.bin", mimeType: "application/octet-stream", buffer: Buffer.alloc(8388609) },
+      { name: "notes.txt", mimeType: "text/plain", buffer: Buffer.from("hello") },
+    ]);
+    await messages(page, "big.bin: файл больше 8 МБ").waitFor(WAIT);
+    await messages(page, "Файл: /workspace/").waitFor(WAIT);
+    await messages(page, "🚀 Задача запущена").waitFor(WAIT);
+    assert.equal(prompts.length, 1);
+    assert.match(prompts[0]!, /^Пользователь загрузил в проект файл\(ы\): \/workspace\/[^ ]+\/notes\.txt \(5 B\)\. Осмотри их \(ls, file, head\) и выполни первую полезную команду\.$/);
+    // The chat's own message to the agents is sent, not shown as the user's.
+    await countIs(page.locator(".rd-message-user", { hasText: "Пользователь загрузил" }), 0);
     await page.close();
   });
 
