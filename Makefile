@@ -17,10 +17,10 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 APT_PACKAGES := build-essential cmake pkg-config python3 git \
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev nlohmann-json3-dev libcurl4-openssl-dev \
   libsodium-dev libgtest-dev xvfb xdotool x11-utils webkit2gtk-driver minisign chromium \
-  librsvg2-bin
+  librsvg2-bin desktop-file-utils appstream lintian
 
 .PHONY: deps apt-deps node-deps build web host run test test-host test-web test-service \
-  test-agent test-e2e test-desktop bench clean FORCE
+  test-agent test-e2e test-desktop test-install release package bench clean FORCE
 
 deps: apt-deps node-deps
 
@@ -72,14 +72,33 @@ host: apt-deps web
 	  -DQUORIX_UPDATE_PUBKEY="$$(bash host/tools/dev_release.sh key)" >/dev/null
 	@cmake --build $(HOST_BUILD) -j$(JOBS) -- --no-print-directory
 
+# What users install: optimised, stripped, without the development switches, and trusting only the
+# key given in QUORIX_UPDATE_PUBKEY (base64 of the minisign public-key file); without one the
+# configuration stops. QUORIX_VERSION defaults to the host's project version.
+RELEASE_BUILD  := $(BUILD)/host-release
+PACKAGE_DIR    := $(BUILD)/packages
+QUORIX_VERSION ?= $(shell sed -n 's/^project(quorix_host VERSION \([0-9.]*\).*/\1/p' host/CMakeLists.txt)
+
+release: apt-deps web
+	@[ -n "$(QUORIX_UPDATE_PUBKEY)" ] || { echo "make release needs QUORIX_UPDATE_PUBKEY=<base64 of the release public-key file>" >&2; exit 1; }
+	@cmake -S host -B $(RELEASE_BUILD) -DQUORIX_RELEASE=ON -DCMAKE_TARGET_MESSAGES=OFF \
+	  -DQUORIX_SERVICE_ORIGIN=$(QUORIX_SERVICE_ORIGIN) -DQUORIX_VERSION=$(QUORIX_VERSION) \
+	  -DQUORIX_UPDATE_PUBKEY="$(QUORIX_UPDATE_PUBKEY)" >/dev/null
+	@cmake --build $(RELEASE_BUILD) -j$(JOBS) --target quorix agent_resources -- --no-print-directory
+
+# build/packages/quorix-<version>-linux-x86_64.run (one user, no root) and quorix_<version>_amd64.deb.
+package: release
+	@bash packaging/build_run.sh $(RELEASE_BUILD) $(QUORIX_VERSION) $(PACKAGE_DIR)/quorix-$(QUORIX_VERSION)-linux-x86_64.run
+	@bash packaging/build_deb.sh $(RELEASE_BUILD) $(QUORIX_VERSION) $(PACKAGE_DIR)/quorix_$(QUORIX_VERSION)_amd64.deb
+
 # Starts the reference service with a demo account, then the desktop host. Without a display
-# the website stays served for a browser until Ctrl+C. `make run DEMO_UPDATE=1` also publishes a
-# signed 0.9.37 test release, so the update prompt can show a whole update.
+# the website stays served for a browser until Ctrl+C. `make run DEMO_UPDATE=1` also builds and
+# publishes a real 0.9.37 package signed with the development key: installing it from the update
+# prompt puts 0.9.37 in ~/.local/share/quorix and starts it.
 run: build
 	@mkdir -p $(RUN_DATA) $(BUILD)/dev-releases
 	@if [ -n "$(DEMO_UPDATE)" ]; then \
-	  bash host/tools/dev_release.sh demo-installer $(BUILD)/dev-installer/quorix-0.9.37.run && \
-	  bash host/tools/dev_release.sh release 0.9.37 $(BUILD)/dev-installer/quorix-0.9.37.run $(BUILD)/dev-releases; \
+	  bash host/tools/dev_release.sh package 0.9.37 $(BUILD)/dev-releases; \
 	else rm -f $(BUILD)/dev-releases/latest.json; fi
 	@bash tests/desktop/run.sh "$(HOST_BIN)" "$(RUN_DATA)" "$(BUILD)/dev-releases"
 
@@ -98,6 +117,13 @@ test-e2e: web
 	npm test -w tests/e2e
 test-desktop: host
 	python3 -m unittest discover -s tests/desktop -p 'test_*.py' -v
+
+# The installer, the update of an installed copy and the release binary. Runs once from `make test`:
+# it makes its own release build with the development key (build/host-release) and reuses it.
+test-install: host
+	@$(MAKE) --no-print-directory package QUORIX_UPDATE_PUBKEY="$$(bash host/tools/dev_release.sh key)"
+	QUORIX_RELEASE_BUILD=$(RELEASE_BUILD) QUORIX_PACKAGE_DIR=$(PACKAGE_DIR) \
+	  python3 -m unittest discover -s tests/desktop -p 'test_install.py' -v
 
 bench: build
 	@bash bench/run-all.sh

@@ -22,6 +22,7 @@ run_suite web      make --no-print-directory test-web
 run_suite service  make --no-print-directory test-service
 run_suite e2e      make --no-print-directory test-e2e
 run_suite desktop  make --no-print-directory test-desktop
+run_suite install  make --no-print-directory test-install
 
 echo
 echo "=== summary"

@@ -8,6 +8,10 @@
 #       Signs the installer with the development key and writes the releases folder the reference
 #       service serves with --releases: latest.json at its root, the installer and its signature
 #       file beside it. The folder defaults to build/dev-releases.
+#   dev_release.sh package <version> [<releases folder>]
+#       Builds the real installer of that version (`make package` with the development key, so
+#       a development host accepts it) and publishes it as above: installing it replaces the
+#       running client with the new version, which then reports that version.
 #   dev_release.sh demo-installer <output file>
 #       Writes a harmless installer script for demonstrations: it records that it ran in
 #       build/dev-signing/installed.log and starts the executable it was given again.
@@ -26,7 +30,7 @@ origin="${QUORIX_SERVICE_ORIGIN:-http://127.0.0.1:8787}"
 origin="${origin%/}"
 
 die() { echo "dev_release.sh: $*" >&2; exit 1; }
-usage() { sed -n '2,20p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+usage() { sed -n '2,24p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 
 ensure_key() {
   command -v minisign >/dev/null || die "minisign is not installed (apt-get install minisign)"
@@ -97,9 +101,19 @@ SCRIPT
   chmod 755 "$output"
 }
 
+publish_package() {
+  local version="$1" folder="${2:-}"
+  [[ "$version" =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || die "not a release version (1.2.3): $version"
+  ensure_key
+  make -C "$repo_root" --no-print-directory package QUORIX_VERSION="$version" \
+    QUORIX_UPDATE_PUBKEY="$(print_public_key)" >&2
+  make_release "$version" "$repo_root/build/packages/quorix-$version-linux-x86_64.run" "$folder"
+}
+
 case "${1:-}" in
   key) ensure_key; print_public_key ;;
   release) [[ $# -ge 3 ]] || usage; make_release "$2" "$3" "${4:-}" ;;
+  package) [[ $# -ge 2 ]] || usage; publish_package "$2" "${3:-}" ;;
   demo-installer) [[ $# -eq 2 ]] || usage; make_demo_installer "$2" ;;
   *) usage ;;
 esac

@@ -70,7 +70,7 @@ constexpr WindowConfig kWindows[] {
 constexpr AppConfig kConfig {
     .identity = {
         .product_name = "QUORIX",
-        .version = "0.9.36",
+        .version = QUORIX_VERSION,
         .identifier = "ru.quorix.desktop",
         .icons = kIcons,
     },
