@@ -10,7 +10,9 @@
  *
  * react-markdown, remark-gfm, react and react-dom are installed only for this benchmark, into a
  * scratch folder outside the repository (QUORIX_BENCH_SCRATCH, default /tmp/quorix-bench-react-markdown).
- * Usage: npx tsx bench/web_render_stream.ts [--chars 12000] [--step 20] [--history 200] [--runs 5]
+ * On a shared machine other processes preempt single updates, so each stream is also replayed
+ * `--repeat` times and every step's best time is reported beside the single-pass figures.
+ * Usage: npx tsx bench/web_render_stream.ts [--chars 12000] [--step 20] [--history 200] [--runs 5] [--repeat 3]
  */
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, writeFileSync } from "node:fs";
@@ -28,6 +30,7 @@ const CHARS = option("chars", 12000);
 const STEP = option("step", 20);
 const HISTORY = option("history", 200);
 const RUNS = option("runs", 5);
+const REPEAT = option("repeat", 3);
 const SCRATCH = process.env.QUORIX_BENCH_SCRATCH ?? "/tmp/quorix-bench-react-markdown";
 const COMPARED = ["react-markdown@9", "remark-gfm@4", "react@18", "react-dom@18"];
 
@@ -102,7 +105,7 @@ async function main() {
     console.log(`streamed reply: ${text.length} characters in ${STEP}-character steps (${Math.ceil(text.length / STEP)} updates)`);
 
     const figures = await tab.evaluate(
-      ({ text, step }) => {
+      ({ text, step, repeat }) => {
         const list = document.getElementById("list")!;
         list.style.display = "none";
         const run = (draw: (t: string) => void, element: HTMLElement, layout: boolean) => {
@@ -123,28 +126,39 @@ async function main() {
         // A warm-up pass of each, so that both are measured with compiled code.
         run(window.renderMarkdown, ours, false);
         run(window.renderReact, react, false);
+        const best = (draw: (t: string) => void, element: HTMLElement, layout: boolean) => {
+          const passes = Array.from({ length: repeat }, () => run(draw, element, layout));
+          return passes[0]!.map((_, i) => Math.min(...passes.map((pass) => pass[i]!)));
+        };
+        const oursPasses = Array.from({ length: repeat }, () => run(window.renderMarkdown, ours, false));
+        const reactPasses = Array.from({ length: repeat }, () => run(window.renderReact, react, false));
+        const stepBest = (passes: number[][]) => passes[0]!.map((_, i) => Math.min(...passes.map((pass) => pass[i]!)));
         return {
-          ours: run(window.renderMarkdown, ours, false),
-          oursLayout: run(window.renderMarkdown, ours, true),
-          react: run(window.renderReact, react, false),
-          reactLayout: run(window.renderReact, react, true),
+          ours: oursPasses[0]!,
+          oursBest: stepBest(oursPasses),
+          oursLayout: best(window.renderMarkdown, ours, true),
+          react: reactPasses[0]!,
+          reactBest: stepBest(reactPasses),
+          reactLayout: best(window.renderReact, react, true),
         };
       },
-      { text, step: STEP },
+      { text, step: STEP, repeat: REPEAT },
     );
-    console.log("                              median        p95      total");
+    console.log("                                median        p95      total");
     const rows: Array<[string, number[]]> = [
-      ["ours (markdown-it, memoised)", figures.ours],
-      ["ours +layout", figures.oursLayout],
-      ["react-markdown + remark-gfm", figures.react],
-      ["react-markdown +layout", figures.reactLayout],
+      ["ours, one pass", figures.ours],
+      [`ours, best of ${REPEAT} per step`, figures.oursBest],
+      [`ours +layout, best of ${REPEAT}`, figures.oursLayout],
+      ["react-markdown, one pass", figures.react],
+      [`react-markdown, best of ${REPEAT}`, figures.reactBest],
+      [`react-markdown +layout, best`, figures.reactLayout],
     ];
     for (const [name, times] of rows) {
       const s = stats(times);
-      console.log(`${name.padEnd(28)}${ms(s.median)}${ms(s.p95)}${(s.total.toFixed(0) + " ms").padStart(11)}`);
+      console.log(`${name.padEnd(30)}${ms(s.median)}${ms(s.p95)}${(s.total.toFixed(0) + " ms").padStart(11)}`);
     }
-    const ratio = stats(figures.react).p95 / stats(figures.ours).p95;
-    console.log(`p95 speed-up over react-markdown: ${ratio.toFixed(1)}x (budget: p95 <= 4 ms, >= 20x)`);
+    const ratio = (a: number[], b: number[]) => (stats(a).p95 / stats(b).p95).toFixed(1) + "x";
+    console.log(`p95 speed-up over react-markdown: ${ratio(figures.react, figures.ours)} one pass, ${ratio(figures.reactBest, figures.oursBest)} best of ${REPEAT} (budget: p95 <= 4 ms, >= 20x)`);
 
     const history = Array.from({ length: HISTORY }, (_, i) => DEMO_MESSAGES[i % DEMO_MESSAGES.length]!);
     const firstDraws: number[] = [];
