@@ -43,6 +43,25 @@ describe("local jobs", () => {
     assert.deepEqual(patch.data.results, [{ path: "jobs.md", ok: false, error: "disk full" }]);
   });
 
+  it("runs the commands the #build and #sleep markers ask for between the listing and the check", async (t) => {
+    const s = await startTestService(t);
+    const token = await s.signUp();
+    const task = await localTask(s, token, "Job test #steps=1 #build #sleep=30");
+    const answer = async (job: { id: string }) => {
+      await s.api("POST", `/api/local/jobs/${job.id}/accept`, { token });
+      await s.api("POST", `/api/local/jobs/${job.id}/result`, { token, body: { ok: true, exit_code: 0, stdout: "", stderr: "", shell: "sh" } });
+    };
+    await answer(await nextJob(s, token, task.id, "write_patch"));
+    const seen: unknown[] = [];
+    for (let i = 0; i < 4; i++) {
+      const job = await waitFor(async () => (await s.api("GET", `/api/local/jobs?task_id=${task.id}`, { token })).body.find((j: { type: string; payload: { cmd: unknown } }) => j.type === "run_command" && !seen.some((c) => JSON.stringify(c) === JSON.stringify(j.payload.cmd))), 5_000, "the next command");
+      seen.push(job.payload.cmd);
+      await answer(job);
+    }
+    assert.deepEqual(seen, [["ls", "-la"], ["touch", "jobs.md.built"], ["sleep", "30"], ["cat", "jobs.md"]]);
+    await waitForStatus(s, token, task.id, ["done"]);
+  });
+
   it("cancels: a pending job at once, an accepted one on request; accept then reports cancel_requested", async (t) => {
     const s = await startTestService(t);
     const token = await s.signUp();

@@ -44,6 +44,8 @@ export interface Directives {
   slow: boolean;
   approval: boolean;
   long: boolean;
+  build: boolean;
+  sleep: number | null;
   steps: number | null;
   tokens: number | null;
 }
@@ -63,6 +65,8 @@ export function parseDirectives(prompt: string): Directives {
     slow: has("slow"),
     approval: has("approval"),
     long: has("long"),
+    build: has("build"),
+    sleep: num("sleep", 1, 3600),
     steps: num("steps", 1, 6),
     tokens: num("tokens", 1, 10_000_000),
   };
@@ -185,6 +189,14 @@ export function buildScript(input: ScriptInput): Action[] {
   const verifyStep = files.length + 2;
   actions.push({ type: "status", status: "running_command", step: verifyStep, cmd: commandText(listCmd) });
   actions.push({ type: "command", step: verifyStep, cmd: listCmd, verification: false });
+  // Commands that are not read-only, so a local agent asks the person before it runs them.
+  const extraCmds: Cmd[] = [];
+  if (d.build && !windows) extraCmds.push(["touch", files[0]!.path + ".built"]);
+  if (d.sleep !== null && !windows) extraCmds.push(["sleep", String(d.sleep)]);
+  for (const cmd of extraCmds) {
+    actions.push({ type: "status", status: "running_command", step: verifyStep, cmd: commandText(cmd) });
+    actions.push({ type: "command", step: verifyStep, cmd, verification: false });
+  }
   actions.push({ type: "status", status: "running_command", step: verifyStep, cmd: commandText(verifyCmd) });
   actions.push({ type: "command", step: verifyStep, cmd: verifyCmd, verification: true });
   actions.push({ type: "summary", step: verifyStep, text: t.checked });
