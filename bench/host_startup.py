@@ -1,6 +1,13 @@
 #!/usr/bin/env python3
-"""Host figures: binary size, exec-to-splash-mapped time, host process RSS 5 s after start.
-Targets: splash mapped within 150 ms of exec under Xvfb, RSS under 40 MB. Prints, never fails."""
+"""Host start-up and memory beside the toolkit's own example browser (MiniBrowser about:blank),
+run interleaved on one private display so both see the same machine load.
+
+Figures, side by side with the ratio ours / example browser:
+  - exec to the first window mapped (our splash; the example browser's only window);
+  - resident memory 6 s after start: the UI process alone and summed over its whole process tree
+    (network and web processes included).
+Medians of RUNS runs (QUORIX_BENCH_RUNS, default 5); the load average is printed with them, since
+the figures move with it. Prints, never fails."""
 
 import os
 import statistics
@@ -12,35 +19,137 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "desktop"))
 from harness import HOST_BIN, Display, Host  # noqa: E402
 
+EXAMPLE_BROWSER = Path("/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser")
+RUNS = int(os.environ.get("QUORIX_BENCH_RUNS", "5"))
+SETTLE_SECONDS = 6
+
+
+def load_average():
+    return "load average " + " ".join(f"{value:.1f}" for value in os.getloadavg())
+
+
+def children_of():
+    """Parent pid -> child pids, for every process readable now."""
+    tree = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as stat:
+                # The command name may hold spaces and parentheses; the fields after it do not.
+                fields = stat.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        tree.setdefault(int(fields[1]), []).append(int(entry))
+    return tree
+
 
 def rss_mb(pid):
-    with open(f"/proc/{pid}/status") as status:
-        for line in status:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1]) / 1024
-    return float("nan")
+    try:
+        with open(f"/proc/{pid}/status") as status:
+            for line in status:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1]) / 1024
+    except OSError:
+        pass
+    return 0.0
+
+
+def tree_rss_mb(pid):
+    """Resident memory of `pid` and every descendant (the sandbox launcher included)."""
+    tree = children_of()
+    total, pending = 0.0, [pid]
+    while pending:
+        current = pending.pop()
+        total += rss_mb(current)
+        pending.extend(tree.get(current, []))
+    return total
+
+
+class ExampleBrowser:
+    """MiniBrowser on about:blank, started the way the harness starts the host."""
+
+    def __init__(self, display):
+        self.started = time.monotonic()
+        self.process = subprocess.Popen([str(EXAMPLE_BROWSER), "about:blank"], env=display.env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait(timeout=10)
+
+
+def time_to_mapped_ms(display, program):
+    # xdotool --sync waits inside one process, so the figure is not polling granularity; the
+    # window is found by the process id the toolkit sets on it, so titles do not matter.
+    subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(program.process.pid)],
+                   env=display.env, capture_output=True, timeout=60)
+    return (time.monotonic() - program.started) * 1000
+
+
+def kill_tree(program):
+    # Killing the UI process leaves its helpers to notice on their own; end them too so they do
+    # not weigh on the next run.
+    tree = children_of()
+    pending, found = [program.process.pid], []
+    while pending:
+        current = pending.pop()
+        found.append(current)
+        pending.extend(tree.get(current, []))
+    program.close()
+    for pid in found[1:]:
+        try:
+            os.kill(pid, 9)
+        except OSError:
+            pass
+
+
+def one_run(display, make):
+    program = make(display)
+    try:
+        mapped = time_to_mapped_ms(display, program)
+        time.sleep(max(0.0, SETTLE_SECONDS - (time.monotonic() - program.started)))
+        return mapped, rss_mb(program.process.pid), tree_rss_mb(program.process.pid)
+    finally:
+        kill_tree(program)
+
+
+def row(name, ours, theirs, unit):
+    ratio = ours / theirs if theirs else float("nan")
+    return f"  {name:<34} {ours:8.0f} {unit:<3} {theirs:8.0f} {unit:<3} {ratio:6.2f}x"
 
 
 def main():
     print(f"host binary: {HOST_BIN.stat().st_size / 1024:.0f} KiB ({HOST_BIN})")
+    if not EXAMPLE_BROWSER.exists():
+        print(f"example browser missing ({EXAMPLE_BROWSER}); nothing to compare with")
+        return
     display = Display()
+    ours, theirs = [], []
     try:
-        mapped = []
-        for _ in range(5):
-            host = Host(display)
-            # xdotool --sync waits inside one process, so the figure is not polling granularity.
-            subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^QUORIX$"],
-                           env=display.env, capture_output=True, timeout=30)
-            mapped.append((time.monotonic() - host.started) * 1000)
-            host.close()
-        print(f"exec to splash mapped: median {statistics.median(mapped):.0f} ms, "
-              f"min {min(mapped):.0f} ms (target < 150 ms)")
-        host = Host(display)
-        time.sleep(5)
-        print(f"host process RSS 5 s after start: {rss_mb(host.process.pid):.1f} MB (target < 40 MB)")
-        host.close()
+        print(f"{RUNS} runs each, interleaved; {load_average()} at start")
+        for index in range(RUNS):
+            # Alternate which goes first, so neither always runs on the warmer cache.
+            order = [("ours", Host, ours), ("theirs", ExampleBrowser, theirs)]
+            if index % 2:
+                order.reverse()
+            for _, make, results in order:
+                results.append(one_run(display, make))
+            print(f"  run {index + 1}: ours mapped {ours[-1][0]:.0f} ms, sum {ours[-1][2]:.0f} MB; "
+                  f"example mapped {theirs[-1][0]:.0f} ms, sum {theirs[-1][2]:.0f} MB; {load_average()}")
     finally:
         display.close()
+
+    def median(results, column):
+        return statistics.median(result[column] for result in results)
+
+    print(f"medians over {RUNS} runs ({load_average()} at end):")
+    print(f"  {'':<34} {'QUORIX':>12} {'MiniBrowser':>12} {'ratio':>7}")
+    print(row("exec to first window mapped", median(ours, 0), median(theirs, 0), "ms"))
+    print(row(f"UI process RSS at {SETTLE_SECONDS} s", median(ours, 1), median(theirs, 1), "MB"))
+    print(row(f"all processes RSS at {SETTLE_SECONDS} s", median(ours, 2), median(theirs, 2), "MB"))
+    print("  goals: mapped <= 0.5x, summed RSS <= 1.0x, UI process <= the example's UI process")
 
 
 if __name__ == "__main__":
