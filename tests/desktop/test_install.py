@@ -194,9 +194,10 @@ class InstallAndUpdate(unittest.TestCase):
 
         result = self.run_installer(self.release_run, "--uninstall")
         self.assertEqual(result.returncode, 0, result.stderr)
+        # The user's own data (the web view's storage, caches) stays, as with any uninstaller.
+        kept = [str(self.home / name) for name in (".cache", ".config", ".local/state", ".local/share/ru.quorix.desktop")]
         after = {path: kind for path, kind in tree(self.home).items()
-                 if not path.startswith((str(self.home / ".cache"), str(self.home / ".local/share/ru.quorix.desktop"),
-                                         str(self.home / ".config"), str(self.home / ".local/state")))}
+                 if not any(path == k or path.startswith(k + "/") or k.startswith(path + "/") for k in kept)}
         self.assertEqual(after, before)
 
     def test_update_from_n_to_n_plus_one_keeps_the_old_version(self):
@@ -234,11 +235,14 @@ class InstallAndUpdate(unittest.TestCase):
         installed = tree(self.home / ".local")
 
         driver = self.driver_on_installed(service)
-        driver.execute_async(INSTALL)
         old_exe = self.root / self.old_version / "quorix"
+        self.assertTrue(wait_for(lambda: self.display.windows(), 30), "the installed copy shows no window")
+        first = set(processes_running(old_exe))
+        driver.execute_async(INSTALL)
         # A refused update closes the windows and starts the old version again, on its own.
-        self.assertTrue(wait_for(lambda: any(pid != driver.process.pid for pid in processes_running(old_exe))
-                                 and len(processes_running(old_exe)) >= 1 and self.display.windows(), 120))
+        self.assertTrue(wait_for(lambda: not self.display.windows(), 60), "the windows did not close")
+        self.assertTrue(wait_for(lambda: set(processes_running(old_exe)) - first, 60), "the old version did not start again")
+        self.assertTrue(wait_for(lambda: self.display.windows(), 60), "the restarted copy shows no window")
         self.assertFalse((self.root / self.next_version).exists())
         self.assertEqual(tree(self.home / ".local"), installed)
 
