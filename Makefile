@@ -77,7 +77,7 @@ host: apt-deps web
 # configuration stops. QUORIX_VERSION defaults to the host's project version.
 RELEASE_BUILD  := $(BUILD)/host-release
 PACKAGE_DIR    := $(BUILD)/packages
-QUORIX_VERSION ?= $(shell sed -n 's/^project(quorix_host VERSION \([0-9.]*\).*/\1/p' host/CMakeLists.txt)
+QUORIX_VERSION ?= $(shell grep -o 'quorix_host VERSION [0-9.]*' host/CMakeLists.txt | cut -d' ' -f3)
 
 release: apt-deps web
 	@[ -n "$(QUORIX_UPDATE_PUBKEY)" ] || { echo "make release needs QUORIX_UPDATE_PUBKEY=<base64 of the release public-key file>" >&2; exit 1; }
@@ -119,10 +119,14 @@ test-desktop: host
 	python3 -m unittest discover -s tests/desktop -p 'test_*.py' -v
 
 # The installer, the update of an installed copy and the release binary. Runs once from `make test`:
-# it makes its own release build with the development key (build/host-release) and reuses it.
+# it makes one release build, the next patch version signed with the development key
+# (build/host-release, the same one `make run DEMO_UPDATE=1` uses), which the development build
+# (build/host) updates to.
+NEXT_VERSION = $(shell echo $(QUORIX_VERSION) | awk -F. '{ print $$1 "." $$2 "." $$3 + 1 }')
 test-install: host
-	@$(MAKE) --no-print-directory package QUORIX_UPDATE_PUBKEY="$$(bash host/tools/dev_release.sh key)"
-	QUORIX_RELEASE_BUILD=$(RELEASE_BUILD) QUORIX_PACKAGE_DIR=$(PACKAGE_DIR) \
+	@$(MAKE) --no-print-directory package QUORIX_VERSION=$(NEXT_VERSION) \
+	  QUORIX_UPDATE_PUBKEY="$$(bash host/tools/dev_release.sh key)"
+	QUORIX_RELEASE_BUILD=$(CURDIR)/$(RELEASE_BUILD) QUORIX_PACKAGE_DIR=$(CURDIR)/$(PACKAGE_DIR) \
 	  python3 -m unittest discover -s tests/desktop -p 'test_install.py' -v
 
 bench: build
