@@ -249,6 +249,11 @@ int main(int argc, char** argv)
             return 1;
         }
         target.inputs++;
+        // Long runs say how far they are, so a run cut short still has a figure.
+        if ((i + 1) % 1000000 == 0) {
+            std::fprintf(stderr, "  %" PRIu64 " inputs, no crash, no escaping exception\n", i + 1);
+            std::fflush(stderr);
+        }
         // Some mutants join the corpus, so that changes build on each other; the corpus stays small.
         if (random.below(512) == 0) {
             if (target.corpus.size() < 64)
