@@ -1,21 +1,15 @@
 /**
- * Who answered a chat reply, named as the model catalogue names it. The catalogue is asked for
- * once per page; without it the model's id stands in for its name.
+ * Who answered a chat reply, named as the model catalogue names it; without the catalogue the
+ * model's id stands in for its name.
  */
 import type { ChatReply, ModelCatalogue } from "@quorix/protocol";
-import { api } from "../../../lib/api.ts";
 import { locale } from "../../../lib/i18n/index.ts";
+import { modelCatalogue as sharedCatalogue } from "../panels/models/catalogue-cache.ts";
 import type { ReplyMeta } from "./types.ts";
 
-let catalogue: Promise<ModelCatalogue | null> | null = null;
-
-/** The model catalogue, fetched on first need; a failure is forgotten so a later reply asks again. */
+/** The model catalogue the pickers share; without it the reply is named by its model id. */
 export function modelCatalogue(): Promise<ModelCatalogue | null> {
-  catalogue ??= api.get<ModelCatalogue>("/llm/models").catch(() => {
-    catalogue = null;
-    return null;
-  });
-  return catalogue;
+  return sharedCatalogue.get().catch(() => null);
 }
 
 /** The name of a model id: the catalogue's, else a depth level's in the interface language. */
