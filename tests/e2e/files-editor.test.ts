@@ -161,7 +161,20 @@ describe("editor panel in a browser", () => {
     assert.ok((await editorText()).includes("def util():"));
   });
 
-  it("Escape over quick open closes only quick open; the next Escape closes the panel", async () => {
+  it("Ctrl+Shift+S offers to save the selection as a snippet; Escape closes only that dialog", async () => {
+    await page.locator(".cm-line").first().click();
+    await page.keyboard.press("Home");
+    await page.keyboard.press("Shift+End");
+    await page.keyboard.press("Control+Shift+s");
+    const dialog = page.getByRole("dialog", { name: "Сохранить сниппет" });
+    await dialog.waitFor(WAIT);
+    assert.ok((await dialog.textContent())?.includes("def util():"), "the selection is what would be saved");
+    await page.keyboard.press("Escape");
+    await dialog.waitFor({ state: "detached" });
+    assert.equal(await page.locator(".fe-card").count(), 1, "the editor stays open");
+  });
+
+  it("Escape over quick open closes only quick open; the next one, in the editor with a selection, closes the panel", async () => {
     await page.keyboard.press("Control+p");
     await page.locator(".fe-quick-card").waitFor(WAIT);
     await page.keyboard.press("Escape");

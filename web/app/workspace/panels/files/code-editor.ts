@@ -6,7 +6,8 @@
 import { basicSetup } from "codemirror";
 import { EditorView } from "@codemirror/view";
 import { Compartment, EditorSelection, EditorState } from "@codemirror/state";
-import { completeAnyWord } from "@codemirror/autocomplete";
+import { completeAnyWord, completionStatus } from "@codemirror/autocomplete";
+import { searchPanelOpen } from "@codemirror/search";
 import { editorLook } from "./code-editor-theme.ts";
 import { loadLanguage } from "./editor-languages.ts";
 import { editorLanguage } from "./file-kinds.ts";
@@ -106,6 +107,11 @@ export class CodeEditor {
       userEvent: "input.paste",
     });
     this.view.focus();
+  }
+
+  /** Whether the editor shows something Escape should close first: the completion list or the search bar. */
+  ownsEscape(): boolean {
+    return completionStatus(this.view.state) !== null || searchPanelOpen(this.view.state);
   }
 
   focus(): void {

@@ -61,12 +61,12 @@ export function FilesPanel(props: FilesPanelProps) {
         </>
       }
     >
-      <FilesView {...props} quickOpen={quickOpen} />
+      <FilesView {...props} quickOpen={quickOpen} requestClose={close} />
     </PanelModal>
   );
 }
 
-function FilesView(props: FilesPanelProps & { quickOpen: { value: boolean } }) {
+function FilesView(props: FilesPanelProps & { quickOpen: { value: boolean }; requestClose: () => void }) {
   const store = useMemo(
     () =>
       new FilesStore({
@@ -142,6 +142,15 @@ function FilesView(props: FilesPanelProps & { quickOpen: { value: boolean } }) {
 
   // The editor card's keys, taken before the code editor sees them.
   const onCardKey = (event: KeyboardEvent) => {
+    // Escape in the code editor closes the panel; the editor would spend it on collapsing the
+    // selection. Its completion list and search bar still take it first.
+    if (event.key === "Escape" && !event.defaultPrevented && event.target instanceof Element && event.target.closest("[data-editor-host]")) {
+      if (editor.current?.ownsEscape()) return;
+      event.preventDefault();
+      event.stopPropagation();
+      props.requestClose();
+      return;
+    }
     if (!isModKey(event)) return;
     const key = event.key.toLowerCase();
     if (key === "s" && !event.shiftKey) {

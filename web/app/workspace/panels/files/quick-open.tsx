@@ -2,7 +2,7 @@
  * Quick open (Ctrl+P): type part of a path, or its letters in order, and jump to the file. The
  * card sits high on the window like a command line rather than in its centre.
  */
-import { useMemo, useRef, useState } from "preact/hooks";
+import { useEffect, useMemo, useRef, useState } from "preact/hooks";
 import { Search } from "lucide-preact";
 import { BodyPortal } from "../../../../components/dialog-frame.tsx";
 import { useDialogLayer } from "../../../../components/dialog-layer.ts";
@@ -26,6 +26,11 @@ export function QuickOpen(props: QuickOpenProps) {
   const at = Math.min(highlight, Math.max(rows.length - 1, 0));
 
   useDialogLayer({ card: () => input.current ?? card.current, onEscape: props.onClose });
+
+  // The highlighted row stays in sight while the arrows move it through a long list.
+  useEffect(() => {
+    card.current?.querySelector<HTMLElement>("#fe-quick-" + at)?.scrollIntoView?.({ block: "nearest" });
+  }, [at]);
 
   const open = (index: number) => {
     const row = rows[index];
