@@ -1,6 +1,5 @@
 """The editor panel in the real host on a folder of this computer: the tree comes from the local
-agent's listing (which needs the person's consent in the host's own dialog, since it is a pipe),
-a file whose name holds a single quote opens through `cat`, and a save writes it through the
+agent's listing (a plain read-only `find`, which runs without asking the person), a file whose name holds a single quote opens through `cat`, and a save writes it through the
 agent into the folder.
 
 Like the workspace sign-in test, this runs its own reference service on a free port and points
@@ -67,12 +66,8 @@ class FilesEditorOnTheDesktop(unittest.TestCase):
         cls.service.close()
         shutil.rmtree(cls.folder, ignore_errors=True)
 
-    def allow_listing(self):
-        """Allows the listing command in the host's dialog, as the person would."""
-        window = wait_for(lambda: (self.display.x("xdotool", "search", "--onlyvisible", "--name", DIALOG_TITLE).split() or [None])[0], 30)
-        self.assertTrue(window, "the host asked before running the listing: " + self.display.x("xdotool", "search", "--onlyvisible", "--name", "QUORIX"))
-        self.display.x("xdotool", "windowfocus", "--sync", window)
-        self.display.x("xdotool", "key", "--clearmodifiers", "--window", window, "alt+a")
+    def no_host_dialog(self):
+        return not self.display.x("xdotool", "search", "--onlyvisible", "--name", DIALOG_TITLE).split()
 
     def rows(self):
         return self.driver.execute(TEXTS, ".fe-row .fe-name")
@@ -84,16 +79,16 @@ class FilesEditorOnTheDesktop(unittest.TestCase):
         composer = self.driver.find(".ws-main textarea")
         self.driver._call("POST", f"/session/{self.driver.session}/element/{composer}/value", {"text": "/editor\ue007"})
         self.assertTrue(wait_for(lambda: self.driver.execute("return !!document.querySelector('.fe-card')"), 20), "the panel opened")
-        self.allow_listing()
         self.assertTrue(wait_for(lambda: len(self.rows()) == 3, 30), self.rows())
+        self.assertTrue(self.no_host_dialog(), "the listing and reading need no consent")
         self.assertEqual(self.rows(), ["src", "main.py", QUOTED_NAME_NO_BLANK])
 
         self.driver.click(self.driver.find(f'.fe-row[data-path="{QUOTED_NAME_NO_BLANK}"]'))
         self.assertTrue(wait_for(lambda: (self.editor_text() or "").startswith("quoted name"), 30), self.editor_text())
         self.assertEqual(self.driver.execute("return document.querySelector('.fe-path').textContent"), QUOTED_NAME_NO_BLANK)
 
-        # Typed through the editing command of the page: the driver's key events do not reach the
-        # window again after the host's dialog had the keyboard under Xvfb without a window manager.
+        # Typed through the page's editing command, which reaches the editor without a focused
+        # window under Xvfb with no window manager.
         self.driver.execute("document.querySelector('.cm-content').focus(); document.execCommand('insertText', false, arguments[0]);", "saved locally\n")
         self.assertTrue(wait_for(lambda: (self.editor_text() or "").startswith("saved locally\nquoted name"), 10), self.editor_text())
         self.assertTrue(wait_for(lambda: self.driver.execute("return !!document.querySelector('.fe-dirty')"), 10), "marked as changed")

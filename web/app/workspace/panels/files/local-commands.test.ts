@@ -3,6 +3,7 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, describe, expect, it } from "vitest";
+import { SHELL_OPERATORS } from "../../../../lib/agent.ts";
 import { LISTING_COMMAND, parseListing, readCommand } from "./local-commands.ts";
 
 describe("parseListing", () => {
@@ -21,6 +22,13 @@ describe("parseListing", () => {
     { line: "f src/no-dot.ts", want: [{ path: "src/no-dot.ts", type: "file" }] },
   ])("$line", ({ line, want }) => {
     expect(parseListing(line)).toEqual(want);
+  });
+
+  it("keeps the first 200 lines of a longer listing", () => {
+    const lines = Array.from({ length: 250 }, (_, i) => "f ./file-" + i + ".txt").join("\n");
+    const entries = parseListing(lines);
+    expect(entries).toHaveLength(200);
+    expect(entries.at(-1)).toEqual({ path: "file-199.txt", type: "file" });
   });
 
   it("reads find's own output in order, one entry a line", () => {
@@ -48,6 +56,11 @@ describe("the commands in a real shell", () => {
     writeFileSync(join(folder, name), "content of " + name);
     expect(sh(readCommand(name))).toBe("content of " + name);
     expect(sh("ls")).not.toContain("pwned\n");
+  });
+
+  it("the listing command is one plain find, which the local agent runs without asking the person", () => {
+    const words = LISTING_COMMAND.replace(/'[^']*'/g, "''").split(/\s+/);
+    expect(words.filter((word) => SHELL_OPERATORS.includes(word) || /[|;&<>]/.test(word))).toEqual([]);
   });
 
   it("the listing command lists kinds and paths, skipping .git and node_modules", () => {

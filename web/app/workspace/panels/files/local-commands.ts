@@ -1,13 +1,19 @@
 /**
  * The command lines the desktop editor runs on the local agent, and the reading of the listing's
  * output. The listing asks `find` for one "<kind> <path>" line per entry, three levels deep, with
- * the folders nobody edits by hand left out and the output cut at 200 lines.
+ * the folders nobody edits by hand left out; the reader keeps the first 200 entries.
+ *
+ * The listing is one plain `find` with no pipe or redirection, so the local agent runs it as a
+ * read-only command: a pipe would make the host ask the person every time the panel opens.
  */
 import type { FileEntry } from "./file-entry.ts";
 
 /** The backslash and "n" reach `find` as written: its own -printf turns them into a line end. */
 export const LISTING_COMMAND =
-  "find . -maxdepth 3 -not -path '*/.git*' -not -path '*/node_modules*' -not -path '*/__pycache__*' -printf '%y %p\\n' 2>/dev/null | head -200";
+  "find . -maxdepth 3 -not -path '*/.git*' -not -path '*/node_modules*' -not -path '*/__pycache__*' -printf '%y %p\\n'";
+
+/** How many entries of the listing the tree shows. */
+export const LISTING_LIMIT = 200;
 
 /**
  * Reads the listing's lines. A line must split into exactly two parts at single blanks, so a
@@ -16,7 +22,7 @@ export const LISTING_COMMAND =
  */
 export function parseListing(stdout: string): FileEntry[] {
   const entries: FileEntry[] = [];
-  for (const raw of stdout.split("\n")) {
+  for (const raw of stdout.split("\n").slice(0, LISTING_LIMIT)) {
     const parts = raw.trim().split(" ");
     if (parts.length !== 2) continue;
     const [kind, found] = parts as [string, string];
