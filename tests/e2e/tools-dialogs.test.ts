@@ -93,8 +93,8 @@ describe("code generator", () => {
     await dialog.waitFor({ state: "detached", ...WAIT });
     const editor = page.getByRole("dialog", { name: "Редактор кода" });
     await editor.waitFor(WAIT);
-    const folder = result.project_dir.replace(/^\/workspace(\/|$)/, "");
-    await editor.locator(`.fe-path[title="${folder}/${first.path}"]`).waitFor(WAIT);
+    // The saved app becomes the current project, so the editor opens the file inside it.
+    await editor.locator(`.fe-path[title="${first.path}"]`).waitFor(WAIT);
     const firstLine = first.content.split("\n").find((line) => line.trim() !== "")!;
     await editor.locator(".cm-content", { hasText: firstLine.trim() }).waitFor(WAIT);
     await page.close();

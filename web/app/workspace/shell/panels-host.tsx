@@ -83,10 +83,17 @@ export function PanelsHost(props: { controller: WorkspaceController; replayWelco
     },
     onGeneratorSaved: (projectFolder, file) => {
       state.dialogs.generator.value = false;
-      if (projectFolder && file?.path) {
-        state.editorFile.value = generatedFilePath(projectFolder, file.path);
+      if (!projectFolder || !file?.path) return;
+      const filePath = file.path;
+      // The generator saved into a new project: make it current, so the editor (which reads
+      // paths inside the current project) finds the file. Without a listed project the path
+      // from the workspace root is the best the editor can be given.
+      void projects.load().then(() => {
+        const saved = projects.projects.peek().find((p) => p.project_dir === projectFolder);
+        if (saved) projects.setCurrent(saved);
+        state.editorFile.value = saved ? filePath : generatedFilePath(projectFolder, filePath);
         openPanel(state, "editor");
-      }
+      });
     },
     replayWelcome: props.replayWelcome,
     onChanged: () => controller.changed(),
