@@ -83,8 +83,13 @@ class ExampleBrowser:
 def time_to_mapped_ms(display, program):
     # xdotool --sync waits inside one process, so the figure is not polling granularity; the
     # window is found by the process id the toolkit sets on it, so titles do not matter.
-    subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(program.process.pid)],
-                   env=display.env, capture_output=True, timeout=60)
+    # A search that returns without a window (xdotool failing to reach the display) is repeated.
+    deadline = program.started + 60
+    while time.monotonic() < deadline:
+        found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(program.process.pid)],
+                               env=display.env, capture_output=True, text=True, timeout=60)
+        if found.returncode == 0 and found.stdout.strip():
+            break
     return (time.monotonic() - program.started) * 1000
 
 

@@ -48,9 +48,10 @@ class WindowLifecycle(unittest.TestCase):
         host = self.start_host()
         splash = wait_for(self.display.windows, 10)
         request_close(self.display, splash[0][0])
-        main = wait_for(lambda: self.display.windows(), 15)
+        # The close is handled once start-up is past its web set-up; until then the splash stays.
+        main = wait_for(lambda: sizes(self.display.windows()) == [MAIN], 15)
         self.assertIsNone(host.process.poll())
-        self.assertEqual(sizes(main), [MAIN])
+        self.assertTrue(main, "the main window shows alone after the splash was closed")
 
     def test_a_second_instance_opens_its_own_windows(self):
         first = self.start_host()

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace quorix {
 
@@ -48,18 +49,36 @@ public:
     std::expected<void, std::string> build(const AppConfig& config) override
     {
         m_config = &config;
+        // Visible windows first, and on screen in their own background colour before any web
+        // context or view exists: creating those costs more than the window itself, and the page
+        // paints over the same colour once it has loaded, so a person sees no difference but
+        // an earlier window.
+        std::vector<const WindowConfig*> order;
+        for (bool visible : { true, false }) {
+            for (auto const& window_config : config.windows) {
+                if (window_config.create_at_start && window_config.visible == visible)
+                    order.push_back(&window_config);
+            }
+        }
+        std::vector<GtkWidget*> shown;
+        for (auto const* window_config : order) {
+            auto made = make_window(*window_config);
+            if (!made)
+                return std::unexpected(made.error());
+            if (window_config->visible)
+                shown.push_back(*made);
+        }
+        paint_now(shown);
+
         m_context = make_context();
         if (!m_context)
             return std::unexpected("failed to create the web context");
-        // Visible windows first: the splash should reach the screen before the hidden main
-        // window's web view is set up behind it.
-        for (bool visible : { true, false }) {
-            for (auto const& window_config : config.windows) {
-                if (!window_config.create_at_start || window_config.visible != visible)
-                    continue;
-                if (auto made = make_window(window_config); !made)
-                    return made;
-            }
+        WebKitWebView* first_view = nullptr;
+        for (auto const* window_config : order) {
+            if (auto attached = attach_view(*window_config, first_view); !attached)
+                return attached;
+            if (auto* made = find(window_config->label); made && !first_view)
+                first_view = made->view;
         }
         return {};
     }
@@ -117,6 +136,8 @@ public:
     {
         post([this, event = std::string(event), payload_text = payload.dump(-1, ' ', false, Json::error_handler_t::replace)] {
             for (auto& [label, window] : m_windows) {
+                if (!window.bridge)
+                    continue;
                 ++m_events_in_flight;
                 window.bridge->emit(event, payload_text, [this] { --m_events_in_flight; });
             }
@@ -195,7 +216,7 @@ private:
         return context;
     }
 
-    std::expected<void, std::string> make_window(const WindowConfig& config)
+    std::expected<GtkWidget*, std::string> make_window(const WindowConfig& config)
     {
         GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         if (!widget)
@@ -224,6 +245,62 @@ private:
         paint_background(widget, config.background);
         set_window_icon(window);
 
+        std::string label(config.label);
+        auto [it, inserted] = m_windows.try_emplace(label);
+        it->second.label = label;
+        it->second.window = widget;
+        g_object_set_data_full(G_OBJECT(widget), "quorix-label", g_strdup(label.c_str()), g_free);
+        g_signal_connect(widget, "destroy", G_CALLBACK(on_window_destroyed), this);
+        if (config.visible)
+            gtk_widget_show(widget);
+        else
+            gtk_widget_realize(widget);
+        return widget;
+    }
+
+    // Runs the toolkit until every window in `windows` has drawn itself once, so the first
+    // window is painted on screen before the slower web set-up blocks the loop; bounded, since
+    // a display that never exposes the window must not hold start-up.
+    static void paint_now(const std::vector<GtkWidget*>& windows)
+    {
+        if (windows.empty())
+            return;
+        int pending = static_cast<int>(windows.size());
+        std::vector<gulong> handlers;
+        for (auto* widget : windows) {
+            // Held so a window closed meanwhile can still be disconnected from below.
+            g_object_ref(widget);
+            handlers.push_back(g_signal_connect_after(widget, "draw", G_CALLBACK(+[](GtkWidget* drawn, cairo_t*, gpointer data) -> gboolean {
+                auto* left = static_cast<int*>(data);
+                if (!g_object_get_data(G_OBJECT(drawn), "quorix-drawn")) {
+                    g_object_set_data(G_OBJECT(drawn), "quorix-drawn", GINT_TO_POINTER(1));
+                    --*left;
+                }
+                return FALSE;
+            }), &pending));
+        }
+        constexpr gint64 kPaintBudgetUs = 500'000;
+        gint64 deadline = g_get_monotonic_time() + kPaintBudgetUs;
+        while (pending > 0 && g_get_monotonic_time() < deadline) {
+            if (!g_main_context_iteration(nullptr, FALSE))
+                g_usleep(1000);
+        }
+        for (size_t i = 0; i < windows.size(); ++i) {
+            g_signal_handler_disconnect(windows[i], handlers[i]);
+            g_object_unref(windows[i]);
+        }
+        gdk_display_flush(gdk_display_get_default());
+    }
+
+    // `related` shares its web process with the new view: the splash's process serves the
+    // main page as well instead of a second one starting beside it.
+    std::expected<void, std::string> attach_view(const WindowConfig& config, WebKitWebView* related)
+    {
+        auto* window = find(config.label);
+        // Closed by the person while it was being painted: nothing left to fill.
+        if (!window)
+            return {};
+        GtkWidget* widget = window->window;
         bool automated = m_options.automation == AutomationMode::On && config.label == "main";
         auto bridge = std::make_unique<PageBridge>(PageBridgeOptions {
             .commands = m_options.commands,
@@ -233,6 +310,7 @@ private:
             "web-context", m_context,
             "user-content-manager", bridge->content_manager(),
             "is-controlled-by-automation", automated,
+            related && !automated ? "related-view" : nullptr, related,
             nullptr));
         if (!view) {
             gtk_widget_destroy(widget);
@@ -244,23 +322,12 @@ private:
         webkit_web_view_set_background_color(view, &background);
         g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
         gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(view));
-
-        std::string label(config.label);
-        auto [it, inserted] = m_windows.try_emplace(label);
-        it->second.label = label;
-        it->second.window = widget;
-        it->second.view = view;
-        it->second.bridge = std::move(bridge);
-        g_object_set_data_full(G_OBJECT(widget), "quorix-label", g_strdup(label.c_str()), g_free);
-        g_signal_connect(widget, "destroy", G_CALLBACK(on_window_destroyed), this);
+        window->view = view;
+        window->bridge = std::move(bridge);
 
         std::string page = std::string(m_config->page_origin) + std::string(config.page.substr(config.page.starts_with('/') ? 1 : 0));
         webkit_web_view_load_uri(view, page.c_str());
         gtk_widget_show(GTK_WIDGET(view));
-        if (config.visible)
-            gtk_widget_show_all(widget);
-        else
-            gtk_widget_realize(widget);
         return {};
     }
 
