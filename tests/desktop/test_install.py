@@ -184,7 +184,10 @@ class InstallAndUpdate(unittest.TestCase):
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             self.assertTrue(wait_for(lambda: self.display.windows(), 30), "no QUORIX window appeared")
-            self.assertTrue(wait_for(lambda: len(self.display.windows()) == 1 and self.display.windows()[0][1] > 800, 60),
+            def only_main():
+                windows = self.display.windows()
+                return len(windows) == 1 and windows[0][1] > 800
+            self.assertTrue(wait_for(only_main, 60),
                             f"the main window did not replace the splash: {self.display.windows()}")
             self.assertTrue(processes_running(self.root / self.next_version / "quorix"))
         finally:
