@@ -249,6 +249,21 @@ class InstallAndUpdate(unittest.TestCase):
         self.assertFalse((self.root / self.next_version).exists())
         self.assertEqual(tree(self.home / ".local"), installed)
 
+    def test_one_previous_version_is_kept_for_rollback(self):
+        # Three installs in a row: the newest is current, the one before stays, the oldest goes.
+        versions = ["7.0.1", "7.0.2", "7.0.3"]
+        for version in versions:
+            package = self.work / f"quorix-{version}-linux-x86_64.run"
+            if not package.exists():
+                subprocess.run(["bash", str(ROOT / "packaging/build_run.sh"), str(DEV_BUILD), version, str(package)],
+                               check=True, capture_output=True, timeout=120)
+            result = self.run_installer(package)
+            self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(os.readlink(self.root / "current"), "7.0.3")
+        self.assertEqual(sorted(p.name for p in self.root.iterdir()), ["7.0.2", "7.0.3", "current"])
+        launcher = (self.home / ".local/bin/quorix").read_text()
+        self.assertIn(str(self.root / "current" / "quorix"), launcher)
+
     def test_deb_is_lintian_clean_of_errors(self):
         done = subprocess.run(["lintian", "--no-tag-display-limit", str(self.release_deb)],
                               capture_output=True, text=True, timeout=300)
