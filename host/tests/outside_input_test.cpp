@@ -26,7 +26,8 @@ TEST(OutsideInput, RefusalsOfTheJsonLibraryBecomeTheReadersOwnErrors)
         { R"({"version":"0.9.37","notes":-1e400})", not_json, "manifest is not valid json" },
         { deep_open, not_json, "manifest is not valid json" },
         { deep_closed, "handshake missing port", "manifest is not a json object" },
-        { "{\"version\":\"0.9.\xff\"}", not_json, "manifest is not valid json" },
+        // The agent's output is decoded with replacement characters before it is read as JSON.
+        { "{\"version\":\"0.9.\xff\"}", "handshake missing port", "manifest is not valid json" },
         { "{\"version\":\"\\ud800\"}", not_json, "manifest is not valid json" },
     };
     for (auto const& c : cases) {
