@@ -63,7 +63,7 @@ describe("PanelModal", () => {
     fireEvent.click(document.querySelector(".panel-modal-body")!);
     expect(onClose).not.toHaveBeenCalled();
     fireEvent.click(document.querySelector(".panel-backdrop")!);
-    fireEvent.click(document.querySelector("[aria-label='Close']")!);
+    fireEvent.click(document.querySelector(".panel-modal-x")!);
     expect(onClose).toHaveBeenCalledTimes(2);
   });
 });

@@ -5,8 +5,10 @@
  * program running in the terminal (an editor, a pager).
  */
 import { createPortal, type ComponentChildren } from "preact";
-import { useEffect, useRef } from "preact/hooks";
+import { useRef } from "preact/hooks";
 import { X } from "lucide-preact";
+import { t } from "../lib/i18n/index.ts";
+import { useDialogLayer } from "./dialog-layer.ts";
 import "./widgets.css";
 
 export interface PanelModalProps {
@@ -27,21 +29,23 @@ export function focusInTerminal(active: Element | null = document.activeElement)
 }
 
 export function PanelModal(props: PanelModalProps) {
-  const onClose = useRef(props.onClose);
-  onClose.current = props.onClose;
-  useEffect(() => {
-    if (!props.open) return;
-    const onKey = (event: KeyboardEvent) => {
-      // A dialog over the panel (a confirmation) takes its own Escape first and marks it handled.
-      if (event.key !== "Escape" || event.defaultPrevented || focusInTerminal()) return;
-      event.preventDefault();
-      onClose.current();
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [props.open]);
   if (!props.open) return null;
-  return createPortal(
+  return createPortal(<OpenPanel {...props} />, document.body);
+}
+
+/**
+ * The open frame. It is a layer of the dialog stack from the moment it is in the document, so a
+ * key pressed as the panel appears reaches it, and a confirmation over it takes Escape first.
+ */
+function OpenPanel(props: PanelModalProps) {
+  const card = useRef<HTMLElement>(null);
+  useDialogLayer({
+    card: () => card.current,
+    onEscape: () => {
+      if (!focusInTerminal()) props.onClose();
+    },
+  });
+  return (
     <div
       class="panel-backdrop"
       onClick={(event) => {
@@ -49,20 +53,21 @@ export function PanelModal(props: PanelModalProps) {
       }}
     >
       <section
+        ref={card}
         class="panel-modal"
         role="dialog"
         aria-modal="true"
+        tabIndex={-1}
         aria-label={props.label ?? (typeof props.title === "string" ? props.title : undefined)}
       >
         <header class="panel-modal-head">
           <h2 class="panel-modal-title">{props.title}</h2>
-          <button type="button" class="panel-modal-x" aria-label="Close" onClick={props.onClose}>
+          <button type="button" class="panel-modal-x" aria-label={t("dialogClose")} title={t("dialogClose")} onClick={props.onClose}>
             <X size={18} aria-hidden />
           </button>
         </header>
         <div class="panel-modal-body">{props.children}</div>
       </section>
-    </div>,
-    document.body,
+    </div>
   );
 }

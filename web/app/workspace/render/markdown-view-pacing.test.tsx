@@ -17,18 +17,18 @@ describe("streamed text pacing", () => {
     const streamed = (content: string): ChatMessage => ({ role: "assistant", content, streaming: true });
     const view = render(<MessageView message={streamed("a")} {...handlers} />);
     const shown = () => view.container.querySelector(".md")!.textContent!.replace(" \u258D", "");
-    await act(() => vi.advanceTimersByTimeAsync(STREAM_UPDATE_MS));
+    await act(async () => void (await vi.advanceTimersByTimeAsync(STREAM_UPDATE_MS)));
 
     // Steps arriving every 5 ms: the first goes through, the rest wait for the interval.
     const seen: string[] = [];
     for (let step = 1; step <= 12; step++) {
       view.rerender(<MessageView message={streamed("a" + "b".repeat(step))} {...handlers} />);
-      await act(() => vi.advanceTimersByTimeAsync(5));
+      await act(async () => void (await vi.advanceTimersByTimeAsync(5)));
       if (seen[seen.length - 1] !== shown()) seen.push(shown());
     }
     // 60 ms of steps give at most three distinct drawn texts (at 0, 40 and 80 ms of the interval).
     expect(seen.length).toBeLessThanOrEqual(3);
-    await act(() => vi.advanceTimersByTimeAsync(STREAM_UPDATE_MS));
+    await act(async () => void (await vi.advanceTimersByTimeAsync(STREAM_UPDATE_MS)));
     expect(shown()).toBe("a" + "b".repeat(12));
 
     // A finished message shows its text at once.

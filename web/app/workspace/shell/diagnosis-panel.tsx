@@ -88,7 +88,7 @@ export function DiagnosisPanel(props: { taskId: string; onClose: () => void }) {
       <div class="diag-card" role="dialog" aria-modal="true" aria-label={t("diagTitle")}>
         <div class="diag-head">
           <h2>{t("diagTitle")}</h2>
-          <button type="button" class="ws-icon-btn" aria-label="Close" onClick={props.onClose}>
+          <button type="button" class="ws-icon-btn" aria-label={t("dialogClose")} title={t("dialogClose")} onClick={props.onClose}>
             <X size={16} aria-hidden />
           </button>
         </div>
