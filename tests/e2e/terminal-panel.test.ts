@@ -69,7 +69,7 @@ async function typeInTerminal(line: string): Promise<void> {
 }
 
 async function closePanel(): Promise<void> {
-  await page.getByRole("button", { name: "Close" }).click();
+  await page.getByRole("button", { name: "Закрыть", exact: true }).click();
   await page.locator(".term-panel").waitFor({ state: "detached" });
 }
 

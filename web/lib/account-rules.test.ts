@@ -82,9 +82,10 @@ describe("sign-in error mapping", () => {
     ["rate_limited", "errRateLimited"],
     ["resend_too_early", "errRateLimited"],
     ["mail_unavailable", "errMailUnavailable"],
-    // Tested in order: the earlier code wins when a message names two.
-    ["code_expired after too_many_attempts", "errCodeExpired"],
-    ["invalid_credentials", null],
+    // The longer code is looked for first, so "device_code_expired" is not read as "code_expired".
+    ["device_code_expired", "deviceExpired"],
+    ["code_expired after too_many_attempts", "errTooManyAttempts"],
+    ["invalid_credentials", "errInvalidCredentials"],
     ["HTTP 502", null],
   ])("%j shows %j", (message, key) => {
     expect(signInErrorKey(message)).toBe(key);

@@ -1,7 +1,7 @@
 /**
  * Which dictionary text a failure the service names shows. The service names the reason in the
- * error's message, sometimes among other words, so codes are found by containment and tested in
- * a fixed order: the first hit wins. No hit means the caller shows a general text instead.
+ * error's message, sometimes among other words, so codes are found by containment, the longest
+ * code first (a code may contain a shorter one). No hit means the caller shows a general text.
  */
 import type { DictKey } from "./i18n/index.ts";
 
