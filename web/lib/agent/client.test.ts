@@ -90,7 +90,7 @@ describe("agentHealthy", () => {
 
   it.each([
     { what: "a server error", reply: { status: 503 }, restarts: false },
-    { what: "a transport failure", reply: "transport" as const, restarts: false },
+    { what: "a transport failure (the agent is gone)", reply: "transport" as const, restarts: true },
     { what: "a refused token", reply: { status: 401 }, restarts: true },
   ])("$what is unhealthy and is not cached", async ({ reply, restarts }) => {
     const invoke = installBridge();

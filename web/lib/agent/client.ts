@@ -151,7 +151,9 @@ export async function agentHealthy(timeoutMs: number = DEFAULT_HEALTH_TIMEOUT_MS
   try {
     response = await fetchWithTimeout(agentUrl(hs, "/health"), { headers: { "X-Agent-Token": hs.token } }, timeoutMs);
   } catch {
-    forgetConnection();
+    // Nothing answers on the agent's port: it ended or hangs. The next call asks the host to
+    // start it again (the host ends an older agent first), rather than waiting on a dead port.
+    forgetHandshake(used);
     return false;
   }
   if (response.status === 401) {
