@@ -2,12 +2,14 @@
 through the local agent, ask for work with execution "local"; the reference service hands out its
 jobs, the page runs them on the reference agent (a command that is not read-only only after the
 person allows it in the host's own dialog), and the task ends "done" with its files in the folder.
-A long command is cancelled from the chat's status bar and its process ends.
+A long command is cancelled from the chat's status bar and its process ends; an agent killed
+while it runs a job is started again by the next tick, which runs the job again.
 
 The pages talk to the service origin fixed at build time; the test's own service runs on a free
 port, so the page's requests are pointed there once it is up (as in the workspace sign-in test).
 """
 
+import os
 import shutil
 import subprocess
 import tempfile
@@ -103,6 +105,12 @@ class LocalJobs(unittest.TestCase):
         tasks = self.service.call("GET", "/tasks", token=self.token)
         return tasks[0] if tasks else None
 
+    def ask(self, text):
+        """Types a request once the chat follows no task, so it becomes a new task, not a follow-up."""
+        self.assertTrue(wait_for(lambda: self.driver.execute("return !document.querySelector('.chat-status-bar')"), 60),
+                        "the chat let go of the last task\n" + self.what_happened())
+        self.type_into(".chat-input", text + ENTER)
+
     def task_with(self, marker):
         def found():
             task = self.latest_task()
@@ -128,7 +136,7 @@ class LocalJobs(unittest.TestCase):
     # ---- the cases ---------------------------------------------------------------------------
 
     def test_1_local_task_writes_files_and_runs_an_allowed_command(self):
-        self.type_into(".chat-input", "Write a python script #build #steps=1" + ENTER)
+        self.ask("Write a python script #build #steps=1")
         task = self.task_with("#build")
         self.assertIsNotNone(task, "the chat made the task")
         self.assertEqual(task["execution"], "local")
@@ -143,16 +151,37 @@ class LocalJobs(unittest.TestCase):
         self.assertTrue(jobs and all(job["status"] == "done" for job in jobs), jobs)
 
     def test_2_a_long_command_is_cancelled_from_the_status_bar(self):
-        self.type_into(".chat-input", "Write a shell script #sleep=300 #steps=1" + ENTER)
+        self.ask("Write a shell script #sleep=300 #steps=1")
         task = self.task_with("#sleep=300")
         self.assertIsNotNone(task)
         self.allow_in_host_dialog()
-        running = wait_for(lambda: subprocess.run(["pgrep", "-f", "sleep 300"], capture_output=True).returncode == 0, 60)
+        running = wait_for(lambda: self.pids("sleep 300"), 60)
         self.assertTrue(running, "the long command runs on this computer")
         self.assertTrue(self.shown(".local-job-cancel:not([disabled])"))
         self.click(".local-job-cancel")
-        gone = wait_for(lambda: subprocess.run(["pgrep", "-f", "sleep 300"], capture_output=True).returncode != 0, 30)
+        gone = wait_for(lambda: not self.pids("sleep 300"), 30)
         self.assertTrue(gone, "cancelling stopped the process")
+
+    def test_3_a_killed_agent_is_started_again_and_the_job_is_run_again(self):
+        self.ask("Write a shell script #sleep=8 #steps=1")
+        task = self.task_with("#sleep=8")
+        self.assertIsNotNone(task)
+        self.allow_in_host_dialog()
+        self.assertTrue(wait_for(lambda: self.pids("sleep 8"), 60), "the command runs")
+        agents = self.pids("resources/agent/agent.py")
+        self.assertTrue(agents, "the local agent runs")
+        subprocess.run(["kill", "-KILL", *agents], check=True)
+        # The next tick finds no agent, starts a new one and runs the job again, which asks again.
+        self.allow_in_host_dialog()
+        self.assertEqual(wait_for(lambda: self.status_of(task["id"]) in ("done", "failed") and self.status_of(task["id"]), 120),
+                         "done", self.what_happened())
+        restarted = self.pids("resources/agent/agent.py")
+        self.assertTrue(restarted and not set(restarted) & set(agents), "a new agent did the work")
+
+    @staticmethod
+    def pids(pattern):
+        found = subprocess.run(["pgrep", "-f", pattern], capture_output=True, text=True).stdout.split()
+        return [pid for pid in found if pid != str(os.getpid())]
 
 
 if __name__ == "__main__":
