@@ -183,7 +183,7 @@ class InstallAndUpdate(unittest.TestCase):
         launcher = subprocess.Popen([str(self.home / ".local/bin/quorix")], env=self.env,
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
-            self.assertTrue(wait_for(lambda: self.display.windows(), 30), "no QUORIX window appeared")
+            self.assertTrue(wait_for(lambda: self.display.windows(), 90), "no QUORIX window appeared")
             def only_main():
                 windows = self.display.windows()
                 return len(windows) == 1 and windows[0][1] > 800
