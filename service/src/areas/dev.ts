@@ -4,6 +4,8 @@ import { notFound } from "../http/errors.ts";
 import type { Handler } from "../http/router.ts";
 import { optString, reqString } from "../http/validate.ts";
 import { getUserByEmail } from "./accounts-store.ts";
+import { createJob } from "./local-jobs.ts";
+import { getTask } from "./tasks-store.ts";
 import { PLAN_LIMITS } from "./limits.ts";
 
 /**
@@ -47,6 +49,23 @@ export const devArea: Area = {
       ctx.db.prepare("UPDATE users SET plan_code = ? WHERE id = ?").run(plan, user.id);
       ctx.engine.notify(`limits:${user.id}`);
       return { ok: true, plan_code: plan };
+    });
+
+    /**
+     * Queues `count` "run_command" jobs of `cmd` (words) for a task, beside whatever its script
+     * does, so a benchmark can measure how many jobs a client's runner takes per tick.
+     */
+    add("POST", "/local-jobs", (req) => {
+      const task = getTask(ctx, reqString(req.body, "task_id"));
+      if (!task) throw notFound();
+      const body = req.body as { count?: unknown; cmd?: unknown };
+      const count = typeof body.count === "number" && Number.isInteger(body.count) ? Math.min(Math.max(body.count, 1), 1000) : 1;
+      const cmd = Array.isArray(body.cmd) && body.cmd.every((w) => typeof w === "string") ? (body.cmd as string[]) : ["true"];
+      const first = (ctx.db.prepare("SELECT COALESCE(MAX(action_index), 0) AS n FROM local_jobs WHERE task_id = ?").get(task.id) as { n: number }).n + 10_000;
+      const ids = ctx.db.transaction(() =>
+        Array.from({ length: count }, (_, i) => createJob(ctx, { taskId: task.id, userId: task.user_id, actionIndex: first + i, type: "run_command", payload: { cmd } }).id),
+      )();
+      return { ok: true, job_ids: ids };
     });
   },
 };
