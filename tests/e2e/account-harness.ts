@@ -25,6 +25,18 @@ export interface SiteService {
   close(): Promise<void>;
 }
 
+/** A JSON request to the service's API as the session `token`; a refusal raises with its answer. */
+export async function serviceApi<T>(service: Pick<SiteService, "url">, token: string, method: string, path: string, body?: unknown): Promise<T> {
+  const response = await fetch(service.url + "/api" + path, {
+    method,
+    headers: { "Content-Type": "application/json", Authorization: "Bearer " + token },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const answer = (await response.json()) as T;
+  if (!response.ok) throw new Error(`${method} ${path}: ${response.status} ${JSON.stringify(answer)}`);
+  return answer;
+}
+
 function run(command: string, args: string[], options: { cwd: string; env?: NodeJS.ProcessEnv }): Promise<void> {
   return new Promise((done, fail) => {
     const child = spawn(command, args, { cwd: options.cwd, env: { ...process.env, ...options.env }, stdio: ["ignore", "ignore", "pipe"] });

@@ -9,7 +9,7 @@ import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import type { Locator, Page } from "playwright-core";
 import { launchBrowser, type TestBrowser } from "./browser.ts";
-import { startSiteService, type SiteService } from "./account-harness.ts";
+import { serviceApi, startSiteService, type SiteService } from "./account-harness.ts";
 
 let service: SiteService;
 let browser: TestBrowser;
@@ -27,15 +27,8 @@ after(async () => {
   await service?.close();
 });
 
-async function apiAs<T>(token: string, method: string, path: string, body?: unknown): Promise<T> {
-  const response = await fetch(service.url + "/api" + path, {
-    method,
-    headers: { "Content-Type": "application/json", Authorization: "Bearer " + token },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const answer = (await response.json()) as T;
-  if (!response.ok) throw new Error(`${method} ${path}: ${response.status} ${JSON.stringify(answer)}`);
-  return answer;
+function apiAs<T>(token: string, method: string, path: string, body?: unknown): Promise<T> {
+  return serviceApi<T>(service, token, method, path, body);
 }
 
 /** A fresh account with one server project, signed in on a new page showing the workspace chat. */

@@ -9,7 +9,7 @@ import assert from "node:assert/strict";
 import { readFile } from "node:fs/promises";
 import type { Page, Request } from "playwright-core";
 import { launchBrowser, type TestBrowser } from "./browser.ts";
-import { startSiteService, type SiteService } from "./account-harness.ts";
+import { serviceApi, startSiteService, type SiteService } from "./account-harness.ts";
 
 let service: SiteService;
 let browser: TestBrowser;
@@ -35,15 +35,8 @@ const FAKE_BRIDGE = `window.__QUORIX__ = {
   restart: () => Promise.resolve(),
 };`;
 
-async function apiAs<T>(token: string, method: string, path: string, body?: unknown): Promise<T> {
-  const response = await fetch(service.url + "/api" + path, {
-    method,
-    headers: { "Content-Type": "application/json", Authorization: "Bearer " + token },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const answer = (await response.json()) as T;
-  if (!response.ok) throw new Error(`${method} ${path}: ${response.status} ${JSON.stringify(answer)}`);
-  return answer;
+function apiAs<T>(token: string, method: string, path: string, body?: unknown): Promise<T> {
+  return serviceApi<T>(service, token, method, path, body);
 }
 
 const freshToken = () => service.signIn(`models-${Date.now()}-${++serial}@example.com`);

@@ -10,7 +10,7 @@ import { join } from "node:path";
 import Database from "better-sqlite3";
 import type { Page } from "playwright-core";
 import { launchBrowser, type TestBrowser } from "./browser.ts";
-import { startSiteService, type SiteService } from "./account-harness.ts";
+import { serviceApi, startSiteService, type SiteService } from "./account-harness.ts";
 
 let service: SiteService;
 let browser: TestBrowser;
@@ -28,15 +28,8 @@ after(async () => {
   await service?.close();
 });
 
-async function apiAs<T>(token: string, method: string, path: string, body?: unknown): Promise<T> {
-  const response = await fetch(service.url + "/api" + path, {
-    method,
-    headers: { "Content-Type": "application/json", Authorization: "Bearer " + token },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const answer = (await response.json()) as T;
-  if (!response.ok) throw new Error(`${method} ${path}: ${response.status} ${JSON.stringify(answer)}`);
-  return answer;
+function apiAs<T>(token: string, method: string, path: string, body?: unknown): Promise<T> {
+  return serviceApi<T>(service, token, method, path, body);
 }
 
 /** A fresh account signed in on a new page that shows the workspace chat (website setting). */
