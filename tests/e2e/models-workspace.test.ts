@@ -287,6 +287,9 @@ describe("archive, integrations and export", () => {
     await dialog.getByRole("tab", { name: "Навыки" }).click();
     const skills = dialog.getByRole("textbox", { name: "Навыки" });
     await skills.waitFor(WAIT);
+    // Until its own configuration arrives the tab shows nothing of the other one.
+    assert.notEqual(await skills.inputValue(), indented);
+    await dialog.locator(".integrations-save:not([disabled])").waitFor(WAIT);
     assert.equal(await skills.inputValue(), "{}");
 
     await page.reload();

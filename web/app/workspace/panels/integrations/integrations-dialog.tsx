@@ -29,6 +29,10 @@ export function IntegrationsDialog(props: IntegrationsDialogProps) {
 
   useEffect(() => {
     shown.current = kind;
+    // The other tab's text must not stand under this tab while its own loads: a save then
+    // would write it under the wrong kind.
+    setText("");
+    setUpdatedAt(null);
     setError("");
     setSuccess("");
     setBusy(true);
@@ -102,6 +106,7 @@ export function IntegrationsDialog(props: IntegrationsDialogProps) {
         autocomplete="off"
         aria-label={t(INTEGRATION_TABS.find(([tab]) => tab === kind)![1])}
         value={text}
+        readOnly={busy}
         onInput={(event) => setText((event.currentTarget as HTMLTextAreaElement).value)}
       />
       <div class="integrations-foot">
