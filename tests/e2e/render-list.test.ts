@@ -18,11 +18,14 @@ async function show(page: Page, messages: Message[]) {
   await page.evaluate((all) => window.renderMessages(all as never), messages);
 }
 
-/** Waits until the list shows its end (layout settles over a few frames as fonts arrive). */
+/**
+ * Waits until the list shows its end (layout settles over a few frames as fonts arrive). Within
+ * one pixel: heights of wrapped text are fractional, and the scroll position is not always.
+ */
 const waitAtEnd = (page: Page) =>
   page.waitForFunction(() => {
     const list = document.querySelector(".rd-list")!;
-    return list.scrollTop > 0 && list.scrollHeight - list.scrollTop - list.clientHeight < 1;
+    return list.scrollTop > 0 && list.scrollHeight - list.scrollTop - list.clientHeight <= 1;
   });
 
 describe("message list in Chromium", () => {
