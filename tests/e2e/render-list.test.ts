@@ -81,10 +81,7 @@ describe("message list in Chromium", () => {
     await waitAtEnd(page);
   });
 
-  // Runs and reports, but does not fail the suite yet: about one run in four here the list stops
-  // short of the end while a streamed reply grows. That is a fault of the follow-the-bottom
-  // logic to find, not a reason to loosen this check.
-  it("stays pinned to the end while the streamed reply grows", { todo: "intermittently stops short of the end" }, async () => {
+  it("stays pinned to the end while the streamed reply grows", async () => {
     const history = replies(10);
     let text = "";
     for (let step = 0; step < 30; step++) {

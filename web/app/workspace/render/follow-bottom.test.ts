@@ -21,4 +21,11 @@ describe("follow the bottom", () => {
   ])("a scroll leaving $distance px below", ({ distance, want }) => {
     expect(afterScroll({ following: false, unread: 3 }, distance)).toEqual(want);
   });
+
+  it.each([
+    { name: "text grew below a jump to the end", movedUp: false, want: down },
+    { name: "the reader scrolled up", movedUp: true, want: up },
+  ])("following, a scroll leaving 400 px below: $name", ({ movedUp, want }) => {
+    expect(afterScroll(down, 400, movedUp)).toEqual(want);
+  });
 });

@@ -13,7 +13,12 @@ export interface FollowState {
 
 export const INITIAL_FOLLOW: FollowState = { following: true, unread: 0 };
 
-export function afterScroll(state: FollowState, distanceToEnd: number): FollowState {
+/**
+ * A scroll event. Only a reader moving up leaves the bottom: when text grows below between a
+ * jump to the end and the event it causes, the distance is large although nobody scrolled away.
+ */
+export function afterScroll(state: FollowState, distanceToEnd: number, movedUp = true): FollowState {
+  if (state.following && !movedUp) return state;
   const atBottom = distanceToEnd < BOTTOM_SLACK_PX;
   return { following: atBottom, unread: atBottom ? 0 : state.unread };
 }

@@ -109,15 +109,19 @@ export function MessageList(props: MessageListProps) {
     return () => observer.disconnect();
   }, []);
 
+  // Where the last scroll event left the list, to tell a reader moving up from text growing below.
+  const lastTop = useRef(0);
   const onScroll = () => {
     const element = scroller.current;
     if (!element) return;
+    const movedUp = element.scrollTop < lastTop.current - 1;
+    lastTop.current = element.scrollTop;
     const distance = element.scrollHeight - element.scrollTop - element.clientHeight;
     if (smoothJump.current) {
       if (distance >= 1) return;
       smoothJump.current = false;
     }
-    const next = afterScroll(followRef.current, distance);
+    const next = afterScroll(followRef.current, distance, movedUp);
     if (next.following !== followRef.current.following || next.unread !== followRef.current.unread) {
       followRef.current = next;
       setFollow(next);
