@@ -12,14 +12,7 @@ import { AccountCard } from "../../components/site-page.tsx";
 import { useCountdown } from "../../components/use-countdown.ts";
 import { LabeledInput } from "../../components/labeled-input.tsx";
 import { ErrorLine } from "../../components/error-line.tsx";
-
-export const CODE_LENGTH = 6;
-export const RESEND_SECONDS = 60;
-
-/** Keeps only digits, at most six: the code field drops everything else as it is typed. */
-export function codeDigits(input: string): string {
-  return input.replace(/\D+/g, "").slice(0, CODE_LENGTH);
-}
+import { CODE_LENGTH, RESEND_SECONDS, codeDigits } from "../../lib/sign-in-code.ts";
 
 /**
  * Where registration leaves the address it has just confirmed, so that sign-in starts with it

@@ -16,8 +16,8 @@ import { AccountCard } from "../../components/site-page.tsx";
 import { useCountdown } from "../../components/use-countdown.ts";
 import { LabeledInput } from "../../components/labeled-input.tsx";
 import { ErrorLine } from "../../components/error-line.tsx";
+import { RESEND_SECONDS } from "../../lib/sign-in-code.ts";
 
-export const RESEND_SECONDS = 60;
 /** The shortest password the service accepts. */
 export const MIN_PASSWORD_LENGTH = 8;
 

@@ -6,26 +6,12 @@
 import type { AuthTokenAnswer } from "@quorix/protocol";
 import { useEffect, useRef, useState } from "preact/hooks";
 import { ApiError, api } from "../../../lib/api.ts";
-import { errorMessage } from "../../../lib/error-message.ts";
+import { errorText } from "../../../lib/error-message.ts";
 import { locale, t } from "../../../lib/i18n/index.ts";
-import { signInErrorKey } from "../../../lib/sign-in-errors.ts";
+import { CODE_LENGTH, RESEND_SECONDS, codeDigits } from "../../../lib/sign-in-code.ts";
 import { ErrorLine } from "../../../components/error-line.tsx";
 import { useCountdown } from "../../../components/use-countdown.ts";
 
-export const CODE_LENGTH = 6;
-export const RESEND_SECONDS = 60;
-
-/** Only digits, at most six: the code field drops everything else as it is typed. */
-export function codeDigits(input: string): string {
-  return input.replace(/\D+/g, "").slice(0, CODE_LENGTH);
-}
-
-/** A failed sign-in's text: a known reason's dictionary text, else the message itself. */
-export function mappedSignInError(error: unknown): string {
-  const message = errorMessage(error);
-  const key = signInErrorKey(message);
-  return key ? t(key) : message;
-}
 
 interface FormProps {
   email: string;
@@ -78,7 +64,7 @@ export function CodeSignIn(props: FormProps) {
       startCountdown(RESEND_SECONDS);
       setInfo(t("codeSent"));
     } catch (err) {
-      setError(mappedSignInError(err));
+      setError(errorText(err));
     } finally {
       setBusy(false);
     }
@@ -94,7 +80,7 @@ export function CodeSignIn(props: FormProps) {
       // Busy stays on: the panel goes away as the shell takes over.
       props.onToken(answer.access_token);
     } catch (err) {
-      setError(mappedSignInError(err));
+      setError(errorText(err));
       setBusy(false);
     }
   }
@@ -111,7 +97,7 @@ export function CodeSignIn(props: FormProps) {
     } catch (err) {
       // Too early is not a failure: the countdown says when to try again.
       if (err instanceof ApiError && (err.retryAfter ?? 0) > 0) startCountdown(err.retryAfter!);
-      else setError(mappedSignInError(err));
+      else setError(errorText(err));
     } finally {
       setBusy(false);
     }
@@ -196,8 +182,7 @@ export function PasswordSignIn(props: FormProps) {
       const answer = await api.post<AuthTokenAnswer>("/auth/login", { email: props.email, password });
       props.onToken(answer.access_token);
     } catch (err) {
-      // The service's own words: a wrong password is not one of the code errors.
-      setError(errorMessage(err));
+      setError(errorText(err));
     } finally {
       setBusy(false);
     }

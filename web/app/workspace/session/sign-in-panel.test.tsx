@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/preact";
 import { clearToken, getToken } from "../../../lib/api.ts";
-import { locale } from "../../../lib/i18n/index.ts";
+import { locale, ru } from "../../../lib/i18n/index.ts";
 import { SignInPanel } from "./sign-in-panel.tsx";
 
 type Reply = { status: number; body: unknown; headers?: Record<string, string> };
@@ -98,6 +98,18 @@ describe("in-workspace sign-in panel", () => {
     fireEvent.submit(screen.getByPlaceholderText("Пароль").closest("form")!);
     await waitFor(() => expect(onSignedIn).toHaveBeenCalledTimes(1));
     expect(window.location.href).toBe(before);
+  });
+
+  it("shows a wrong password by its dictionary text, never the service's code", async () => {
+    serve({ "/auth/device/start": DEVICE, "/auth/login": { status: 401, body: { detail: "invalid_credentials" } } });
+    const onSignedIn = vi.fn();
+    render(<SignInPanel onSignedIn={onSignedIn} />);
+    fireEvent.click(await screen.findByRole("button", { name: "Войти по паролю" }));
+    fireEvent.input(screen.getByPlaceholderText("Эл. почта"), { target: { value: "me@example.com" } });
+    fireEvent.input(screen.getByPlaceholderText("Пароль"), { target: { value: "wrong-password" } });
+    fireEvent.submit(screen.getByPlaceholderText("Пароль").closest("form")!);
+    expect((await screen.findByRole("alert")).textContent).toBe(ru.errInvalidCredentials);
+    expect(onSignedIn).not.toHaveBeenCalled();
   });
 
   it("closes from the cancel button and from the layer outside the card", async () => {

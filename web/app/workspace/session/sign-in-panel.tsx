@@ -9,7 +9,8 @@ import { openExternal } from "../../../lib/agent.ts";
 import { t } from "../../../lib/i18n/index.ts";
 import { LogoMark } from "../../../components/logo.tsx";
 import { createDeviceFlow, formatTimeLeft } from "./device-flow.ts";
-import { CodeSignIn, PasswordSignIn, mappedSignInError } from "./sign-in-forms.tsx";
+import { CodeSignIn, PasswordSignIn } from "./sign-in-forms.tsx";
+import { errorText } from "../../../lib/error-message.ts";
 import "./sign-in-panel.css";
 
 type Mode = "device" | "code" | "password";
@@ -18,7 +19,7 @@ function DeviceSignIn(props: { onToken: (token: string) => void; onMode: (mode: 
   // The flow lives as long as the device view; it calls the newest token handler.
   const onToken = useRef(props.onToken);
   onToken.current = props.onToken;
-  const flow = useMemo(() => createDeviceFlow((token) => onToken.current(token), { describe: mappedSignInError }), []);
+  const flow = useMemo(() => createDeviceFlow((token) => onToken.current(token), { describe: errorText }), []);
   useEffect(() => {
     void flow.start();
     return flow.stop;
