@@ -13,7 +13,7 @@ export function LocalJobIndicator({ runner }: { runner: LocalJobRunner }) {
       <span class="local-job-status">{requested ? t("localCancelRequested") : t("jobsRunning")}</span>
       <button
         type="button"
-        class="local-job-cancel"
+        class="chat-bar-btn local-job-cancel"
         disabled={requested || runner.cancelBusy.value}
         onClick={() => void runner.cancelCurrent()}
       >
