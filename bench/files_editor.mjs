@@ -7,46 +7,21 @@
 //    its text in the editor, against the local reference service in headless Chromium; budget
 //    300 ms. Measured for TypeScript (highlighted) and plain text, first opening and reopenings.
 // Usage: node bench/files_editor.mjs [runs]
-import { spawn } from "node:child_process";
-import { mkdir, mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
-import { loadavg, tmpdir } from "node:os";
-import { join, resolve } from "node:path";
-import { createInterface } from "node:readline";
+import { readFile, writeFile } from "node:fs/promises";
+import { loadavg } from "node:os";
+import { join } from "node:path";
 import { gzipSync } from "node:zlib";
 import { chromium } from "playwright-core";
+import { CHROMIUM_ARGS, post, signIn as signInFresh, startSiteService } from "./site-service.mjs";
 
-const REPO = resolve(new URL("..", import.meta.url).pathname);
-const BIN = join(REPO, "node_modules/.bin");
 const RUNS = Number(process.argv[2] ?? 5);
 const OPEN_BUDGET_MS = 300;
 const FILE_BYTES = 1 << 20;
-const CHROMIUM_ARGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-  "--disable-background-networking", "--disable-component-update", "--disable-sync"];
 // A string only the code editor's own code holds (its base theme's class for the text area).
 const EDITOR_MARK = "cm-content";
 
-function run(command, args, options) {
-  return new Promise((done, fail) => {
-    const child = spawn(command, args, { ...options, stdio: ["ignore", "ignore", "pipe"] });
-    let errors = "";
-    child.stderr.on("data", (chunk) => (errors += chunk));
-    child.on("exit", (code) => (code === 0 ? done() : fail(new Error(`${command} failed: ${errors}`))));
-  });
-}
-
-async function post(origin, path, body, token) {
-  const headers = { "Content-Type": "application/json" };
-  if (token) headers.Authorization = "Bearer " + token;
-  const response = await fetch(origin + "/api" + path, { method: "POST", headers, body: JSON.stringify(body) });
-  if (!response.ok) throw new Error(`${path}: ${response.status}`);
-  return response.json();
-}
-
 async function signIn(origin) {
-  const email = `bench-files-${Date.now()}@example.com`;
-  await post(origin, "/auth/code/request", { email, locale: "ru" });
-  const mails = await (await fetch(`${origin}/dev/mailbox?email=${encodeURIComponent(email)}`)).json();
-  const { access_token: token } = await post(origin, "/auth/code/verify", { email, code: mails.at(-1).code });
+  const token = await signInFresh(origin, "bench-files");
   const project = await post(origin, "/projects", { name: "Bench files" }, token);
   return { token, project };
 }
@@ -65,22 +40,9 @@ function bigText(first, line, bytes) {
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-const base = await mkdtemp(join(tmpdir(), "quorix-bench-files-"));
-const site = join(base, "site");
-const data = join(base, "data");
-await mkdir(site);
-const service = spawn(join(BIN, "tsx"), ["service/src/main.ts", "--port", "0", "--dev", "--quiet", "--web", site, "--data", data], {
-  cwd: REPO,
-  stdio: ["ignore", "pipe", "inherit"],
-});
+const { origin, base, site, data, close } = await startSiteService({ prefix: "quorix-bench-files-", dev: true });
 let context;
 try {
-  const line = await new Promise((done) => createInterface({ input: service.stdout }).once("line", done));
-  const origin = /https?:\/\/\S+/.exec(line)[0];
-  await run(join(BIN, "vite"), ["build", "--outDir", site, "--emptyOutDir", "--logLevel", "error"], {
-    cwd: join(REPO, "web"),
-    env: { ...process.env, QUORIX_SERVICE_ORIGIN: origin },
-  });
   const { token, project } = await signIn(origin);
   const folder = join(data, "workspace", project.project_dir.replace("/workspace/", ""));
   await writeFile(join(folder, "big.ts"), bigText("// BIG-TS-FIRST-LINE", (i) => `export function item${i}(value: number): string { return "item-${i}-" + (value * ${i % 97}).toFixed(2); }`, FILE_BYTES));
@@ -191,7 +153,5 @@ try {
   }
 } finally {
   await context?.close();
-  service.kill("SIGTERM");
-  await new Promise((done) => service.once("exit", done));
-  await rm(base, { recursive: true, force: true });
+  await close();
 }

@@ -5,49 +5,15 @@
 // The site is built into a temporary folder for a service started on port 0, so pages and API
 // share one origin as in production. Each run uses a fresh browser profile (cold cache).
 // Usage: node bench/landing_budget.mjs [runs]
-import { spawn } from "node:child_process";
-import { mkdir, mkdtemp, readFile, rm } from "node:fs/promises";
+import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
-import { createInterface } from "node:readline";
-import { gzipSync } from "node:zlib";
+import { join } from "node:path";
 import { chromium } from "playwright-core";
+import { CHROMIUM_ARGS, pageScriptBytes, startSiteService } from "./site-service.mjs";
 
-const REPO = resolve(new URL("..", import.meta.url).pathname);
-const BIN = join(REPO, "node_modules/.bin");
 const RUNS = Number(process.argv[2] ?? 7);
 const SCRIPT_BUDGET_GZ = 60 * 1024;
 const LCP_BUDGET_MS = 1000;
-const CHROMIUM_ARGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-  "--disable-background-networking", "--disable-component-update", "--disable-sync"];
-
-function run(command, args, options) {
-  return new Promise((done, fail) => {
-    const child = spawn(command, args, { ...options, stdio: ["ignore", "ignore", "pipe"] });
-    let errors = "";
-    child.stderr.on("data", (chunk) => (errors += chunk));
-    child.on("exit", (code) => (code === 0 ? done() : fail(new Error(`${command} failed: ${errors}`))));
-  });
-}
-
-/** Every script the landing page loads: entry, preloaded chunks and inline head scripts. */
-async function landingScriptBytes(site) {
-  const html = await readFile(join(site, "index.html"), "utf8");
-  const paths = new Set();
-  for (const tag of html.match(/<(script|link)\b[^>]*>/g) ?? []) {
-    const src = tag.match(/\bsrc="([^"]+)"/)?.[1];
-    const preload = /\brel="modulepreload"/.test(tag) ? tag.match(/\bhref="([^"]+)"/)?.[1] : undefined;
-    for (const path of [src, preload]) if (path) paths.add(path);
-  }
-  const buffers = [];
-  for (const path of paths) buffers.push(await readFile(join(site, path.replace(/^\//, ""))));
-  for (const m of html.matchAll(/<script>([\s\S]*?)<\/script>/g)) buffers.push(Buffer.from(m[1]));
-  return {
-    files: paths.size,
-    raw: buffers.reduce((n, b) => n + b.length, 0),
-    gz: buffers.reduce((n, b) => n + gzipSync(b, { level: 9 }).length, 0),
-  };
-}
 
 async function measureLcp(url) {
   const profile = await mkdtemp(join(tmpdir(), "quorix-bench-"));
@@ -77,22 +43,9 @@ async function measureLcp(url) {
   }
 }
 
-const base = await mkdtemp(join(tmpdir(), "quorix-landing-"));
-const site = join(base, "site");
-await mkdir(site);
-const service = spawn(join(BIN, "tsx"), ["service/src/main.ts", "--port", "0", "--quiet", "--web", site, "--data", join(base, "data")], {
-  cwd: REPO,
-  stdio: ["ignore", "pipe", "inherit"],
-});
+const { origin, site, close } = await startSiteService({ prefix: "quorix-landing-", dev: false });
 try {
-  const line = await new Promise((done) => createInterface({ input: service.stdout }).once("line", done));
-  const origin = /https?:\/\/\S+/.exec(line)[0];
-  await run(join(BIN, "vite"), ["build", "--outDir", site, "--emptyOutDir", "--logLevel", "error"], {
-    cwd: join(REPO, "web"),
-    env: { ...process.env, QUORIX_SERVICE_ORIGIN: origin },
-  });
-
-  const size = await landingScriptBytes(site);
+  const size = await pageScriptBytes(site, "index.html");
   const kb = (n) => (n / 1024).toFixed(1) + " KB";
   console.log(`landing script: ${size.files} files, ${kb(size.raw)} raw, ${kb(size.gz)} gzipped (budget ${kb(SCRIPT_BUDGET_GZ)}: ${size.gz <= SCRIPT_BUDGET_GZ ? "within" : "OVER"})`);
 
@@ -112,7 +65,5 @@ try {
     );
   }
 } finally {
-  service.kill("SIGTERM");
-  await new Promise((done) => service.once("exit", done));
-  await rm(base, { recursive: true, force: true });
+  await close();
 }

@@ -4,7 +4,7 @@ set -u
 cd "$(dirname "$0")/.."
 for script in bench/*; do
   case "$script" in
-    */run-all.sh|*/README*|*/bench-options.ts) continue ;;
+    */run-all.sh|*/README*|*/bench-options.ts|*/site-service.mjs) continue ;;
     *.py) echo "=== $script"; python3 "$script" ;;
     *.mjs|*.js) echo "=== $script"; node "$script" ;;
     *.ts) echo "=== $script"; npx tsx "$script" ;;

@@ -8,21 +8,15 @@
 //    has found everything ready and starts fading out.
 // Each load uses a fresh browser profile (cold cache), signed in with a token in storage.
 // Usage: node bench/workspace_budget.mjs [runs]
-import { spawn } from "node:child_process";
-import { mkdir, mkdtemp, readFile, rm } from "node:fs/promises";
+import { mkdtemp, rm } from "node:fs/promises";
 import { loadavg, tmpdir } from "node:os";
-import { join, resolve } from "node:path";
-import { createInterface } from "node:readline";
-import { gzipSync } from "node:zlib";
+import { join } from "node:path";
 import { chromium } from "playwright-core";
+import { CHROMIUM_ARGS, pageScriptBytes, post, signIn as signInFresh, startSiteService } from "./site-service.mjs";
 
-const REPO = resolve(new URL("..", import.meta.url).pathname);
-const BIN = join(REPO, "node_modules/.bin");
 const RUNS = Number(process.argv[2] ?? 5);
 const SCRIPT_BUDGET_GZ = 120 * 1024;
 const READY_BUDGET_MS = 500;
-const CHROMIUM_ARGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-  "--disable-background-networking", "--disable-component-update", "--disable-sync"];
 const PROJECT = "Bench project";
 
 const FAKE_BRIDGE = `window.__QUORIX__ = {
@@ -43,42 +37,8 @@ const READY_PROBE = `(() => {
   watch.observe(document, { childList: true, subtree: true, attributes: true, characterData: true });
 })();`;
 
-function run(command, args, options) {
-  return new Promise((done, fail) => {
-    const child = spawn(command, args, { ...options, stdio: ["ignore", "ignore", "pipe"] });
-    let errors = "";
-    child.stderr.on("data", (chunk) => (errors += chunk));
-    child.on("exit", (code) => (code === 0 ? done() : fail(new Error(`${command} failed: ${errors}`))));
-  });
-}
-
-async function scriptBytes(site) {
-  const html = await readFile(join(site, "workspace/index.html"), "utf8");
-  const paths = new Set();
-  for (const tag of html.match(/<(script|link)\b[^>]*>/g) ?? []) {
-    const src = tag.match(/\bsrc="([^"]+)"/)?.[1];
-    const preload = /\brel="modulepreload"/.test(tag) ? tag.match(/\bhref="([^"]+)"/)?.[1] : undefined;
-    for (const path of [src, preload]) if (path) paths.add(path);
-  }
-  const buffers = [];
-  for (const path of paths) buffers.push(await readFile(join(site, path.replace(/^\//, ""))));
-  for (const m of html.matchAll(/<script>([\s\S]*?)<\/script>/g)) buffers.push(Buffer.from(m[1]));
-  return { files: paths.size, raw: buffers.reduce((n, b) => n + b.length, 0), gz: buffers.reduce((n, b) => n + gzipSync(b, { level: 9 }).length, 0) };
-}
-
-async function post(origin, path, body, token) {
-  const headers = { "Content-Type": "application/json" };
-  if (token) headers.Authorization = "Bearer " + token;
-  const response = await fetch(origin + "/api" + path, { method: "POST", headers, body: JSON.stringify(body) });
-  if (!response.ok) throw new Error(`${path}: ${response.status}`);
-  return response.json();
-}
-
 async function signIn(origin) {
-  const email = `bench-${Date.now()}@example.com`;
-  await post(origin, "/auth/code/request", { email, locale: "ru" });
-  const mails = await (await fetch(`${origin}/dev/mailbox?email=${encodeURIComponent(email)}`)).json();
-  const { access_token: token } = await post(origin, "/auth/code/verify", { email, code: mails.at(-1).code });
+  const token = await signInFresh(origin, "bench");
   await post(origin, "/projects", { name: PROJECT }, token);
   return token;
 }
@@ -110,22 +70,9 @@ async function timeToReady(origin, token, desktop) {
   }
 }
 
-const base = await mkdtemp(join(tmpdir(), "quorix-workspace-"));
-const site = join(base, "site");
-await mkdir(site);
-const service = spawn(join(BIN, "tsx"), ["service/src/main.ts", "--port", "0", "--dev", "--quiet", "--web", site, "--data", join(base, "data")], {
-  cwd: REPO,
-  stdio: ["ignore", "pipe", "inherit"],
-});
+const { origin, site, close } = await startSiteService({ prefix: "quorix-workspace-", dev: true });
 try {
-  const line = await new Promise((done) => createInterface({ input: service.stdout }).once("line", done));
-  const origin = /https?:\/\/\S+/.exec(line)[0];
-  await run(join(BIN, "vite"), ["build", "--outDir", site, "--emptyOutDir", "--logLevel", "error"], {
-    cwd: join(REPO, "web"),
-    env: { ...process.env, QUORIX_SERVICE_ORIGIN: origin },
-  });
-
-  const size = await scriptBytes(site);
+  const size = await pageScriptBytes(site, "workspace/index.html");
   const kb = (n) => (n / 1024).toFixed(1) + " KB";
   console.log(`workspace initial script: ${size.files} files, ${kb(size.raw)} raw, ${kb(size.gz)} gzipped (budget ${kb(SCRIPT_BUDGET_GZ)}: ${size.gz <= SCRIPT_BUDGET_GZ ? "within" : "OVER"})`);
 
@@ -142,7 +89,5 @@ try {
     );
   }
 } finally {
-  service.kill("SIGTERM");
-  await new Promise((done) => service.once("exit", done));
-  await rm(base, { recursive: true, force: true });
+  await close();
 }
