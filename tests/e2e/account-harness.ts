@@ -1,8 +1,9 @@
 /**
- * The reference service with the website built for its own address, for the account and
- * commerce browser tests. The site bakes the service origin in at build time, so the service is
- * started first on port 0 (serving a still-empty folder) and the site is then built into that
- * folder with the origin it announced. Pages and API share one origin, as in production.
+ * The reference service with the website built for its own address, for the browser tests. The
+ * site bakes the service origin in at build time, so the service is started first on port 0
+ * (serving a still-empty folder) and the site is then built into that folder with the origin it
+ * announced. Pages and API share one origin, as in production. The service can be restarted on
+ * the same port and data, for tests of reconnection.
  */
 import { spawn, type ChildProcess } from "node:child_process";
 import { mkdir, mkdtemp, rm } from "node:fs/promises";
@@ -22,6 +23,8 @@ export interface SiteService {
   lastCode(email: string, purpose: "register" | "login"): Promise<string>;
   /** A signed-in session for a fresh address, made through the code sign-in. */
   signIn(email: string): Promise<string>;
+  /** Stops the service (its shells end with it) and starts it again on the same port and data. */
+  restart(): Promise<void>;
   close(): Promise<void>;
 }
 
@@ -62,21 +65,36 @@ export async function startSiteService(): Promise<SiteService> {
   const base = await mkdtemp(join(tmpdir(), "quorix-site-"));
   const siteDir = join(base, "site");
   await mkdir(siteDir);
-  const child = spawn(
-    join(BIN, "tsx"),
-    ["service/src/main.ts", "--port", "0", "--dev", "--fast", "--quiet", "--web", siteDir, "--data", join(base, "data")],
-    { cwd: REPO, stdio: ["ignore", "pipe", "inherit"] },
-  );
-  const stopped = new Promise<void>((done) => child.once("exit", () => done()));
+  let child: ChildProcess | null = null;
+
+  const launch = async (port: number): Promise<string> => {
+    const started = spawn(
+      join(BIN, "tsx"),
+      ["service/src/main.ts", "--port", String(port), "--dev", "--fast", "--quiet", "--web", siteDir, "--data", join(base, "data")],
+      { cwd: REPO, stdio: ["ignore", "pipe", "inherit"] },
+    );
+    child = started;
+    const line = await firstLine(started);
+    const url = /https?:\/\/\S+/.exec(line)?.[0];
+    if (!url) throw new Error("unexpected first line from the service: " + line);
+    // Later lines are not read; keep the pipe drained so the service never blocks on it.
+    started.stdout!.resume();
+    return url;
+  };
+  const stop = async () => {
+    const running = child;
+    child = null;
+    if (!running || running.exitCode !== null) return;
+    const ended = new Promise<void>((done) => running.once("exit", () => done()));
+    running.kill("SIGTERM");
+    await ended;
+  };
   const close = async () => {
-    if (child.exitCode === null) child.kill("SIGTERM");
-    await stopped;
+    await stop();
     await rm(base, { recursive: true, force: true });
   };
   try {
-    const line = await firstLine(child);
-    const url = /https?:\/\/\S+/.exec(line)?.[0];
-    if (!url) throw new Error("unexpected first line from the service: " + line);
+    const url = await launch(0);
     await run(join(BIN, "vite"), ["build", "--outDir", siteDir, "--emptyOutDir", "--logLevel", "error"], {
       cwd: join(REPO, "web"),
       env: { QUORIX_SERVICE_ORIGIN: url },
@@ -103,7 +121,12 @@ export async function startSiteService(): Promise<SiteService> {
       const answer = await post("/auth/code/verify", { email, code: await lastCode(email, "login") });
       return String(answer.access_token);
     };
-    return { url, dataDir: join(base, "data"), lastCode, signIn, close };
+    const restart = async () => {
+      await stop();
+      const again = await launch(Number(new URL(url).port));
+      if (again !== url) throw new Error(`the service came back on ${again}, not ${url}`);
+    };
+    return { url, dataDir: join(base, "data"), lastCode, signIn, restart, close };
   } catch (error) {
     await close();
     throw error;

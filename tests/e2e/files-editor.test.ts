@@ -9,7 +9,7 @@ import { mkdir, readFile, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { launchBrowser, type TestBrowser } from "./browser.ts";
-import { startSiteService, type SiteService } from "./account-harness.ts";
+import { serviceApi, startSiteService, type SiteService } from "./account-harness.ts";
 
 let service: SiteService;
 let browser: TestBrowser;
@@ -20,15 +20,8 @@ let projectDir: string;
 const WAIT = { timeout: 20_000 };
 const MAIN_PY = 'def greet(name):\n    return "hello " + name\n\nprint(greet("world"))\n';
 
-async function apiAs<T>(method: string, path: string, body?: unknown): Promise<T> {
-  const response = await fetch(service.url + "/api" + path, {
-    method,
-    headers: { "Content-Type": "application/json", Authorization: "Bearer " + token },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const answer = (await response.json()) as T;
-  if (!response.ok) throw new Error(`${method} ${path}: ${response.status} ${JSON.stringify(answer)}`);
-  return answer;
+function apiAs<T>(method: string, path: string, body?: unknown): Promise<T> {
+  return serviceApi<T>(service, token, method, path, body);
 }
 
 /** Writes a file into a server project's folder, as the project's own files. */

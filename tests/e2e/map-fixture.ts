@@ -5,18 +5,7 @@
 import { execFileSync } from "node:child_process";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import type { SiteService } from "./account-harness.ts";
-
-export async function apiAs<T>(service: SiteService, token: string, method: string, path: string, body?: unknown): Promise<T> {
-  const response = await fetch(service.url + "/api" + path, {
-    method,
-    headers: { "Content-Type": "application/json", Authorization: "Bearer " + token },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const answer = (await response.json()) as T;
-  if (!response.ok) throw new Error(`${method} ${path}: ${response.status} ${JSON.stringify(answer)}`);
-  return answer;
-}
+import { serviceApi, type SiteService } from "./account-harness.ts";
 
 function git(dir: string, ...args: string[]): void {
   execFileSync("git", ["-C", dir, "-c", "commit.gpgsign=false", ...args], {
@@ -37,7 +26,7 @@ export interface MapProject {
 
 /** Creates the project, its files and commits; the folder names follow a small web shop. */
 export async function makeGitProject(service: SiteService, token: string, name: string): Promise<MapProject> {
-  const created = await apiAs<{ project_id: string; project_dir: string }>(service, token, "POST", "/projects", { name });
+  const created = await serviceApi<{ project_id: string; project_dir: string }>(service, token, "POST", "/projects", { name });
   const folder = join(service.dataDir, "workspace", created.project_dir.split("/").pop()!);
   const files: Record<string, string> = {
     "README.md": "# Shop\n",
@@ -61,10 +50,10 @@ export async function makeGitProject(service: SiteService, token: string, name: 
 
 /** Runs a server task of the scripted agent in the project and waits until it is done. */
 export async function runTask(service: SiteService, token: string, projectId: string, title: string): Promise<string> {
-  const task = await apiAs<{ id: string }>(service, token, "POST", "/tasks", { title, prompt: title + " #steps=1", project_id: projectId, auto_exec: true });
+  const task = await serviceApi<{ id: string }>(service, token, "POST", "/tasks", { title, prompt: title + " #steps=1", project_id: projectId, auto_exec: true });
   const deadline = Date.now() + 30000;
   for (;;) {
-    const state = await apiAs<{ status: string }>(service, token, "GET", "/tasks/" + task.id);
+    const state = await serviceApi<{ status: string }>(service, token, "GET", "/tasks/" + task.id);
     if (state.status === "done") return task.id;
     if (["failed", "cancelled"].includes(state.status) || Date.now() > deadline) throw new Error(`task ${title}: ${state.status}`);
     await new Promise((resolve) => setTimeout(resolve, 100));

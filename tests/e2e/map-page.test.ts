@@ -8,8 +8,8 @@ import assert from "node:assert/strict";
 import { readFile } from "node:fs/promises";
 import type { Page } from "playwright-core";
 import { launchBrowser, type TestBrowser } from "./browser.ts";
-import { startSiteService, type SiteService } from "./account-harness.ts";
-import { apiAs, makeGitProject, runTask, type MapProject } from "./map-fixture.ts";
+import { serviceApi, startSiteService, type SiteService } from "./account-harness.ts";
+import { makeGitProject, runTask, type MapProject } from "./map-fixture.ts";
 
 let service: SiteService;
 let browser: TestBrowser;
@@ -98,7 +98,7 @@ describe("project map page", () => {
       await page.locator('svg.am-drawing[data-animate="0"]').waitFor(WAIT);
       assert.equal(await page.locator(".am-ring").count(), 0);
       const taskId = await runTask(service, token, project.id, "Second page for the shop");
-      const events = await apiAs<{ kind: string; data: { results?: { path: string }[] } }[]>(service, token, "GET", `/tasks/${taskId}/events`);
+      const events = await serviceApi<{ kind: string; data: { results?: { path: string }[] } }[]>(service, token, "GET", `/tasks/${taskId}/events`);
       const written = events.find((event) => event.kind === "patch_applied")!.data.results![0]!.path;
       await page.locator(`.am-leaf[data-path="${written}"] .am-ring`).waitFor({ state: "attached", timeout: 30000 });
       assert.ok(architecture.includes("?refresh=true"), architecture.join(" "));

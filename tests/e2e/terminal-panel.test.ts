@@ -7,9 +7,9 @@ import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import type { Page } from "playwright-core";
 import { launchBrowser, type TestBrowser } from "./browser.ts";
-import { startRestartableService, type RestartableService } from "./terminal-harness.ts";
+import { startSiteService, type SiteService } from "./account-harness.ts";
 
-let service: RestartableService;
+let service: SiteService;
 let browser: TestBrowser;
 let page: Page;
 
@@ -18,7 +18,7 @@ const RECONNECTING = "Переподключение…";
 const REPLAY_LABEL = "— предыдущий вывод —";
 
 before(async () => {
-  service = await startRestartableService();
+  service = await startSiteService();
   browser = await launchBrowser();
   const token = await service.signIn(`terminal-${Date.now()}@example.com`);
   await browser.context.addInitScript((value) => localStorage.setItem("quorix_token", value), token);
