@@ -1,22 +1,17 @@
 """The editor panel in the real host on a folder of this computer: the tree comes from the local
-agent's listing (a plain read-only `find`, which runs without asking the person), a file whose name holds a single quote opens through `cat`, and a save writes it through the
-agent into the folder.
-
-Like the workspace sign-in test, this runs its own reference service on a free port and points
-the page's requests there by wrapping `fetch`; the first start-up therefore stops in the
-overlay's error phase, and its retry goes to this service.
+agent's listing (a plain read-only `find`, which runs without asking the person), a file whose
+name holds a single quote opens through `cat`, and a save writes it through the agent into the
+folder. The test's own service runs on a free port; workspace_harness points the page at it.
 """
 
-import json
 import shutil
 import tempfile
 import unittest
 from pathlib import Path
 
 from harness import Display, WebDriver, wait_for
-from test_workspace_signin import BUILT_ORIGIN, REDIRECT, Service, built_origin_answers
+from workspace_harness import BUILT_ORIGIN, Service, built_origin_answers, open_workspace_on
 
-LOCAL = "quorix://localhost/workspace/"
 DIALOG_TITLE = "^QUORIX — allow this command\\?$"
 QUOTED_NAME = "it's here.txt"
 QUOTED_NAME_NO_BLANK = "it's.txt"
@@ -48,16 +43,7 @@ class FilesEditorOnTheDesktop(unittest.TestCase):
         project = cls.service.call("POST", "/projects", {"name": "Local files", "folder_path": str(cls.folder), "local": True}, token=token)
         cls.display = Display()
         cls.driver = WebDriver(cls.display)
-        cls.driver.navigate(LOCAL)
-        cls.driver.execute(SEED, token, project["project_id"])
-        cls.driver.navigate(LOCAL)
-        # The built-in service address answers nothing here: retry against this test's service.
-        if not wait_for(lambda: cls.driver.execute("return document.querySelector('.splash')?.dataset.phase") == "error", 30):
-            raise RuntimeError("the start-up overlay did not stop in its error phase")
-        cls.driver.execute(REDIRECT, BUILT_ORIGIN, cls.service.url)
-        cls.driver.click(cls.driver.find(".splash-btn-main"))
-        if not wait_for(lambda: cls.driver.execute("return !document.querySelector('.splash') && !!document.querySelector('.ws-main textarea')"), 30):
-            raise RuntimeError("the working screen did not come")
+        open_workspace_on(cls.driver, cls.service, SEED, token, project["project_id"])
 
     @classmethod
     def tearDownClass(cls):

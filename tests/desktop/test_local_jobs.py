@@ -5,8 +5,7 @@ person allows it in the host's own dialog), and the task ends "done" with its fi
 A long command is cancelled from the chat's status bar and its process ends; an agent killed
 while it runs a job is started again by the next tick, which runs the job again.
 
-The pages talk to the service origin fixed at build time; the test's own service runs on a free
-port, so the page's requests are pointed there once it is up (as in the workspace sign-in test).
+The test's own service runs on a free port; workspace_harness points the page at it.
 """
 
 import os
@@ -17,9 +16,8 @@ import unittest
 from pathlib import Path
 
 from harness import Display, WebDriver, wait_for
-from test_workspace_signin import BUILT_ORIGIN, REDIRECT, Service, built_origin_answers
+from workspace_harness import BUILT_ORIGIN, Service, built_origin_answers, open_workspace_on
 
-LOCAL = "quorix://localhost/workspace/"
 ALLOW_TITLE = "^QUORIX — allow this command\\?$"
 ENTER = "\ue007"
 
@@ -68,22 +66,12 @@ class LocalJobs(unittest.TestCase):
 
     @classmethod
     def open_workspace(cls):
-        cls.driver.navigate(LOCAL)
-        cls.driver.execute(
+        open_workspace_on(
+            cls.driver, cls.service,
             "localStorage.clear(); localStorage.setItem('quorix_token', arguments[0]);"
             "localStorage.setItem('quorix_onboarded', 'true'); localStorage.setItem('quorix_locale', 'en');"
             # Files are written without a question in the chat; commands still need the host's dialog.
             "localStorage.setItem('quorix_auto_exec', '1');", cls.token)
-        cls.driver.navigate(LOCAL)
-        # The built-in service address answers nothing here: the overlay stops in its error phase,
-        # and its retry goes to this test's service.
-        phase = "const el = document.querySelector('.splash'); return el && el.getAttribute('data-phase');"
-        if not wait_for(lambda: cls.driver.execute(phase) == "error", 30):
-            raise RuntimeError("the start-up overlay did not stop in its error phase")
-        cls.driver.execute(REDIRECT, BUILT_ORIGIN, cls.service.url)
-        cls.click(".splash-btn-main")
-        if not cls.shown(".chat-input"):
-            raise RuntimeError("the working screen did not come")
 
     @classmethod
     def create_project(cls):

@@ -2,21 +2,10 @@
 in the desktop's handler (here a recorder registered as the default for those schemes); a file
 dropped on the window, other schemes and addresses a script chose go nowhere."""
 
-import os
-import shutil
-import tempfile
 import unittest
-from pathlib import Path
 
 from harness import Display, WebDriver, wait_for
-
-HANDLER = """[Desktop Entry]
-Type=Application
-Name=Recorder
-Exec={script} %u
-MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;x-scheme-handler/file;
-NoDisplay=true
-"""
+from workspace_harness import RecorderHome
 
 ADD_LINKS = """
 const box = document.createElement("div");
@@ -39,22 +28,9 @@ LOCAL = "quorix://localhost/workspace/"
 class Navigation(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.home = Path(tempfile.mkdtemp(prefix="quorix-nav-"))
-        cls.opened_file = cls.home / "opened.txt"
-        script = cls.home / "record.sh"
-        script.write_text(f"#!/bin/sh\nprintf '%s\\n' \"$1\" >> '{cls.opened_file}'\n")
-        script.chmod(0o755)
-        applications = cls.home / "data" / "applications"
-        applications.mkdir(parents=True)
-        (applications / "recorder.desktop").write_text(HANDLER.format(script=script))
-        config = cls.home / "config"
-        config.mkdir()
-        schemes = ("http", "https", "mailto", "file")
-        (config / "mimeapps.list").write_text(
-            "[Default Applications]\n" + "".join(f"x-scheme-handler/{s}=recorder.desktop\n" for s in schemes))
+        cls.home = RecorderHome("quorix-nav-", ("http", "https", "mailto", "file"))
         cls.display = Display()
-        cls.driver = WebDriver(cls.display, env={
-            "HOME": str(cls.home), "XDG_DATA_HOME": str(cls.home / "data"), "XDG_CONFIG_HOME": str(config)})
+        cls.driver = WebDriver(cls.display, env=cls.home.env)
         # A navigation the host refuses never finishes loading; the driver gives up on it soon.
         cls.driver._call("POST", f"/session/{cls.driver.session}/timeouts", {"pageLoad": 5000})
 
@@ -62,10 +38,10 @@ class Navigation(unittest.TestCase):
     def tearDownClass(cls):
         cls.driver.close()
         cls.display.close()
-        shutil.rmtree(cls.home, ignore_errors=True)
+        cls.home.remove()
 
     def opened(self):
-        return self.opened_file.read_text().splitlines() if self.opened_file.exists() else []
+        return self.home.opened()
 
     def test_a_script_or_a_dropped_file_cannot_take_the_window_elsewhere(self):
         for address in ("file:///etc/hostname", "http://127.0.0.1:9/", "data:text/html,elsewhere", "quorix://other/"):
