@@ -16,3 +16,4 @@ export {
   type ChatRecord,
 } from "./chat-membership.ts";
 export { ChatStatusIcon, chatStatusMark } from "./status-icon.tsx";
+export { deleteItemNow, type SidebarItem } from "./sidebar-actions.ts";

@@ -36,6 +36,11 @@ export async function archiveItem(item: SidebarItem): Promise<boolean> {
 export async function deleteItem(item: SidebarItem): Promise<boolean> {
   const question = fill(t(item.kind === "project" ? "deleteProjectConfirm" : "deleteChatConfirm"), { name: item.name });
   if (!(await confirmAction(question))) return false;
+  return deleteItemNow(item);
+}
+
+/** Deletes without asking (the caller has asked); a project goes with its chats. */
+export async function deleteItemNow(item: SidebarItem): Promise<boolean> {
   try {
     if (item.kind === "project") await api.del(`/projects/${enc(item.id)}?with_chats=true`);
     else await api.del(`/tasks/${enc(item.id)}`);

@@ -4,13 +4,15 @@
  */
 import type { Project, Task } from "@quorix/protocol";
 import { api } from "../../../../lib/api.ts";
+import { deleteItemNow, type SidebarItem } from "../../projects/index.ts";
 
 export interface ArchiveLists {
   projects: Project[];
   chats: Task[];
 }
 
-export type ArchivedItem = { kind: "project"; id: string; name: string } | { kind: "chat"; id: string; name: string };
+/** An archived project or chat: the same record as in the sidebar. */
+export type ArchivedItem = SidebarItem;
 
 const enc = encodeURIComponent;
 const listOf = <T>(answer: unknown): T[] => (Array.isArray(answer) ? (answer as T[]) : []);
@@ -31,12 +33,4 @@ export async function restoreArchived(item: ArchivedItem): Promise<boolean> {
 }
 
 /** A project goes with its chats. */
-export async function deleteArchived(item: ArchivedItem): Promise<boolean> {
-  try {
-    if (item.kind === "project") await api.del(`/projects/${enc(item.id)}?with_chats=true`);
-    else await api.del(`/tasks/${enc(item.id)}`);
-    return true;
-  } catch {
-    return false;
-  }
-}
+export const deleteArchived = (item: ArchivedItem): Promise<boolean> => deleteItemNow(item);
