@@ -555,6 +555,18 @@ export interface LocalJobCancelAnswer {
 // Models and limits
 // ---------------------------------------------------------------------------------------------
 
+/** One agent of the catalogue, as GET `/agents` lists it. */
+export interface AgentInfo {
+  id: string;
+  name_ru: string;
+  name_en: string;
+  desc_ru: string;
+  desc_en: string;
+  category: string;
+  category_ru: string;
+  tier: "deep" | "fast";
+}
+
 export interface ModelInfo {
   id: string;
   name: string;

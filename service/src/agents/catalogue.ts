@@ -1,14 +1,4 @@
-/** One agent of the catalogue as GET /agents lists it. */
-export interface AgentInfo {
-  id: string;
-  name_ru: string;
-  name_en: string;
-  desc_ru: string;
-  desc_en: string;
-  category: string;
-  category_ru: string;
-  tier: "deep" | "fast";
-}
+import type { AgentInfo } from "@quorix/protocol";
 
 type Row = [id: string, nameEn: string, nameRu: string, descEn: string, descRu: string, tier: "deep" | "fast"];
 

@@ -4,21 +4,10 @@
  * too, so a broken catalogue is not asked for again and again while the page lives.
  */
 import { signal } from "@preact/signals";
+import type { AgentInfo } from "@quorix/protocol";
 import { api } from "../../../../lib/api.ts";
 
-/** One element of GET `/agents`. */
-export interface AgentInfo {
-  id: string;
-  name_ru: string;
-  name_en: string;
-  desc_ru: string;
-  desc_en: string;
-  category: string;
-  /** The category in Russian, when the service gives one. */
-  category_ru?: string;
-  /** "deep" for the deep agents; any other value is shown as fast. */
-  tier: string;
-}
+export type { AgentInfo };
 
 /** The panel shows at most this many cards: a catalogue beyond it would only slow the panel down. */
 export const MAX_AGENTS_SHOWN = 200;
