@@ -3,9 +3,9 @@ import { defineTexts } from "./define.ts";
 /** Texts of the workspace's local job runner. */
 export const localJobsTexts = defineTexts({
   ru: {
-    jobsRunning: "Выполняется на вашем компьютере",
+    jobsCancelHint: "Остановить команду на вашем компьютере",
   },
   en: {
-    jobsRunning: "Running on your computer",
+    jobsCancelHint: "Stop the command on your computer",
   },
 });
