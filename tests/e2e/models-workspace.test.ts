@@ -268,7 +268,8 @@ describe("archive, integrations and export", () => {
     const dialog = page.getByRole("dialog", { name: "Интеграции" });
     await dialog.getByRole("tab", { name: "MCP-серверы" }).click();
     const area = dialog.getByRole("textbox", { name: "MCP-серверы" });
-    await dialog.getByRole("button", { name: "Сохранить" }).waitFor(WAIT);
+    // The text is empty and read-only until the tab's own configuration has arrived.
+    await dialog.locator(".integrations-save:not([disabled])").waitFor(WAIT);
     assert.equal(await area.inputValue(), "{}");
 
     await area.fill('{"servers": [');
