@@ -16,6 +16,7 @@ from pathlib import Path
 
 import harness
 from harness import ROOT, Display, WebDriver, wait_for
+from workspace_harness import Service
 
 RELEASE_BUILD = os.environ.get("QUORIX_RELEASE_BUILD")
 PACKAGE_DIR = os.environ.get("QUORIX_PACKAGE_DIR")
@@ -75,27 +76,6 @@ def end_processes_under(folder):
                     os.kill(int(entry.name), 9)
             except OSError:
                 pass
-
-
-class Service:
-    """The reference service on a free port, serving a releases folder."""
-
-    def __init__(self, releases):
-        self.data = tempfile.mkdtemp(prefix="quorix-install-service-")
-        self.process = subprocess.Popen(
-            [str(ROOT / "node_modules/.bin/tsx"), "service/src/main.ts", "--port", "0", "--dev", "--fast", "--quiet",
-             "--data", self.data, "--releases", str(releases)], cwd=ROOT, stdout=subprocess.PIPE, text=True)
-        line = self.process.stdout.readline()
-        self.url = next((word for word in line.split() if word.startswith("http")), "").rstrip("/")
-        if not self.url:
-            self.close()
-            raise RuntimeError("the service did not announce its address: " + line)
-
-    def close(self):
-        self.process.terminate()
-        self.process.wait(timeout=10)
-        self.process.stdout.close()
-        shutil.rmtree(self.data, ignore_errors=True)
 
 
 class Recorder(http.server.ThreadingHTTPServer):
@@ -203,13 +183,18 @@ class InstallAndUpdate(unittest.TestCase):
                  if not any(path == k or path.startswith(k + "/") or k.startswith(path + "/") for k in kept)}
         self.assertEqual(after, before)
 
-    def test_update_from_n_to_n_plus_one_keeps_the_old_version(self):
+    def install_old_and_publish_next(self):
+        """Installs version N and publishes N+1 on a reference service of its own."""
         self.assertEqual(self.run_installer(self.old_run).returncode, 0)
         releases = self.work / f"releases-{self.home.name}"
         releases.mkdir()
         service = Service(releases)
         self.addCleanup(service.close)
         self.publish(releases, self.next_version, self.release_run, service.url)
+        return releases, service
+
+    def test_update_from_n_to_n_plus_one_keeps_the_old_version(self):
+        releases, service = self.install_old_and_publish_next()
 
         driver = self.driver_on_installed(service)
         offered = driver.execute_async(CHECK)
@@ -224,12 +209,7 @@ class InstallAndUpdate(unittest.TestCase):
         self.assertTrue(wait_for(lambda: self.display.windows(), 60), "the new version shows no window")
 
     def test_a_tampered_package_is_refused_and_nothing_changes(self):
-        self.assertEqual(self.run_installer(self.old_run).returncode, 0)
-        releases = self.work / f"releases-{self.home.name}"
-        releases.mkdir()
-        service = Service(releases)
-        self.addCleanup(service.close)
-        self.publish(releases, self.next_version, self.release_run, service.url)
+        releases, service = self.install_old_and_publish_next()
         # One byte changed after signing: the signature in latest.json no longer matches.
         published = releases / self.release_run.name
         content = bytearray(published.read_bytes())

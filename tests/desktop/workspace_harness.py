@@ -45,13 +45,15 @@ def built_origin_answers():
 
 
 class Service:
-    """The reference service on a free port with a throw-away database."""
+    """The reference service on a free port with a throw-away database; with `releases`, it also
+    serves that folder's published releases."""
 
-    def __init__(self):
+    def __init__(self, releases=None):
         self.data = tempfile.mkdtemp(prefix="quorix-ws-service-")
+        extra = ["--releases", str(releases)] if releases is not None else []
         self.process = subprocess.Popen(
             [str(ROOT / "node_modules/.bin/tsx"), "service/src/main.ts", "--port", "0", "--dev", "--fast", "--quiet",
-             "--data", self.data], cwd=ROOT, stdout=subprocess.PIPE, text=True)
+             "--data", self.data, *extra], cwd=ROOT, stdout=subprocess.PIPE, text=True)
         line = self.process.stdout.readline()
         self.url = next((word for word in line.split() if word.startswith("http")), "").rstrip("/")
         if not self.url:

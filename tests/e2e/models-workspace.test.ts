@@ -268,7 +268,9 @@ describe("archive, integrations and export", () => {
     const dialog = page.getByRole("dialog", { name: "Интеграции" });
     await dialog.getByRole("tab", { name: "MCP-серверы" }).click();
     const area = dialog.getByRole("textbox", { name: "MCP-серверы" });
-    // The text is empty and read-only until the tab's own configuration has arrived.
+    // The text is empty and read-only until the tab's own configuration has arrived; the area
+    // carries the tab's name from the render that switched to it.
+    await area.waitFor(WAIT);
     await dialog.locator(".integrations-save:not([disabled])").waitFor(WAIT);
     assert.equal(await area.inputValue(), "{}");
 

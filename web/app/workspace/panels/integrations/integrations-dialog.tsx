@@ -24,29 +24,30 @@ export function IntegrationsDialog(props: IntegrationsDialogProps) {
   const [error, setError] = useState("");
   const [success, setSuccess] = useState("");
   const [busy, setBusy] = useState(false);
+  // Which tab's configuration the text holds. It is compared with the open tab in the same
+  // render that switches tabs, so Save is never enabled over the other tab's text, even for the
+  // moment before the new tab's load has started.
+  const [loaded, setLoaded] = useState<IntegrationKind | null>(null);
   // The tab an answer belongs to must still be the open one; a late answer for another is dropped.
   const shown = useRef<IntegrationKind | null>(kind);
 
   useEffect(() => {
     shown.current = kind;
-    // The other tab's text must not stand under this tab while its own loads: a save then
-    // would write it under the wrong kind.
     setText("");
     setUpdatedAt(null);
     setError("");
     setSuccess("");
-    setBusy(true);
+    setBusy(false);
     api.get<Partial<IntegrationRecord>>(`/integrations/${kind}`).then(
       (answer) => {
         if (shown.current !== kind) return;
         setText(integrationText(answer?.value));
         setUpdatedAt(typeof answer?.updated_at === "string" ? answer.updated_at : null);
-        setBusy(false);
+        setLoaded(kind);
       },
       (err: unknown) => {
-        if (shown.current !== kind) return;
-        setError(errorText(err));
-        setBusy(false);
+        // Without the stored configuration a save would overwrite what the person has not seen.
+        if (shown.current === kind) setError(errorText(err));
       },
     );
     return () => {
@@ -77,6 +78,7 @@ export function IntegrationsDialog(props: IntegrationsDialogProps) {
     }
   };
 
+  const ready = loaded === kind && !busy;
   const title = (
     <>
       <LogoMark size={30} />
@@ -105,8 +107,8 @@ export function IntegrationsDialog(props: IntegrationsDialogProps) {
         spellcheck={false}
         autocomplete="off"
         aria-label={t(INTEGRATION_TABS.find(([tab]) => tab === kind)![1])}
-        value={text}
-        readOnly={busy}
+        value={loaded === kind ? text : ""}
+        readOnly={!ready}
         onInput={(event) => setText((event.currentTarget as HTMLTextAreaElement).value)}
       />
       <div class="integrations-foot">
@@ -116,11 +118,11 @@ export function IntegrationsDialog(props: IntegrationsDialogProps) {
           ) : (
             success !== "" && <span class="integrations-ok">{success}</span>
           )}
-          {updatedAt !== null && (
+          {loaded === kind && updatedAt !== null && (
             <span class="ws-muted integrations-when">{`${t("saved")}: ${formatDateTime(updatedAt)}`}</span>
           )}
         </span>
-        <button type="button" class="btn btn-primary integrations-save" disabled={busy} onClick={() => void save()}>
+        <button type="button" class="btn btn-primary integrations-save" disabled={!ready} onClick={() => void save()}>
           {t("saveFile")}
         </button>
       </div>
