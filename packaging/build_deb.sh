@@ -41,7 +41,10 @@ find "$root" -type d -exec chmod 755 {} +
 # The libraries the executable links against, as Debian package names.
 depends="$(cd "$work" && mkdir -p debian && cp "$here/debian/control" debian/control \
   && dpkg-shlibdeps -O "$root/usr/lib/quorix/quorix" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')"
-[[ -n "$depends" ]] || depends="libc6, libgtk-3-0, libwebkit2gtk-4.1-0, libbrotli1, libcurl4, libsodium23"
+[[ -n "$depends" ]] || depends="libc6, libgtk-3-0, libbrotli1, libcurl4, libsodium23"
+# The web engine is loaded at run time, after the first window shows, so the executable does not
+# link it and the list above does not name it. 2.40 brought the script messages with replies.
+depends="$depends, libwebkit2gtk-4.1-0 (>= 2.40)"
 mkdir -p "$root/DEBIAN"
 cat >"$root/DEBIAN/control" <<CONTROL
 Package: quorix

@@ -74,11 +74,12 @@ class Display:
 class Host:
     """The real host binary on a display."""
 
-    def __init__(self, display, *args):
+    def __init__(self, display, *args, env=None):
+        """`env` adds to the display's environment."""
         self.started = time.monotonic()
         self.profile = tempfile.mkdtemp(prefix="quorix-host-")
         env = dict(display.env, HOME=self.profile, XDG_DATA_HOME=self.profile + "/data",
-                   XDG_CACHE_HOME=self.profile + "/cache", XDG_CONFIG_HOME=self.profile + "/config")
+                   XDG_CACHE_HOME=self.profile + "/cache", XDG_CONFIG_HOME=self.profile + "/config", **(env or {}))
         self.process = subprocess.Popen([str(HOST_BIN), *args], env=env,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
 

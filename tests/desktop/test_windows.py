@@ -1,6 +1,10 @@
 """The real host under Xvfb: splash first, the main window at 4.2 s, exit rules, many instances."""
 
+import shutil
+import subprocess
+import tempfile
 import unittest
+from pathlib import Path
 
 from harness import Display, Host, request_close, wait_for
 
@@ -43,6 +47,20 @@ class WindowLifecycle(unittest.TestCase):
         request_close(self.display, main[0][0])
         self.assertTrue(wait_for(lambda: host.process.poll() is not None, 10), "closing the main window ends the host")
         self.assertEqual(host.process.returncode, 0)
+
+    def test_without_a_usable_web_engine_the_host_says_so_and_ends(self):
+        # The engine is loaded once the splash shows; a library under its name that lacks its
+        # functions, found first on the search path, must end the host with the reason, not crash it.
+        folder = Path(tempfile.mkdtemp(prefix="quorix-engine-"))
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        (folder / "empty.c").write_text("int quorix_nothing_here;\n")
+        subprocess.run(["cc", "-shared", "-fPIC", "-o", str(folder / "libwebkit2gtk-4.1.so.0"), str(folder / "empty.c")],
+                       check=True)
+        host = Host(self.display, env={"LD_LIBRARY_PATH": str(folder)})
+        self.addCleanup(host.close)
+        self.assertTrue(wait_for(lambda: host.process.poll() is not None, 15), "the host ends")
+        self.assertEqual(host.process.returncode, 1)
+        self.assertIn("the web engine lacks", host.process.stderr.read().decode())
 
     def test_closing_the_splash_early_keeps_the_application(self):
         host = self.start_host()

@@ -4,6 +4,7 @@
 #include "core/page_server.h"
 #include "platform/linux/page_bridge.h"
 #include "platform/linux/page_scheme.h"
+#include "platform/linux/web_engine.h"
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -49,10 +50,10 @@ public:
     std::expected<void, std::string> build(const AppConfig& config) override
     {
         m_config = &config;
-        // Visible windows first, and on screen in their own background colour before any web
-        // context or view exists: creating those costs more than the window itself, and the page
-        // paints over the same colour once it has loaded, so a person sees no difference but
-        // an earlier window.
+        // Visible windows first, and on screen in their own background colour before the web
+        // engine is even loaded: loading it and creating the context and views cost far more
+        // than the windows, and the page paints over the same colour once it has loaded, so a
+        // person sees no difference but an earlier window. Hidden windows come after that.
         std::vector<const WindowConfig*> order;
         for (bool visible : { true, false }) {
             for (auto const& window_config : config.windows) {
@@ -61,15 +62,22 @@ public:
             }
         }
         std::vector<GtkWidget*> shown;
-        for (auto const* window_config : order) {
-            auto made = make_window(*window_config);
-            if (!made)
-                return std::unexpected(made.error());
-            if (window_config->visible)
-                shown.push_back(*made);
+        for (bool visible : { true, false }) {
+            for (auto const* window_config : order) {
+                if (window_config->visible != visible)
+                    continue;
+                auto made = make_window(*window_config);
+                if (!made)
+                    return std::unexpected(made.error());
+                if (visible)
+                    shown.push_back(*made);
+            }
+            if (visible)
+                paint_now(shown);
         }
-        paint_now(shown);
 
+        if (auto loaded = load_web_engine(); !loaded)
+            return loaded;
         m_context = make_context();
         if (!m_context)
             return std::unexpected("failed to create the web context");
@@ -201,15 +209,15 @@ private:
         WebKitWebContext* context = nullptr;
         if (m_options.automation == AutomationMode::On) {
             // Automation runs on a throw-away profile so tests never see a user's storage.
-            context = webkit_web_context_new_ephemeral();
-            webkit_web_context_set_automation_allowed(context, TRUE);
+            context = web_engine().webkit_web_context_new_ephemeral();
+            web_engine().webkit_web_context_set_automation_allowed(context, TRUE);
             g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), this);
         } else {
             std::string base = std::string(g_get_user_data_dir()) + "/" + std::string(m_config->identity.identifier);
             std::string cache = std::string(g_get_user_cache_dir()) + "/" + std::string(m_config->identity.identifier);
-            auto* manager = webkit_website_data_manager_new("base-data-directory", base.c_str(),
+            auto* manager = web_engine().webkit_website_data_manager_new("base-data-directory", base.c_str(),
                 "base-cache-directory", cache.c_str(), nullptr);
-            context = webkit_web_context_new_with_website_data_manager(manager);
+            context = web_engine().webkit_web_context_new_with_website_data_manager(manager);
             g_object_unref(manager);
         }
         register_page_scheme(context);
@@ -306,7 +314,7 @@ private:
             .commands = m_options.commands,
             .allowed_origin = std::string(m_config->page_origin),
         });
-        auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
+        auto* view = static_cast<WebKitWebView*>(g_object_new(web_engine().webkit_web_view_get_type(),
             "web-context", m_context,
             "user-content-manager", bridge->content_manager(),
             "is-controlled-by-automation", automated,
@@ -319,14 +327,14 @@ private:
         bridge->attach(view);
         GdkRGBA background { config.background.r / 255.0, config.background.g / 255.0,
             config.background.b / 255.0, config.background.a / 255.0 };
-        webkit_web_view_set_background_color(view, &background);
+        web_engine().webkit_web_view_set_background_color(view, &background);
         g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
         gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(view));
         window->view = view;
         window->bridge = std::move(bridge);
 
         std::string page = std::string(m_config->page_origin) + std::string(config.page.substr(config.page.starts_with('/') ? 1 : 0));
-        webkit_web_view_load_uri(view, page.c_str());
+        web_engine().webkit_web_view_load_uri(view, page.c_str());
         gtk_widget_show(GTK_WIDGET(view));
         return {};
     }
@@ -387,10 +395,10 @@ private:
         auto* self = static_cast<GtkShell*>(data);
         if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
             return FALSE;
-        auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-        bool by_person = webkit_navigation_action_is_user_gesture(action)
-            || webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
+        auto* action = web_engine().webkit_navigation_policy_decision_get_navigation_action(reinterpret_cast<WebKitNavigationPolicyDecision*>(decision));
+        const char* uri = web_engine().webkit_uri_request_get_uri(web_engine().webkit_navigation_action_get_request(action));
+        bool by_person = web_engine().webkit_navigation_action_is_user_gesture(action)
+            || web_engine().webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
         auto verdict = decide_navigation(
             NavigationRequest {
                 .uri = uri ? std::string_view(uri) : std::string_view {},
@@ -400,7 +408,7 @@ private:
             self->m_config->page_origin);
         switch (verdict) {
         case NavigationVerdict::Load:
-            webkit_policy_decision_use(decision);
+            web_engine().webkit_policy_decision_use(decision);
             return TRUE;
         case NavigationVerdict::OpenExternally:
             if (self->m_options.opener) {
@@ -411,7 +419,7 @@ private:
         case NavigationVerdict::Drop:
             break;
         }
-        webkit_policy_decision_ignore(decision);
+        web_engine().webkit_policy_decision_ignore(decision);
         return TRUE;
     }
 
@@ -432,13 +440,13 @@ private:
         if (self->m_automation_session)
             return;
         self->m_automation_session = session;
-        auto* info = webkit_application_info_new();
-        webkit_application_info_set_name(info, std::string(self->m_config->identity.product_name).c_str());
+        auto* info = web_engine().webkit_application_info_new();
+        web_engine().webkit_application_info_set_name(info, std::string(self->m_config->identity.product_name).c_str());
         unsigned major = 0, minor = 0, micro = 0;
         std::sscanf(std::string(self->m_config->identity.version).c_str(), "%u.%u.%u", &major, &minor, &micro);
-        webkit_application_info_set_version(info, major, minor, micro);
-        webkit_automation_session_set_application_info(session, info);
-        webkit_application_info_unref(info);
+        web_engine().webkit_application_info_set_version(info, major, minor, micro);
+        web_engine().webkit_automation_session_set_application_info(session, info);
+        web_engine().webkit_application_info_unref(info);
         g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), self);
     }
 

@@ -1,4 +1,5 @@
 #include "platform/linux/page_bridge.h"
+#include "platform/linux/web_engine.h"
 
 #include "core/encoding.h"
 #include "core/random_bytes.h"
@@ -34,13 +35,13 @@ gboolean deliver_reply(gpointer data)
         // Replacing bytes that are not UTF-8 rather than throwing: this runs on the main loop,
         // where an exception would end the application.
         auto text = pending->result->dump(-1, ' ', false, Json::error_handler_t::replace);
-        auto* value = jsc_value_new_string(pending->context, text.c_str());
-        webkit_script_message_reply_return_value(pending->reply, value);
+        auto* value = web_engine().jsc_value_new_string(pending->context, text.c_str());
+        web_engine().webkit_script_message_reply_return_value(pending->reply, value);
         g_object_unref(value);
     } else {
-        webkit_script_message_reply_return_error_message(pending->reply, pending->result.error().c_str());
+        web_engine().webkit_script_message_reply_return_error_message(pending->reply, pending->result.error().c_str());
     }
-    webkit_script_message_reply_unref(pending->reply);
+    web_engine().webkit_script_message_reply_unref(pending->reply);
     g_object_unref(pending->context);
     return G_SOURCE_REMOVE;
 }
@@ -54,19 +55,19 @@ PageBridge::PageBridge(PageBridgeOptions options)
     // Without a secret the bridge would answer any frame, so it stays closed instead.
     m_secret = random ? hex_lower(*random) : std::string {};
 
-    m_manager = webkit_user_content_manager_new();
+    m_manager = web_engine().webkit_user_content_manager_new();
     if (!m_secret.empty()) {
         std::string script(kBridgeScript);
         auto marker = script.find("@BRIDGE_SECRET@");
         script.replace(marker, std::string_view("@BRIDGE_SECRET@").size(), m_secret);
         std::string pattern = m_options.allowed_origin + "*";
         const char* allow_list[] = { pattern.c_str(), nullptr };
-        auto* user_script = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        auto* user_script = web_engine().webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
-        webkit_user_content_manager_add_script(m_manager, user_script);
-        webkit_user_script_unref(user_script);
+        web_engine().webkit_user_content_manager_add_script(m_manager, user_script);
+        web_engine().webkit_user_script_unref(user_script);
     }
-    webkit_user_content_manager_register_script_message_handler_with_reply(m_manager, "quorix", nullptr);
+    web_engine().webkit_user_content_manager_register_script_message_handler_with_reply(m_manager, "quorix", nullptr);
     g_signal_connect(m_manager, "script-message-with-reply-received::quorix", G_CALLBACK(on_message), this);
 }
 
@@ -80,7 +81,7 @@ bool PageBridge::page_is_local() const
 {
     if (!m_view)
         return false;
-    const char* uri = webkit_web_view_get_uri(m_view);
+    const char* uri = web_engine().webkit_web_view_get_uri(m_view);
     return uri && std::string_view(uri).starts_with(m_options.allowed_origin);
 }
 
@@ -92,10 +93,10 @@ void PageBridge::emit(const std::string& event, const std::string& payload_json,
     }
     std::string script = "window.__QUORIX__&&window.__QUORIX__.__emit(" + Json(event).dump() + "," + Json(payload_json).dump() + ")";
     auto* callback = new std::function<void()>(std::move(delivered));
-    webkit_web_view_evaluate_javascript(m_view, script.c_str(), -1, nullptr, nullptr, nullptr,
+    web_engine().webkit_web_view_evaluate_javascript(m_view, script.c_str(), -1, nullptr, nullptr, nullptr,
         [](GObject* view, GAsyncResult* result, gpointer data) {
             std::unique_ptr<std::function<void()>> done(static_cast<std::function<void()>*>(data));
-            if (auto* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr))
+            if (auto* value = web_engine().webkit_web_view_evaluate_javascript_finish(static_cast<WebKitWebView*>(static_cast<gpointer>(view)), result, nullptr))
                 g_object_unref(value);
             (*done)();
         },
@@ -110,9 +111,9 @@ gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* value, WebK
 
 bool PageBridge::handle(JSCValue* value, WebKitScriptMessageReply* reply)
 {
-    if (m_secret.empty() || !page_is_local() || !jsc_value_is_string(value))
+    if (m_secret.empty() || !page_is_local() || !web_engine().jsc_value_is_string(value))
         return false;
-    char* text = jsc_value_to_string(value);
+    char* text = web_engine().jsc_value_to_string(value);
     Json message = Json::parse(text, nullptr, false);
     g_free(text);
     if (!message.is_object())
@@ -125,8 +126,8 @@ bool PageBridge::handle(JSCValue* value, WebKitScriptMessageReply* reply)
         return false;
     Json args = message.value("args", Json::object());
 
-    auto* pending = new PendingReply { webkit_script_message_reply_ref(reply),
-        JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))), CommandResult {} };
+    auto* pending = new PendingReply { web_engine().webkit_script_message_reply_ref(reply),
+        static_cast<JSCContext*>(g_object_ref(web_engine().jsc_value_get_context(value))), CommandResult {} };
     const CommandRegistry* commands = m_options.commands;
     // Commands may block (process starts, downloads); they never run on the main thread.
     std::thread([pending, commands, name = command->get<std::string>(), args = std::move(args)] {
