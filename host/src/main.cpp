@@ -5,9 +5,8 @@
 #include "core/host_app.h"
 #include "platform/linux/gtk_consent_dialog.h"
 #include "platform/linux/gtk_shell.h"
+#include "platform/linux/toolkit_init.h"
 #include "platform/linux/url_opener_linux.h"
-
-#include <gtk/gtk.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -24,7 +23,7 @@ int main(int argc, char** argv)
         if (std::string_view(argv[i]) == "--automation")
             automation = true;
     }
-    gtk_init(&argc, &argv);
+    init_toolkit(&argc, &argv);
 
     // Services first, in order: process runner, URL opener, updater, process control.
     static HostState state;
