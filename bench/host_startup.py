@@ -4,6 +4,8 @@ run interleaved on one private display so both see the same machine load.
 
 Figures, side by side with the ratio ours / example browser:
   - exec to the first window mapped (our splash; the example browser's only window);
+  - exec to our splash's content painted over its background colour (the page drawn), against
+    the example browser's first window mapped, since about:blank has no content to wait for;
   - resident memory 6 s after start: the UI process alone and summed over its whole process tree
     (network and web processes included).
 Medians of RUNS runs (QUORIX_BENCH_RUNS, default 5); the load average is printed with them, since
@@ -20,6 +22,8 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "desktop"
 from harness import HOST_BIN, Display, Host  # noqa: E402
 
 EXAMPLE_BROWSER = Path("/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser")
+BENCH_DIR = Path(__file__).resolve().parent
+WINDOW_PROBE = BENCH_DIR.parent / "build" / "bench" / "window_probe"
 RUNS = int(os.environ.get("QUORIX_BENCH_RUNS", "5"))
 SETTLE_SECONDS = 6
 
@@ -80,17 +84,21 @@ class ExampleBrowser:
         self.process.wait(timeout=10)
 
 
-def time_to_mapped_ms(display, program):
-    # xdotool --sync waits inside one process, so the figure is not polling granularity; the
-    # window is found by the process id the toolkit sets on it, so titles do not matter.
-    # A search that returns without a window (xdotool failing to reach the display) is repeated.
-    deadline = program.started + 60
-    while time.monotonic() < deadline:
-        found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(program.process.pid)],
-                               env=display.env, capture_output=True, text=True, timeout=60)
-        if found.returncode == 0 and found.stdout.strip():
-            break
-    return (time.monotonic() - program.started) * 1000
+def build_window_probe():
+    """The X probe, built from bench/window_probe.c when missing or older."""
+    source = BENCH_DIR / "window_probe.c"
+    if WINDOW_PROBE.exists() and WINDOW_PROBE.stat().st_mtime >= source.stat().st_mtime:
+        return
+    WINDOW_PROBE.parent.mkdir(parents=True, exist_ok=True)
+    subprocess.run(["cc", "-O2", "-o", str(WINDOW_PROBE), str(source), "-lX11"], check=True)
+
+
+def probe(display, program, *args):
+    """Runs the probe (which polls every 2 ms) and returns the milliseconds since exec when it saw
+    what it waits for (NaN on time-out) and what it printed."""
+    seen = subprocess.run([str(WINDOW_PROBE), *args, "60000"], env=display.env, capture_output=True, text=True)
+    elapsed = (time.monotonic() - program.started) * 1000
+    return (elapsed if seen.returncode == 0 else float("nan")), seen.stdout.strip()
 
 
 def kill_tree(program):
@@ -110,12 +118,13 @@ def kill_tree(program):
             pass
 
 
-def one_run(display, make):
+def one_run(display, make, painted):
     program = make(display)
     try:
-        mapped = time_to_mapped_ms(display, program)
+        mapped, window = probe(display, program, "mapped", str(program.process.pid))
+        shown = probe(display, program, "painted", window)[0] if painted and window else float("nan")
         time.sleep(max(0.0, SETTLE_SECONDS - (time.monotonic() - program.started)))
-        return mapped, rss_mb(program.process.pid), tree_rss_mb(program.process.pid)
+        return mapped, rss_mb(program.process.pid), tree_rss_mb(program.process.pid), shown
     finally:
         kill_tree(program)
 
@@ -130,18 +139,19 @@ def main():
     if not EXAMPLE_BROWSER.exists():
         print(f"example browser missing ({EXAMPLE_BROWSER}); nothing to compare with")
         return
+    build_window_probe()
     display = Display()
     ours, theirs = [], []
     try:
         print(f"{RUNS} runs each, interleaved; {load_average()} at start")
         for index in range(RUNS):
             # Alternate which goes first, so neither always runs on the warmer cache.
-            order = [("ours", Host, ours), ("theirs", ExampleBrowser, theirs)]
+            order = [(Host, ours, True), (ExampleBrowser, theirs, False)]
             if index % 2:
                 order.reverse()
-            for _, make, results in order:
-                results.append(one_run(display, make))
-            print(f"  run {index + 1}: ours mapped {ours[-1][0]:.0f} ms, sum {ours[-1][2]:.0f} MB; "
+            for make, results, painted in order:
+                results.append(one_run(display, make, painted))
+            print(f"  run {index + 1}: ours mapped {ours[-1][0]:.0f} ms, painted {ours[-1][3]:.0f} ms, sum {ours[-1][2]:.0f} MB; "
                   f"example mapped {theirs[-1][0]:.0f} ms, sum {theirs[-1][2]:.0f} MB; {load_average()}")
     finally:
         display.close()
@@ -152,9 +162,10 @@ def main():
     print(f"medians over {RUNS} runs ({load_average()} at end):")
     print(f"  {'':<34} {'QUORIX':>12} {'MiniBrowser':>12} {'ratio':>7}")
     print(row("exec to first window mapped", median(ours, 0), median(theirs, 0), "ms"))
+    print(row("exec to splash content painted", median(ours, 3), median(theirs, 0), "ms"))
     print(row(f"UI process RSS at {SETTLE_SECONDS} s", median(ours, 1), median(theirs, 1), "MB"))
     print(row(f"all processes RSS at {SETTLE_SECONDS} s", median(ours, 2), median(theirs, 2), "MB"))
-    print("  goals: mapped <= 0.5x, summed RSS <= 1.0x, UI process <= the example's UI process")
+    print("  goals: mapped <= 0.5x, painted <= 0.7x, summed RSS <= 1.0x, UI process <= the example's UI process")
 
 
 if __name__ == "__main__":

@@ -81,12 +81,26 @@ public:
         m_context = make_context();
         if (!m_context)
             return std::unexpected("failed to create the web context");
-        WebKitWebView* first_view = nullptr;
+        // The visible windows' pages load now. The hidden windows' views are made and their
+        // (larger) pages loaded once the first page has loaded: made at once, they hold the
+        // first page's load and paint on this thread and in the web process they share, while a
+        // hidden window is shown seconds later at the earliest.
         for (auto const* window_config : order) {
-            if (auto attached = attach_view(*window_config, first_view); !attached)
+            if (!window_config->visible) {
+                m_deferred.push_back(window_config);
+                continue;
+            }
+            if (auto attached = attach_view(*window_config, first_view()); !attached)
                 return attached;
-            if (auto* made = find(window_config->label); made && !first_view)
-                first_view = made->view;
+            if (m_first_label.empty())
+                m_first_label = window_config->label;
+        }
+        if (auto* first = first_view()) {
+            g_signal_connect(first, "load-changed", G_CALLBACK(on_first_page_load_changed), this);
+            // Should the first page never report its end, the rest still load in good time.
+            post_after(kDeferredViewsLatest, [this] { attach_deferred_views(); });
+        } else {
+            post([this] { attach_deferred_views(); });
         }
         return {};
     }
@@ -106,6 +120,7 @@ public:
 
     bool show_window(std::string_view label) override
     {
+        attach_deferred_views();
         auto* window = find(label);
         if (!window)
             return false;
@@ -300,6 +315,37 @@ private:
         gdk_display_flush(gdk_display_get_default());
     }
 
+    WebKitWebView* first_view()
+    {
+        auto* first = m_first_label.empty() ? nullptr : find(m_first_label);
+        return first ? first->view : nullptr;
+    }
+
+    static void on_first_page_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data)
+    {
+        if (event != WEBKIT_LOAD_FINISHED)
+            return;
+        auto* self = static_cast<GtkShell*>(data);
+        g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_first_page_load_changed), data);
+        // After the signal, so the page's first frame is handed over before the next views are made.
+        self->post([self] { self->attach_deferred_views(); });
+    }
+
+    // Makes the views of the windows built without one; at most once each, whichever of the first
+    // page's end, a window about to show, the driver asking for the main view, the first window
+    // closing or the time limit comes first.
+    void attach_deferred_views()
+    {
+        auto pending = std::exchange(m_deferred, {});
+        for (auto const* window_config : pending) {
+            if (auto attached = attach_view(*window_config, first_view()); !attached) {
+                std::fprintf(stderr, "quorix: fatal: %s\n", attached.error().c_str());
+                exit_requested(1);
+                return;
+            }
+        }
+    }
+
     // `related` shares its web process with the new view: the splash's process serves the
     // main page as well instead of a second one starting beside it.
     std::expected<void, std::string> attach_view(const WindowConfig& config, WebKitWebView* related)
@@ -370,8 +416,14 @@ private:
     {
         auto* self = static_cast<GtkShell*>(data);
         auto* label = static_cast<const char*>(g_object_get_data(G_OBJECT(widget), "quorix-label"));
-        if (label)
+        if (label) {
+            // The first window's view is what the others share a process with; closed before
+            // they were made, they are made now, each with a process of its own.
+            bool first = label == self->m_first_label;
             self->m_windows.erase(label);
+            if (first)
+                self->post([self] { self->attach_deferred_views(); });
+        }
         if (self->m_windows.empty() && self->m_running)
             self->exit_requested(std::nullopt);
     }
@@ -426,6 +478,7 @@ private:
     static WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer data)
     {
         auto* self = static_cast<GtkShell*>(data);
+        self->attach_deferred_views();
         auto* main = self->find("main");
         if (!main)
             return nullptr;
@@ -455,6 +508,9 @@ private:
     WebKitWebContext* m_context { nullptr };
     WebKitAutomationSession* m_automation_session { nullptr };
     std::map<std::string, HostWindow> m_windows;
+    std::string m_first_label;
+    std::vector<const WindowConfig*> m_deferred;
+    static constexpr std::chrono::milliseconds kDeferredViewsLatest { 2000 };
     static constexpr int kCloseRetries = 25;
     int m_events_in_flight { 0 };
     int m_close_retries { 0 };

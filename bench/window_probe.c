@@ -1,0 +1,123 @@
+// Watches an X display for the start-up figures of host_startup.py, polling every 2 ms:
+//   window_probe mapped PID TIMEOUT-MS     waits for a viewable top-level window of process PID
+//                                          and prints its id;
+//   window_probe painted WINDOW TIMEOUT-MS waits until the window's middle row or column shows
+//                                          more than one colour: its content drawn over the
+//                                          background.
+// Exits 0 when seen, 1 on time-out, 2 on bad arguments or no display.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+static int ignore_errors(Display* display, XErrorEvent* error)
+{
+    (void)display;
+    (void)error;
+    return 0;
+}
+
+static double now_ms(void)
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
+
+static long window_pid(Display* display, Window window, Atom pid_atom)
+{
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = NULL;
+    long pid = -1;
+    if (XGetWindowProperty(display, window, pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success
+        && data && count == 1 && format == 32)
+        pid = (long)*(unsigned long*)data;
+    if (data)
+        XFree(data);
+    return pid;
+}
+
+// A viewable child of the root window (no window manager runs on the bench's display) set by
+// the toolkit as belonging to `pid`.
+static Window mapped_window_of(Display* display, long pid, Atom pid_atom)
+{
+    Window root, parent, *children = NULL, found = 0;
+    unsigned int count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return 0;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable
+            && window_pid(display, children[i], pid_atom) == pid)
+            found = children[i];
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+static int flat(XImage* image, int width, int height, unsigned long colour)
+{
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (XGetPixel(image, x, y) != colour)
+                return 0;
+        }
+    }
+    return 1;
+}
+
+// Reads the middle row and the middle column only: any page drawn over the background crosses
+// one of them, and reading whole windows every 2 ms would slow the display server being measured.
+static int painted(Display* display, Window window)
+{
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
+        return 0;
+    int width = attributes.width, height = attributes.height;
+    XImage* row = XGetImage(display, window, 0, height / 2, width, 1, AllPlanes, ZPixmap);
+    XImage* column = XGetImage(display, window, width / 2, 0, 1, height, AllPlanes, ZPixmap);
+    int drawn = 0;
+    if (row && column) {
+        unsigned long background = XGetPixel(row, 0, 0);
+        drawn = !flat(row, width, 1, background) || !flat(column, 1, height, background);
+    }
+    if (row)
+        XDestroyImage(row);
+    if (column)
+        XDestroyImage(column);
+    return drawn;
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 4 || (strcmp(argv[1], "mapped") != 0 && strcmp(argv[1], "painted") != 0))
+        return 2;
+    Display* display = XOpenDisplay(NULL);
+    if (!display)
+        return 2;
+    XSetErrorHandler(ignore_errors);
+    Atom pid_atom = XInternAtom(display, "_NET_WM_PID", False);
+    int wants_mapped = strcmp(argv[1], "mapped") == 0;
+    unsigned long target = strtoul(argv[2], NULL, 0);
+    double deadline = now_ms() + atof(argv[3]);
+    while (now_ms() < deadline) {
+        if (wants_mapped) {
+            Window window = mapped_window_of(display, (long)target, pid_atom);
+            if (window) {
+                printf("%lu\n", (unsigned long)window);
+                return 0;
+            }
+        } else if (painted(display, (Window)target)) {
+            return 0;
+        }
+        struct timespec pause = { 0, 2 * 1000 * 1000 };
+        nanosleep(&pause, NULL);
+    }
+    return 1;
+}
