@@ -7,7 +7,9 @@ Figures, side by side with the ratio ours / example browser:
   - exec to our splash's content painted over its background colour (the page drawn), against
     the example browser's first window mapped, since about:blank has no content to wait for;
   - resident memory 6 s after start: the UI process alone and summed over its whole process tree
-    (network and web processes included).
+    (network and web processes included);
+  - the summed memory again with the workspace open and signed in against the reference service
+    (one run, driven through WebDriver), beside the example browser's on about:blank.
 Medians of RUNS runs (QUORIX_BENCH_RUNS, default 5); the load average is printed with them, since
 the figures move with it. Prints, never fails."""
 
@@ -19,7 +21,8 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "desktop"))
-from harness import HOST_BIN, Display, Host  # noqa: E402
+from harness import HOST_BIN, Display, Host, WebDriver  # noqa: E402
+from workspace_harness import Service, built_origin_answers, open_workspace_on  # noqa: E402
 
 EXAMPLE_BROWSER = Path("/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser")
 BENCH_DIR = Path(__file__).resolve().parent
@@ -129,6 +132,45 @@ def one_run(display, make, painted):
         kill_tree(program)
 
 
+SEED = """
+localStorage.setItem("quorix_token", arguments[0]);
+localStorage.setItem("quorix_onboarded", "true");
+"""
+
+
+def workspace_rss_mb():
+    """Summed resident memory of the host's process tree with the workspace open and signed in
+    against the reference service, SETTLE_SECONDS after the working screen came; None when it
+    cannot be measured here. The page is driven through --automation, which gives the main page
+    a web process of its own instead of the splash's: the figure is an upper bound."""
+    if built_origin_answers():
+        return None
+    service = Service()
+    display = Display()
+    driver = None
+    try:
+        token = service.sign_in("bench-startup@example.com")
+        service.call("POST", "/projects", {"name": "Bench"}, token=token)
+        driver = WebDriver(display)
+        open_workspace_on(driver, service, SEED, token)
+        time.sleep(SETTLE_SECONDS)
+        hosts = [pid for pid in children_of().get(driver.process.pid, []) if comm(pid) == "quorix"]
+        return tree_rss_mb(hosts[0]) if hosts else None
+    finally:
+        if driver:
+            driver.close()
+        display.close()
+        service.close()
+
+
+def comm(pid):
+    try:
+        with open(f"/proc/{pid}/comm") as name:
+            return name.read().strip()
+    except OSError:
+        return ""
+
+
 def row(name, ours, theirs, unit):
     ratio = ours / theirs if theirs else float("nan")
     return f"  {name:<34} {ours:8.0f} {unit:<3} {theirs:8.0f} {unit:<3} {ratio:6.2f}x"
@@ -156,6 +198,8 @@ def main():
     finally:
         display.close()
 
+    workspace = workspace_rss_mb()
+
     def median(results, column):
         return statistics.median(result[column] for result in results)
 
@@ -165,6 +209,8 @@ def main():
     print(row("exec to splash content painted", median(ours, 3), median(theirs, 0), "ms"))
     print(row(f"UI process RSS at {SETTLE_SECONDS} s", median(ours, 1), median(theirs, 1), "MB"))
     print(row(f"all processes RSS at {SETTLE_SECONDS} s", median(ours, 2), median(theirs, 2), "MB"))
+    if workspace is not None:
+        print(row("all, workspace open (driven)", workspace, median(theirs, 2), "MB"))
     print("  goals: mapped <= 0.5x, painted <= 0.7x, summed RSS <= 1.0x, UI process <= the example's UI process")
 
 
