@@ -5,8 +5,9 @@
 #include "core/host_app.h"
 #include "platform/linux/gtk_consent_dialog.h"
 #include "platform/linux/gtk_shell.h"
-#include "platform/linux/toolkit_init.h"
 #include "platform/linux/url_opener_linux.h"
+
+#include <gtk/gtk.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -23,7 +24,7 @@ int main(int argc, char** argv)
         if (std::string_view(argv[i]) == "--automation")
             automation = true;
     }
-    init_toolkit(&argc, &argv);
+    gtk_init(&argc, &argv);
 
     // Services first, in order: process runner, URL opener, updater, process control.
     static HostState state;
