@@ -327,7 +327,7 @@ private:
             return;
         auto* self = static_cast<GtkShell*>(data);
         g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_first_page_load_changed), data);
-        // After the signal, so the page's first frame is handed over before the next views are made.
+        // From the main loop rather than inside the engine's own signal handler.
         self->post([self] { self->attach_deferred_views(); });
     }
 
