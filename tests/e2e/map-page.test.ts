@@ -10,6 +10,7 @@ import type { Page } from "playwright-core";
 import { launchBrowser, type TestBrowser } from "./browser.ts";
 import { serviceApi, startSiteService, type SiteService } from "./account-harness.ts";
 import { makeGitProject, runTask, type MapProject } from "./map-fixture.ts";
+import { seriousAxeFindings } from "./axe-check.ts";
 
 let service: SiteService;
 let browser: TestBrowser;
@@ -62,6 +63,19 @@ async function download(page: Page, action: string): Promise<{ name: string; byt
 }
 
 describe("project map page", () => {
+  it("has no serious accessibility findings in either mode", async () => {
+    const page = await openMap();
+    try {
+      await page.locator('svg.am-drawing[data-animate="0"]').waitFor(WAIT);
+      assert.deepEqual(await seriousAxeFindings(page), [], "architecture");
+      await page.getByRole("button", { name: "История" }).click();
+      await page.locator('svg.am-drawing[data-mode="history"]').waitFor(WAIT);
+      assert.deepEqual(await seriousAxeFindings(page), [], "history");
+    } finally {
+      await page.close();
+    }
+  });
+
   it("draws the folders as branches and the commits as history leaves", async () => {
     const page = await openMap();
     try {
