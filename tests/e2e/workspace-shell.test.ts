@@ -96,6 +96,32 @@ describe("workspace in a browser", () => {
 });
 
 describe("workspace on the desktop", () => {
+  it("keeps the update line over the sidebar's foot in one line, and out of the way without the sidebar", async () => {
+    const token = await service.signIn(freshEmail());
+    await apiAs(token, "POST", "/projects", { name: "Обновления" });
+    const page = await newPage({ desktop: true, storage: { quorix_token: token, quorix_onboarded: "true" } });
+    // A failed check: its status is the longest text the line shows.
+    await page.addInitScript(() => {
+      const bridge = (window as unknown as { __QUORIX__: { checkUpdate: () => Promise<null> } }).__QUORIX__;
+      bridge.checkUpdate = () => Promise.reject(new Error("update check failed: " + "connection refused ".repeat(10)));
+    });
+    await page.setViewportSize({ width: 1024, height: 768 });
+    await page.goto(service.url + "/workspace/");
+    const status = page.locator(".update-status");
+    await status.waitFor(WAIT);
+    const bar = (await page.locator(".update-bar").boundingBox())!;
+    const sidebar = (await page.locator(".ws-sidebar").boundingBox())!;
+    assert.ok(bar.x + bar.width <= sidebar.x + sidebar.width, `the line ends at ${bar.x + bar.width}, the sidebar at ${sidebar.x + sidebar.width}`);
+    const line = (await status.boundingBox())!;
+    assert.ok(line.height < 20, `one line, not ${line.height} px`);
+    assert.match((await status.getAttribute("title")) ?? "", /^Не удалось проверить обновления: update check failed: connection refused/);
+
+    await page.getByRole("button", { name: "Показать или скрыть боковую панель" }).click();
+    await page.locator(".ws-sidebar").waitFor({ state: "detached", ...WAIT });
+    assert.equal(await page.locator(".update-bar").isVisible(), false);
+    await page.close();
+  });
+
   it("shows the overlay's error phase when the session check fails, and a retry recovers", async () => {
     const token = await service.signIn(freshEmail());
     const page = await newPage({ desktop: true, storage: { quorix_token: token, quorix_onboarded: "true" } });

@@ -30,7 +30,11 @@ export function UpdatePrompt(props: { host?: UpdateHost }) {
         >
           {forcedRunning.value ? CHECKING_LABEL : CHECK_LABEL}
         </button>
-        {status.value ? <span class="update-status">{status.value}</span> : null}
+        {status.value ? (
+          <span class="update-status" title={status.value}>
+            {status.value}
+          </span>
+        ) : null}
       </div>
       {state !== "idle" && offered.value ? (
         <div
