@@ -10,7 +10,7 @@ import unittest
 from pathlib import Path
 
 from harness import Display, WebDriver, wait_for
-from workspace_harness import BUILT_ORIGIN, Service, built_origin_answers, open_workspace_on
+from workspace_harness import Service, open_workspace_on, skip_if_built_origin_answers
 
 DIALOG_TITLE = "^QUORIX — allow this command\\?$"
 QUOTED_NAME = "it's here.txt"
@@ -30,8 +30,7 @@ TEXTS = "return [...document.querySelectorAll(arguments[0])].map((node) => node.
 class FilesEditorOnTheDesktop(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        if built_origin_answers():
-            raise unittest.SkipTest("something answers at " + BUILT_ORIGIN + " on this machine")
+        skip_if_built_origin_answers()
         cls.folder = Path(tempfile.mkdtemp(prefix="quorix-files-"))
         (cls.folder / "src").mkdir()
         (cls.folder / "src" / "main.py").write_text("print('main')\n")

@@ -16,7 +16,7 @@ import unittest
 from pathlib import Path
 
 from harness import Display, WebDriver, wait_for
-from workspace_harness import BUILT_ORIGIN, Service, built_origin_answers, open_workspace_on
+from workspace_harness import Service, open_workspace_on, skip_if_built_origin_answers
 
 ALLOW_TITLE = "^QUORIX — allow this command\\?$"
 ENTER = "\ue007"
@@ -25,8 +25,7 @@ ENTER = "\ue007"
 class LocalJobs(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        if built_origin_answers():
-            raise unittest.SkipTest("something answers at " + BUILT_ORIGIN + " on this machine")
+        skip_if_built_origin_answers()
         cls.home = Path(tempfile.mkdtemp(prefix="quorix-local-jobs-"))
         cls.folder = cls.home / "project"
         cls.folder.mkdir()

@@ -8,7 +8,7 @@ import unittest
 import urllib.parse
 
 from harness import Display, WebDriver, wait_for
-from workspace_harness import BUILT_ORIGIN, REDIRECT, RecorderHome, Service, built_origin_answers
+from workspace_harness import BUILT_ORIGIN, REDIRECT, RecorderHome, Service, skip_if_built_origin_answers
 
 LOCAL = "quorix://localhost/workspace/"
 
@@ -84,8 +84,7 @@ class WorkspaceSignIn(unittest.TestCase):
     def test_2_overlay_stops_in_its_error_phase_and_a_retry_recovers(self):
         if not self.driver.execute("return !!localStorage.getItem('quorix_token')"):
             self.skipTest("needs the session of the sign-in test before it")
-        if built_origin_answers():
-            self.skipTest("something answers at " + BUILT_ORIGIN + " on this machine")
+        skip_if_built_origin_answers()
         # A new start with the session but the service out of reach (the built-in address has no
         # service here): the overlay stops in its error phase; a retry that reaches it recovers.
         self.driver.navigate(LOCAL)

@@ -12,6 +12,7 @@ import os
 import shutil
 import subprocess
 import tempfile
+import unittest
 import urllib.parse
 import urllib.request
 from pathlib import Path
@@ -42,6 +43,13 @@ def built_origin_answers():
             return True
     except OSError:
         return False
+
+
+def skip_if_built_origin_answers():
+    """The tests reach their service only after the page's start-up has failed at the built-in
+    address; something answering there would take their place."""
+    if built_origin_answers():
+        raise unittest.SkipTest("something answers at " + BUILT_ORIGIN + " on this machine")
 
 
 class Service:

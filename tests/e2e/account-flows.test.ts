@@ -6,7 +6,7 @@ import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import type { BrowserContext, Page } from "playwright-core";
 import { launchBrowser, type TestBrowser } from "./browser.ts";
-import { startSiteService, type SiteService } from "./account-harness.ts";
+import { type SiteService, startSiteAndBrowser, stopSiteAndBrowser } from "./account-harness.ts";
 
 let service: SiteService;
 let browser: TestBrowser;
@@ -24,14 +24,8 @@ async function withPage<T>(context: BrowserContext, run: (page: Page) => Promise
   }
 }
 
-before(async () => {
-  service = await startSiteService();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await service?.close();
-});
+before(async () => ({ service, browser } = await startSiteAndBrowser()));
+after(() => stopSiteAndBrowser({ service, browser }));
 
 describe("registration", () => {
   const cases = [

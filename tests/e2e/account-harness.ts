@@ -10,6 +10,7 @@ import { mkdir, mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { createInterface } from "node:readline";
+import { launchBrowser, type TestBrowser } from "./browser.ts";
 
 const REPO = resolve(import.meta.dirname, "../..");
 const BIN = join(REPO, "node_modules/.bin");
@@ -131,4 +132,26 @@ export async function startSiteService(): Promise<SiteService> {
     await close();
     throw error;
   }
+}
+
+/** A test file's one reference service (with its site) and one browser. */
+export interface SiteAndBrowser {
+  service: SiteService;
+  browser: TestBrowser;
+}
+
+export async function startSiteAndBrowser(): Promise<SiteAndBrowser> {
+  const service = await startSiteService();
+  try {
+    return { service, browser: await launchBrowser() };
+  } catch (error) {
+    await service.close();
+    throw error;
+  }
+}
+
+/** Stops what startSiteAndBrowser started; either is missing when the start failed part-way. */
+export async function stopSiteAndBrowser(started: Partial<SiteAndBrowser>): Promise<void> {
+  await started.browser?.close();
+  await started.service?.close();
 }

@@ -6,8 +6,8 @@
  */
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { launchBrowser, type TestBrowser } from "./browser.ts";
-import { startSiteService, type SiteService } from "./account-harness.ts";
+import type { TestBrowser } from "./browser.ts";
+import { type SiteService, startSiteAndBrowser, stopSiteAndBrowser } from "./account-harness.ts";
 import { seriousAxeFindings } from "./axe-check.ts";
 
 const PAGES = ["/", "/login", "/register", "/auth/device", "/auth/device?uc=ABCD-EFGH", "/requisites", "/legal/terms", "/legal/privacy", "/no-such-page"];
@@ -20,14 +20,8 @@ const BACKGROUND = { dark: "rgb(15, 15, 35)", light: "rgb(255, 255, 255)" };
 let service: SiteService;
 let browser: TestBrowser;
 
-before(async () => {
-  service = await startSiteService();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await service?.close();
-});
+before(async () => ({ service, browser } = await startSiteAndBrowser()));
+after(() => stopSiteAndBrowser({ service, browser }));
 
 describe("pages in both languages and looks", () => {
   for (const locale of ["ru", "en"] as const) {

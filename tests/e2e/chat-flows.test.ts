@@ -8,8 +8,8 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import type { Locator, Page } from "playwright-core";
-import { launchBrowser, type TestBrowser } from "./browser.ts";
-import { serviceApi, startSiteService, type SiteService } from "./account-harness.ts";
+import type { TestBrowser } from "./browser.ts";
+import { serviceApi, type SiteService, startSiteAndBrowser, stopSiteAndBrowser } from "./account-harness.ts";
 
 let service: SiteService;
 let browser: TestBrowser;
@@ -18,14 +18,8 @@ let serial = 0;
 const WAIT = { timeout: 20000 };
 const QUEUE_PREFIX = "Дополнительная информация от пользователя — учти её при дальнейшей работе:";
 
-before(async () => {
-  service = await startSiteService();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await service?.close();
-});
+before(async () => ({ service, browser } = await startSiteAndBrowser()));
+after(() => stopSiteAndBrowser({ service, browser }));
 
 function apiAs<T>(token: string, method: string, path: string, body?: unknown): Promise<T> {
   return serviceApi<T>(service, token, method, path, body);

@@ -5,22 +5,16 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import type { Page } from "playwright-core";
-import { launchBrowser, type TestBrowser } from "./browser.ts";
-import { startSiteService, type SiteService } from "./account-harness.ts";
+import type { TestBrowser } from "./browser.ts";
+import { type SiteService, startSiteAndBrowser, stopSiteAndBrowser } from "./account-harness.ts";
 
 let service: SiteService;
 let browser: TestBrowser;
 let serial = 0;
 const freshEmail = (tag: string) => `${tag}-${Date.now()}-${++serial}@example.com`;
 
-before(async () => {
-  service = await startSiteService();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await service?.close();
-});
+before(async () => ({ service, browser } = await startSiteAndBrowser()));
+after(() => stopSiteAndBrowser({ service, browser }));
 
 /** A page of a fresh profile state, signed in with `token` (or signed out with ""). */
 async function openAs(token: string, path: string): Promise<Page> {

@@ -8,8 +8,8 @@ import assert from "node:assert/strict";
 import { mkdir, readFile, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
-import { launchBrowser, type TestBrowser } from "./browser.ts";
-import { serviceApi, startSiteService, type SiteService } from "./account-harness.ts";
+import type { TestBrowser } from "./browser.ts";
+import { serviceApi, type SiteService, startSiteAndBrowser, stopSiteAndBrowser } from "./account-harness.ts";
 
 let service: SiteService;
 let browser: TestBrowser;
@@ -32,8 +32,7 @@ async function putFile(folder: string, path: string, content: string): Promise<v
 }
 
 before(async () => {
-  service = await startSiteService();
-  browser = await launchBrowser();
+  ({ service, browser } = await startSiteAndBrowser());
   token = await service.signIn(`files-${Date.now()}@example.com`);
   // Another project's files must not show in this project's tree.
   const other = await apiAs<{ project_dir: string }>("POST", "/projects", { name: "Other" });
@@ -55,10 +54,7 @@ before(async () => {
   await page.goto(service.url + "/workspace/");
   await page.locator("textarea").first().waitFor(WAIT);
 });
-after(async () => {
-  await browser?.close();
-  await service?.close();
-});
+after(() => stopSiteAndBrowser({ service, browser }));
 
 async function chat(line: string): Promise<void> {
   const composer = page.locator("textarea").first();

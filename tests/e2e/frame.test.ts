@@ -9,6 +9,7 @@ import { existsSync, readdirSync } from "node:fs";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { launchBrowser, type TestBrowser } from "./browser.ts";
+import { QUIET_DESKTOP_BRIDGE } from "./fake-bridge.ts";
 import { SITE_ROOT, startStaticServer, type StaticServer } from "./static-server.ts";
 import { ROUTES } from "../../web/build/routes.ts";
 import { SITE_DESCRIPTION, SITE_TITLE } from "../../web/build/page-head.ts";
@@ -16,15 +17,6 @@ import { SITE_DESCRIPTION, SITE_TITLE } from "../../web/build/page-head.ts";
 if (!existsSync(join(SITE_ROOT, "index.html"))) {
   throw new Error("web/out is missing: build the site first (cd web && npx vite build)");
 }
-
-/** A stand-in for the desktop host's page bridge, installed before any page script runs. */
-const FAKE_BRIDGE = `window.__QUORIX__ = {
-  invoke: () => Promise.reject(new Error("not in this test")),
-  listen: () => () => {},
-  appVersion: () => Promise.resolve("0.9.36"),
-  checkUpdate: () => Promise.resolve(null),
-  restart: () => Promise.resolve(),
-};`;
 
 // The origin the site was built for, the same default as the build's.
 const SERVICE_ORIGIN = (process.env.QUORIX_SERVICE_ORIGIN || "http://127.0.0.1:8787").replace(/\/+$/, "");
@@ -72,7 +64,7 @@ describe("frame in the browser", () => {
       return page.evaluate(() => history.length);
     });
     await withPage(browser, async (page) => {
-      await page.addInitScript(FAKE_BRIDGE);
+      await page.addInitScript(QUIET_DESKTOP_BRIDGE);
       await page.goto(server.url + "/");
       await page.waitForURL(server.url + "/workspace/");
       assert.equal(await page.evaluate(() => history.length), plainLength);

@@ -7,8 +7,8 @@ import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { readFile } from "node:fs/promises";
 import type { Page } from "playwright-core";
-import { launchBrowser, type TestBrowser } from "./browser.ts";
-import { serviceApi, startSiteService, type SiteService } from "./account-harness.ts";
+import type { TestBrowser } from "./browser.ts";
+import { serviceApi, type SiteService, startSiteAndBrowser, stopSiteAndBrowser } from "./account-harness.ts";
 import { makeGitProject, runTask, type MapProject } from "./map-fixture.ts";
 import { seriousAxeFindings } from "./axe-check.ts";
 
@@ -20,18 +20,14 @@ let project: MapProject;
 const WAIT = { timeout: 20000 };
 
 before(async () => {
-  service = await startSiteService();
-  browser = await launchBrowser();
+  ({ service, browser } = await startSiteAndBrowser());
   token = await service.signIn(`map-${Date.now()}@example.com`);
   // Cyrillic letters and a blank only: the whole name is one run outside the safe file-name set.
   project = await makeGitProject(service, token, "Чайная лавка");
   // A finished task gives the files their first statuses, so later changes have something to differ from.
   await runTask(service, token, project.id, "Landing page for the shop");
 });
-after(async () => {
-  await browser?.close();
-  await service?.close();
-});
+after(() => stopSiteAndBrowser({ service, browser }));
 
 /** The query of every architecture request the page made, in order. */
 const architectureQueries = new WeakMap<Page, string[]>();

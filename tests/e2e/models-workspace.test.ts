@@ -8,8 +8,9 @@ import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { readFile } from "node:fs/promises";
 import type { Page, Request } from "playwright-core";
-import { launchBrowser, type TestBrowser } from "./browser.ts";
-import { serviceApi, startSiteService, type SiteService } from "./account-harness.ts";
+import type { TestBrowser } from "./browser.ts";
+import { QUIET_DESKTOP_BRIDGE } from "./fake-bridge.ts";
+import { serviceApi, type SiteService, startSiteAndBrowser, stopSiteAndBrowser } from "./account-harness.ts";
 
 let service: SiteService;
 let browser: TestBrowser;
@@ -17,23 +18,8 @@ let serial = 0;
 
 const WAIT = { timeout: 20000 };
 
-before(async () => {
-  service = await startSiteService();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await service?.close();
-});
-
-/** The desktop host's bridge as the page sees it; no command is needed by these tests. */
-const FAKE_BRIDGE = `window.__QUORIX__ = {
-  invoke: () => Promise.reject(new Error("not in this test")),
-  listen: () => () => {},
-  appVersion: () => Promise.resolve("0.9.36"),
-  checkUpdate: () => Promise.resolve(null),
-  restart: () => Promise.resolve(),
-};`;
+before(async () => ({ service, browser } = await startSiteAndBrowser()));
+after(() => stopSiteAndBrowser({ service, browser }));
 
 function apiAs<T>(token: string, method: string, path: string, body?: unknown): Promise<T> {
   return serviceApi<T>(service, token, method, path, body);
@@ -50,7 +36,7 @@ const newChat = (token: string, title: string, projectId: string | null = null) 
 /** A signed-in workspace page; on the desktop it waits for the sidebar and the overlay's end. */
 async function openWorkspace(token: string, options: { desktop: boolean }): Promise<Page> {
   const page = await browser.context.newPage();
-  if (options.desktop) await page.addInitScript(FAKE_BRIDGE);
+  if (options.desktop) await page.addInitScript(QUIET_DESKTOP_BRIDGE);
   await page.addInitScript((tok) => {
     if (sessionStorage.getItem("e2e_seeded")) return;
     sessionStorage.setItem("e2e_seeded", "1");

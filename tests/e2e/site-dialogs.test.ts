@@ -6,22 +6,18 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import type { Page } from "playwright-core";
-import { launchBrowser, type TestBrowser } from "./browser.ts";
-import { startSiteService, type SiteService } from "./account-harness.ts";
+import type { TestBrowser } from "./browser.ts";
+import { type SiteService, startSiteAndBrowser, stopSiteAndBrowser } from "./account-harness.ts";
 
 let service: SiteService;
 let browser: TestBrowser;
 let token = "";
 
 before(async () => {
-  service = await startSiteService();
-  browser = await launchBrowser();
+  ({ service, browser } = await startSiteAndBrowser());
   token = await service.signIn(`header-${Date.now()}@example.com`);
 });
-after(async () => {
-  await browser?.close();
-  await service?.close();
-});
+after(() => stopSiteAndBrowser({ service, browser }));
 
 async function openAs(signedIn: boolean, path: string, size: { width: number; height: number }): Promise<Page> {
   const page = await browser.context.newPage();

@@ -6,8 +6,8 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import type { Page } from "playwright-core";
-import { launchBrowser, type TestBrowser } from "./browser.ts";
-import { startSiteService, type SiteService } from "./account-harness.ts";
+import type { TestBrowser } from "./browser.ts";
+import { type SiteService, startSiteAndBrowser, stopSiteAndBrowser } from "./account-harness.ts";
 
 let service: SiteService;
 let browser: TestBrowser;
@@ -18,18 +18,14 @@ const RECONNECTING = "Переподключение…";
 const REPLAY_LABEL = "— предыдущий вывод —";
 
 before(async () => {
-  service = await startSiteService();
-  browser = await launchBrowser();
+  ({ service, browser } = await startSiteAndBrowser());
   const token = await service.signIn(`terminal-${Date.now()}@example.com`);
   await browser.context.addInitScript((value) => localStorage.setItem("quorix_token", value), token);
   page = await browser.context.newPage();
   await page.goto(service.url + "/workspace");
   await page.locator("textarea").first().waitFor();
 });
-after(async () => {
-  await browser?.close();
-  await service?.close();
-});
+after(() => stopSiteAndBrowser({ service, browser }));
 
 /** The terminal's rows as plain lines, trailing blanks cut. */
 function terminalLines(): Promise<string[]> {

@@ -9,8 +9,8 @@ import assert from "node:assert/strict";
 import { join } from "node:path";
 import Database from "better-sqlite3";
 import type { Page } from "playwright-core";
-import { launchBrowser, type TestBrowser } from "./browser.ts";
-import { serviceApi, startSiteService, type SiteService } from "./account-harness.ts";
+import type { TestBrowser } from "./browser.ts";
+import { serviceApi, type SiteService, startSiteAndBrowser, stopSiteAndBrowser } from "./account-harness.ts";
 
 let service: SiteService;
 let browser: TestBrowser;
@@ -19,14 +19,8 @@ let serial = 0;
 const WAIT = { timeout: 20000 };
 const DAY_MS = 86_400_000;
 
-before(async () => {
-  service = await startSiteService();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await service?.close();
-});
+before(async () => ({ service, browser } = await startSiteAndBrowser()));
+after(() => stopSiteAndBrowser({ service, browser }));
 
 function apiAs<T>(token: string, method: string, path: string, body?: unknown): Promise<T> {
   return serviceApi<T>(service, token, method, path, body);

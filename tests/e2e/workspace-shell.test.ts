@@ -7,8 +7,8 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import type { Page } from "playwright-core";
-import { launchBrowser, type TestBrowser } from "./browser.ts";
-import { serviceApi, startSiteService, type SiteService } from "./account-harness.ts";
+import type { TestBrowser } from "./browser.ts";
+import { serviceApi, type SiteService, startSiteAndBrowser, stopSiteAndBrowser } from "./account-harness.ts";
 import { seriousAxeFindings } from "./axe-check.ts";
 
 let service: SiteService;
@@ -17,14 +17,8 @@ let serial = 0;
 
 const WAIT = { timeout: 20000 };
 
-before(async () => {
-  service = await startSiteService();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await service?.close();
-});
+before(async () => ({ service, browser } = await startSiteAndBrowser()));
+after(() => stopSiteAndBrowser({ service, browser }));
 
 /** The desktop host's bridge as the page sees it; `open_external` calls are recorded for the test. */
 const FAKE_BRIDGE = `window.__opened = [];
