@@ -9,3 +9,8 @@ export const QUIET_DESKTOP_BRIDGE = `window.__QUORIX__ = {
   checkUpdate: () => Promise.resolve(null),
   restart: () => Promise.resolve(),
 };`;
+
+/** Run after a stand-in above: every update check fails with a long cause, the longest text the
+ * frame's update line shows. */
+export const FAILING_UPDATE_CHECK = `window.__QUORIX__.checkUpdate = () =>
+  Promise.reject(new Error("update check failed: " + "connection refused ".repeat(10)));`;

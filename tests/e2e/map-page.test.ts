@@ -11,6 +11,7 @@ import type { TestBrowser } from "./browser.ts";
 import { serviceApi, type SiteService, startSiteAndBrowser, stopSiteAndBrowser } from "./account-harness.ts";
 import { makeGitProject, runTask, type MapProject } from "./map-fixture.ts";
 import { seriousAxeFindings } from "./axe-check.ts";
+import { FAILING_UPDATE_CHECK, QUIET_DESKTOP_BRIDGE } from "./fake-bridge.ts";
 
 let service: SiteService;
 let browser: TestBrowser;
@@ -32,8 +33,10 @@ after(() => stopSiteAndBrowser({ service, browser }));
 /** The query of every architecture request the page made, in order. */
 const architectureQueries = new WeakMap<Page, string[]>();
 
-async function openMap(): Promise<Page> {
+/** The map page; `scripts` run before the page's own, in order (a desktop-bridge stand-in). */
+async function openMap(...scripts: string[]): Promise<Page> {
   const page = await browser.context.newPage();
+  for (const script of scripts) await page.addInitScript(script);
   const queries: string[] = [];
   architectureQueries.set(page, queries);
   page.on("request", (request) => {
@@ -67,6 +70,20 @@ describe("project map page", () => {
       await page.getByRole("button", { name: "История" }).click();
       await page.locator('svg.am-drawing[data-mode="history"]').waitFor(WAIT);
       assert.deepEqual(await seriousAxeFindings(page), [], "history");
+    } finally {
+      await page.close();
+    }
+  });
+
+  it("keeps the desktop's update line clear of the legend and within the drawing", async () => {
+    const page = await openMap(QUIET_DESKTOP_BRIDGE, FAILING_UPDATE_CHECK);
+    try {
+      await page.locator(".update-status").waitFor(WAIT);
+      const bar = (await page.locator(".update-bar").boundingBox())!;
+      const legend = (await page.locator(".map-legend").boundingBox())!;
+      const area = (await page.locator(".map-area").boundingBox())!;
+      assert.ok(legend.y + legend.height <= bar.y, `the legend ends at ${legend.y + legend.height}, the line starts at ${bar.y}`);
+      assert.ok(bar.x + bar.width <= area.x + area.width, `the line ends at ${bar.x + bar.width}, the drawing at ${area.x + area.width}`);
     } finally {
       await page.close();
     }

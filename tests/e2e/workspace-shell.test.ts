@@ -10,6 +10,7 @@ import type { Page } from "playwright-core";
 import type { TestBrowser } from "./browser.ts";
 import { serviceApi, type SiteService, startSiteAndBrowser, stopSiteAndBrowser } from "./account-harness.ts";
 import { seriousAxeFindings } from "./axe-check.ts";
+import { FAILING_UPDATE_CHECK } from "./fake-bridge.ts";
 
 let service: SiteService;
 let browser: TestBrowser;
@@ -95,10 +96,7 @@ describe("workspace on the desktop", () => {
     await apiAs(token, "POST", "/projects", { name: "Обновления" });
     const page = await newPage({ desktop: true, storage: { quorix_token: token, quorix_onboarded: "true" } });
     // A failed check: its status is the longest text the line shows.
-    await page.addInitScript(() => {
-      const bridge = (window as unknown as { __QUORIX__: { checkUpdate: () => Promise<null> } }).__QUORIX__;
-      bridge.checkUpdate = () => Promise.reject(new Error("update check failed: " + "connection refused ".repeat(10)));
-    });
+    await page.addInitScript(FAILING_UPDATE_CHECK);
     await page.setViewportSize({ width: 1024, height: 768 });
     await page.goto(service.url + "/workspace/");
     const status = page.locator(".update-status");
