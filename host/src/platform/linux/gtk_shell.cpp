@@ -54,26 +54,22 @@ public:
         // engine is even loaded: loading it and creating the context and views cost far more
         // than the windows, and the page paints over the same colour once it has loaded, so a
         // person sees no difference but an earlier window. Hidden windows come after that.
-        std::vector<const WindowConfig*> order;
-        for (bool visible : { true, false }) {
-            for (auto const& window_config : config.windows) {
-                if (window_config.create_at_start && window_config.visible == visible)
-                    order.push_back(&window_config);
-            }
+        std::vector<const WindowConfig*> visible, hidden;
+        for (auto const& window_config : config.windows) {
+            if (window_config.create_at_start)
+                (window_config.visible ? visible : hidden).push_back(&window_config);
         }
         std::vector<GtkWidget*> shown;
-        for (bool visible : { true, false }) {
-            for (auto const* window_config : order) {
-                if (window_config->visible != visible)
-                    continue;
-                auto made = make_window(*window_config);
-                if (!made)
-                    return std::unexpected(made.error());
-                if (visible)
-                    shown.push_back(*made);
-            }
-            if (visible)
-                paint_now(shown);
+        for (auto const* window_config : visible) {
+            auto made = make_window(*window_config);
+            if (!made)
+                return std::unexpected(made.error());
+            shown.push_back(*made);
+        }
+        paint_now(shown);
+        for (auto const* window_config : hidden) {
+            if (auto made = make_window(*window_config); !made)
+                return std::unexpected(made.error());
         }
 
         if (auto loaded = load_web_engine(); !loaded)
@@ -85,16 +81,13 @@ public:
         // (larger) pages loaded once the first page has loaded: made at once, they hold the
         // first page's load and paint on this thread and in the web process they share, while a
         // hidden window is shown seconds later at the earliest.
-        for (auto const* window_config : order) {
-            if (!window_config->visible) {
-                m_deferred.push_back(window_config);
-                continue;
-            }
+        for (auto const* window_config : visible) {
             if (auto attached = attach_view(*window_config, first_view()); !attached)
                 return attached;
             if (m_first_label.empty())
                 m_first_label = window_config->label;
         }
+        m_deferred = std::move(hidden);
         if (auto* first = first_view()) {
             g_signal_connect(first, "load-changed", G_CALLBACK(on_first_page_load_changed), this);
             // Should the first page never report its end, the rest still load in good time.

@@ -24,17 +24,16 @@ export function IntegrationsDialog(props: IntegrationsDialogProps) {
   const [error, setError] = useState("");
   const [success, setSuccess] = useState("");
   const [busy, setBusy] = useState(false);
-  // Which tab's configuration the text holds. It is compared with the open tab in the same
-  // render that switches tabs, so Save is never enabled over the other tab's text, even for the
-  // moment before the new tab's load has started.
+  // The tab whose configuration has arrived and stands in the text (null while one loads). It is
+  // compared with the open tab in the same render that switches tabs, so Save is never enabled
+  // over the other tab's text, even for the moment before the new tab's load has started.
   const [loaded, setLoaded] = useState<IntegrationKind | null>(null);
   // The tab an answer belongs to must still be the open one; a late answer for another is dropped.
   const shown = useRef<IntegrationKind | null>(kind);
 
   useEffect(() => {
     shown.current = kind;
-    setText("");
-    setUpdatedAt(null);
+    setLoaded(null);
     setError("");
     setSuccess("");
     setBusy(false);
