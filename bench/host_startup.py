@@ -4,8 +4,11 @@ run interleaved on one private display so both see the same machine load.
 
 Figures, side by side with the ratio ours / example browser:
   - exec to the first window mapped (our splash; the example browser's only window);
-  - exec to our splash's content painted over its background colour (the page drawn), against
-    the example browser's first window mapped, since about:blank has no content to wait for;
+  - exec to our splash's content painted over its background colour (the page's opening frame,
+    which the window draws itself until the page has painted), against the example browser's
+    first window mapped, since about:blank has no content to wait for;
+  - exec to the page's own drawing shown: the first change after that frame, when the splash
+    page's animation reaches the window (needs the web engine's processes running);
   - resident memory 6 s after start: the UI process alone and summed over its whole process tree
     (network and web processes included);
   - the summed memory again with the workspace open and signed in against the reference service
@@ -125,9 +128,12 @@ def one_run(display, make, painted):
     program = make(display)
     try:
         mapped, window = probe(display, program, "mapped", str(program.process.pid))
-        shown = probe(display, program, "painted", window)[0] if painted and window else float("nan")
+        shown = drawn = float("nan")
+        if painted and window:
+            shown = probe(display, program, "painted", window)[0]
+            drawn = probe(display, program, "changed", window)[0]
         time.sleep(max(0.0, SETTLE_SECONDS - (time.monotonic() - program.started)))
-        return mapped, rss_mb(program.process.pid), tree_rss_mb(program.process.pid), shown
+        return mapped, rss_mb(program.process.pid), tree_rss_mb(program.process.pid), shown, drawn
     finally:
         kill_tree(program)
 
@@ -193,7 +199,8 @@ def main():
                 order.reverse()
             for make, results, painted in order:
                 results.append(one_run(display, make, painted))
-            print(f"  run {index + 1}: ours mapped {ours[-1][0]:.0f} ms, painted {ours[-1][3]:.0f} ms, sum {ours[-1][2]:.0f} MB; "
+            print(f"  run {index + 1}: ours mapped {ours[-1][0]:.0f} ms, painted {ours[-1][3]:.0f} ms, "
+                  f"page drawing {ours[-1][4]:.0f} ms, sum {ours[-1][2]:.0f} MB; "
                   f"example mapped {theirs[-1][0]:.0f} ms, sum {theirs[-1][2]:.0f} MB; {load_average()}")
     finally:
         display.close()
@@ -207,6 +214,7 @@ def main():
     print(f"  {'':<34} {'QUORIX':>12} {'MiniBrowser':>12} {'ratio':>7}")
     print(row("exec to first window mapped", median(ours, 0), median(theirs, 0), "ms"))
     print(row("exec to splash content painted", median(ours, 3), median(theirs, 0), "ms"))
+    print(row("exec to the page's drawing shown", median(ours, 4), median(theirs, 0), "ms"))
     print(row(f"UI process RSS at {SETTLE_SECONDS} s", median(ours, 1), median(theirs, 1), "MB"))
     print(row(f"all processes RSS at {SETTLE_SECONDS} s", median(ours, 2), median(theirs, 2), "MB"))
     if workspace is not None:

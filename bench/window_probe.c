@@ -3,7 +3,9 @@
 //                                          and prints its id;
 //   window_probe painted WINDOW TIMEOUT-MS waits until the window's middle row or column shows
 //                                          more than one colour: its content drawn over the
-//                                          background.
+//                                          background;
+//   window_probe changed WINDOW TIMEOUT-MS waits until the middle row or column differs from
+//                                          what they showed when the probe started.
 // Exits 0 when seen, 1 on time-out, 2 on bad arguments or no display.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -61,42 +63,59 @@ static Window mapped_window_of(Display* display, long pid, Atom pid_atom)
     return found;
 }
 
-static int flat(XImage* image, int width, int height, unsigned long colour)
-{
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            if (XGetPixel(image, x, y) != colour)
-                return 0;
-        }
-    }
-    return 1;
-}
-
-// Reads the middle row and the middle column only: any page drawn over the background crosses
-// one of them, and reading whole windows every 2 ms would slow the display server being measured.
-static int painted(Display* display, Window window)
+// The window's middle row followed by its middle column, into `pixels` (room for `capacity`);
+// answers how many were read, 0 when the window is not viewable. Any page drawn over the
+// background crosses one of them, and reading whole windows every 2 ms would slow the display
+// server being measured.
+static int read_cross(Display* display, Window window, unsigned long* pixels, int capacity)
 {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
         return 0;
     int width = attributes.width, height = attributes.height;
+    if (width + height > capacity)
+        return 0;
     XImage* row = XGetImage(display, window, 0, height / 2, width, 1, AllPlanes, ZPixmap);
     XImage* column = XGetImage(display, window, width / 2, 0, 1, height, AllPlanes, ZPixmap);
-    int drawn = 0;
+    int count = 0;
     if (row && column) {
-        unsigned long background = XGetPixel(row, 0, 0);
-        drawn = !flat(row, width, 1, background) || !flat(column, 1, height, background);
+        for (int x = 0; x < width; ++x)
+            pixels[count++] = XGetPixel(row, x, 0);
+        for (int y = 0; y < height; ++y)
+            pixels[count++] = XGetPixel(column, 0, y);
     }
     if (row)
         XDestroyImage(row);
     if (column)
         XDestroyImage(column);
-    return drawn;
+    return count;
+}
+
+enum { kCapacity = 16384 };
+static unsigned long reference[kCapacity], current[kCapacity];
+static int reference_count;
+
+// More than one colour: content drawn over the background.
+static int painted(Display* display, Window window)
+{
+    int count = read_cross(display, window, current, kCapacity);
+    for (int i = 1; i < count; ++i) {
+        if (current[i] != current[0])
+            return 1;
+    }
+    return 0;
+}
+
+// Anything different from what the window showed when the probe started.
+static int changed(Display* display, Window window)
+{
+    int count = read_cross(display, window, current, kCapacity);
+    return count && (count != reference_count || memcmp(current, reference, sizeof current[0] * count) != 0);
 }
 
 int main(int argc, char** argv)
 {
-    if (argc != 4 || (strcmp(argv[1], "mapped") != 0 && strcmp(argv[1], "painted") != 0))
+    if (argc != 4 || (strcmp(argv[1], "mapped") != 0 && strcmp(argv[1], "painted") != 0 && strcmp(argv[1], "changed") != 0))
         return 2;
     Display* display = XOpenDisplay(NULL);
     if (!display)
@@ -104,7 +123,10 @@ int main(int argc, char** argv)
     XSetErrorHandler(ignore_errors);
     Atom pid_atom = XInternAtom(display, "_NET_WM_PID", False);
     int wants_mapped = strcmp(argv[1], "mapped") == 0;
+    int wants_change = strcmp(argv[1], "changed") == 0;
     unsigned long target = strtoul(argv[2], NULL, 0);
+    if (wants_change)
+        reference_count = read_cross(display, (Window)target, reference, kCapacity);
     double deadline = now_ms() + atof(argv[3]);
     while (now_ms() < deadline) {
         if (wants_mapped) {
@@ -113,7 +135,7 @@ int main(int argc, char** argv)
                 printf("%lu\n", (unsigned long)window);
                 return 0;
             }
-        } else if (painted(display, (Window)target)) {
+        } else if (wants_change ? changed(display, (Window)target) : painted(display, (Window)target)) {
             return 0;
         }
         struct timespec pause = { 0, 2 * 1000 * 1000 };

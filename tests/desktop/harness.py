@@ -1,5 +1,7 @@
 """Starts what the desktop tests need: a private X display, the real host, and the WebDriver."""
 
+import ctypes
+import ctypes.util
 import json
 import os
 import re
@@ -71,6 +73,47 @@ class Display:
 
     def property(self, window, name):
         return self.x("xprop", "-id", window, name)
+
+    def pixels(self, window, points):
+        """The colours (r, g, b) that `window` shows at `points` ((x, y) pairs) now, read in one
+        image from the server; None when the window cannot be read."""
+        xlib = _xlib()
+        display = xlib.XOpenDisplay(self.name.encode())
+        if not display:
+            return None
+        try:
+            width = max(x for x, _ in points) + 1
+            height = max(y for _, y in points) + 1
+            image = xlib.XGetImage(display, int(window, 0), 0, 0, width, height, 0xFFFFFFFF, 2)  # ZPixmap
+            if not image:
+                return None
+            try:
+                return [tuple(xlib.XGetPixel(image, x, y) >> shift & 0xFF for shift in (16, 8, 0)) for x, y in points]
+            finally:
+                xlib.XDestroyImage(image)
+        finally:
+            xlib.XCloseDisplay(display)
+
+
+_XLIB = None
+
+
+def _xlib():
+    """libX11 through ctypes, typed for the few calls Display.pixels makes."""
+    global _XLIB
+    if _XLIB is None:
+        xlib = ctypes.CDLL(ctypes.util.find_library("X11"))
+        xlib.XOpenDisplay.restype = ctypes.c_void_p
+        xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        xlib.XGetImage.restype = ctypes.c_void_p
+        xlib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                   ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        xlib.XGetPixel.restype = ctypes.c_ulong
+        xlib.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
+        xlib.XDestroyImage.argtypes = [ctypes.c_void_p]
+        _XLIB = xlib
+    return _XLIB
 
 
 class Host:

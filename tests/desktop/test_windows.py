@@ -1,5 +1,6 @@
 """The real host under Xvfb: splash first, the main window at 4.2 s, exit rules, many instances."""
 
+import os
 import shutil
 import subprocess
 import tempfile
@@ -10,6 +11,12 @@ from harness import Display, Host, request_close, wait_for
 
 SPLASH = (460, 480)
 MAIN = (1280, 800)
+# Splash points outside the page's drawing: bands along the top and the bottom, where the page
+# shows its background alone.
+BACKGROUND = [(x, y) for y in (1, 40, 80, 430, 478) for x in range(2, 460, 12)]
+TOP_CENTRE, BOTTOM_CORNER = (230, 1), (2, 478)
+# The middle column, which the plant's green stem crosses once the page's animation has grown it.
+MIDDLE_COLUMN = [(230, y) for y in range(100, 380, 4)]
 
 
 def sizes(windows):
@@ -61,6 +68,66 @@ class WindowLifecycle(unittest.TestCase):
         self.assertTrue(wait_for(lambda: host.process.poll() is not None, 15), "the host ends")
         self.assertEqual(host.process.returncode, 1)
         self.assertIn("the web engine lacks", host.process.stderr.read().decode())
+
+    def held_engine(self):
+        """A stand-in engine whose loading waits until the test opens the returned gate, so the
+        splash shows only what the host drew before loading the engine. It lacks the engine's
+        functions: let through, the host ends."""
+        folder = Path(tempfile.mkdtemp(prefix="quorix-engine-"))
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        gate = folder / "gate"
+        os.mkfifo(gate)
+        (folder / "held.c").write_text(f"""
+#include <fcntl.h>
+#include <unistd.h>
+__attribute__((constructor)) static void held(void) {{
+    char passed;
+    int fd = open("{gate}", O_RDONLY);
+    if (fd >= 0) {{ read(fd, &passed, 1); close(fd); }}
+}}
+""")
+        subprocess.run(["cc", "-shared", "-fPIC", "-o", str(folder / "libwebkit2gtk-4.1.so.0"), str(folder / "held.c")],
+                       check=True)
+        return folder, gate
+
+    @staticmethod
+    def let_through(gate):
+        """Opens the gate once the held load waits at it (opening a pipe with no reader fails)."""
+        def opened():
+            try:
+                return os.open(gate, os.O_WRONLY | os.O_NONBLOCK)
+            except OSError:
+                return None
+        fd = wait_for(opened, 10)
+        if fd is not None:
+            os.write(fd, b".")
+            os.close(fd)
+        return fd is not None
+
+    def test_the_splash_opens_with_its_page_background_and_then_shows_the_page(self):
+        folder, gate = self.held_engine()
+        held = Host(self.display, env={"LD_LIBRARY_PATH": str(folder)})
+        self.addCleanup(held.close)
+        splash = wait_for(self.display.windows, 10)
+        self.assertTrue(splash, "the splash shows while the engine loads")
+
+        def gradient():
+            seen = self.display.pixels(splash[0][0], [TOP_CENTRE, BOTTOM_CORNER])
+            return seen and seen[0] != seen[1] and seen
+        # The page's background lightens towards the top centre; a flat window has no such light.
+        self.assertTrue(wait_for(gradient, 10), "the splash opens with its page's background, not a flat colour")
+        opening = self.display.pixels(splash[0][0], BACKGROUND)
+        self.assertTrue(self.let_through(gate))
+        self.assertTrue(wait_for(lambda: held.process.poll() is not None, 15), "the host ends without an engine")
+
+        self.start_host()
+        splash = wait_for(self.display.windows, 10)
+        self.assertTrue(splash)
+        grown = wait_for(lambda: any(g > 150 for _, g, _ in self.display.pixels(splash[0][0], MIDDLE_COLUMN) or []), 20)
+        self.assertTrue(grown, "the page's own drawing replaces the opening frame")
+        page = self.display.pixels(splash[0][0], BACKGROUND)
+        worst = max(abs(a - b) for before, after in zip(opening, page) for a, b in zip(before, after))
+        self.assertLessEqual(worst, 2, "the opening frame is the page's background, so the hand-over shows no change")
 
     def test_closing_the_splash_early_keeps_the_application(self):
         host = self.start_host()

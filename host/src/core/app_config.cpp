@@ -8,6 +8,9 @@ namespace {
 
 constexpr Rgba kBackground { 0x0f, 0x0f, 0x23, 255 };
 
+// The splash page's background, which is all that page draws before its animation begins.
+constexpr std::string_view kSplashOpeningFrame = "radial-gradient(circle at 50% 0%, #17172f 0%, #0f0f23 70%)";
+
 constexpr std::string_view kIcons[] {
     "icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns", "icons/icon.ico",
 };
@@ -36,6 +39,7 @@ constexpr WindowConfig kWindows[] {
         .transparent = false,
         .shadow = true,
         .background = kBackground,
+        .opening_frame = {},
         .file_drop_handling = true,
         .create_at_start = true,
     },
@@ -62,6 +66,7 @@ constexpr WindowConfig kWindows[] {
         .transparent = false,
         .shadow = true,
         .background = kBackground,
+        .opening_frame = kSplashOpeningFrame,
         .file_drop_handling = true,
         .create_at_start = true,
     },

@@ -34,6 +34,10 @@ struct WindowConfig {
     bool transparent;
     bool shadow;
     Rgba background;
+    // A CSS image the window shows over its background colour from its first frame until its
+    // page has painted: the page's own opening frame, so the window opens with what the page
+    // will show instead of a flat colour while the web engine starts. Empty for none.
+    std::string_view opening_frame;
     bool file_drop_handling;
     bool create_at_start;
 };

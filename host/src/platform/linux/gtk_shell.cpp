@@ -4,6 +4,7 @@
 #include "core/page_server.h"
 #include "platform/linux/page_bridge.h"
 #include "platform/linux/page_scheme.h"
+#include "platform/linux/opening_frame.h"
 #include "platform/linux/web_engine.h"
 
 #include <glib-unix.h>
@@ -258,7 +259,7 @@ private:
             gtk_window_maximize(window);
         if (config.fullscreen)
             gtk_window_fullscreen(window);
-        paint_background(widget, config.background);
+        paint_background(widget, config);
         set_window_icon(window);
 
         std::string label(config.label);
@@ -369,6 +370,7 @@ private:
         web_engine().webkit_web_view_set_background_color(view, &background);
         g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
         gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(view));
+        uncover_when_painted(widget, view);
         window->view = view;
         window->bridge = std::move(bridge);
 
@@ -394,15 +396,23 @@ private:
         g_object_unref(loader);
     }
 
-    static void paint_background(GtkWidget* widget, Rgba color)
+    // The colour under everything, and the opening frame over it until the page has painted.
+    static void paint_background(GtkWidget* widget, const WindowConfig& config)
     {
-        char css[96];
-        std::snprintf(css, sizeof css, "window { background-color: rgba(%d,%d,%d,%.3f); }", color.r, color.g, color.b, color.a / 255.0);
+        auto color = config.background;
+        char rgba[64];
+        std::snprintf(rgba, sizeof rgba, "rgba(%d,%d,%d,%.3f)", color.r, color.g, color.b, color.a / 255.0);
+        std::string css = "window { background-color: " + std::string(rgba) + ";";
+        if (!config.opening_frame.empty())
+            css += " background-image: " + std::string(config.opening_frame) + ";";
+        css += " }";
         auto* provider = gtk_css_provider_new();
-        gtk_css_provider_load_from_data(provider, css, -1, nullptr);
+        gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr);
         gtk_style_context_add_provider(gtk_widget_get_style_context(widget), GTK_STYLE_PROVIDER(provider),
             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
         g_object_unref(provider);
+        if (!config.opening_frame.empty())
+            cover_with_opening_frame(widget);
     }
 
     static void on_window_destroyed(GtkWidget* widget, gpointer data)

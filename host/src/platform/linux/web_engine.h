@@ -55,6 +55,8 @@ namespace quorix {
     X(webkit_web_context_new_with_website_data_manager)                    \
     X(webkit_web_context_register_uri_scheme)                              \
     X(webkit_web_context_set_automation_allowed)                           \
+    X(webkit_web_view_call_async_javascript_function)                      \
+    X(webkit_web_view_call_async_javascript_function_finish)               \
     X(webkit_web_view_evaluate_javascript)                                 \
     X(webkit_web_view_evaluate_javascript_finish)                          \
     X(webkit_web_view_get_type)                                            \
