@@ -112,6 +112,12 @@ def _xlib():
         xlib.XGetPixel.restype = ctypes.c_ulong
         xlib.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
         xlib.XDestroyImage.argtypes = [ctypes.c_void_p]
+        # Xlib's own handler ends the process on any error, such as reading a window that has
+        # just closed; reading it then answers None instead.
+        handler_type = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+        xlib.quorix_ignore_errors = handler_type(lambda display, error: 0)
+        xlib.XSetErrorHandler.argtypes = [handler_type]
+        xlib.XSetErrorHandler(xlib.quorix_ignore_errors)
         _XLIB = xlib
     return _XLIB
 
