@@ -12,19 +12,24 @@ Figures, side by side with the ratio ours / example browser:
   - resident memory 6 s after start: the UI process alone and summed over its whole process tree
     (network and web processes included);
   - the summed memory again with the workspace open and signed in against the reference service
-    (one run, driven through WebDriver), beside the example browser's on about:blank.
+    (one run, driven through WebDriver), beside the example browser's on about:blank;
+  - the UI and summed memory beside the example browser's showing our own workspace page (one
+    run), which tells the engine's cost of the page apart from the host's own.
 Medians of RUNS runs (QUORIX_BENCH_RUNS, default 5); the load average is printed with them, since
 the figures move with it. Prints, never fails."""
 
+import functools
+import http.server
 import os
 import statistics
 import subprocess
 import sys
+import threading
 import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "desktop"))
-from harness import HOST_BIN, Display, Host, WebDriver  # noqa: E402
+from harness import HOST_BIN, ROOT, Display, Host, WebDriver  # noqa: E402
 from workspace_harness import Service, built_origin_answers, open_workspace_on  # noqa: E402
 
 EXAMPLE_BROWSER = Path("/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser")
@@ -79,9 +84,9 @@ def tree_rss_mb(pid):
 class ExampleBrowser:
     """MiniBrowser on about:blank, started the way the harness starts the host."""
 
-    def __init__(self, display):
+    def __init__(self, display, page="about:blank"):
         self.started = time.monotonic()
-        self.process = subprocess.Popen([str(EXAMPLE_BROWSER), "about:blank"], env=display.env,
+        self.process = subprocess.Popen([str(EXAMPLE_BROWSER), page], env=display.env,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def close(self):
@@ -169,6 +174,33 @@ def workspace_rss_mb():
         service.close()
 
 
+class QuietFiles(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+def example_on_our_page_rss_mb():
+    """The example browser's UI and summed resident memory SETTLE_SECONDS after it opened our
+    workspace page (the built site, served over loopback; signed out, so it goes on to the
+    sign-in page): what the engine itself needs for the page our windows show."""
+    site = ROOT / "web" / "out"
+    if not (site / "workspace" / "index.html").exists():
+        return None
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(QuietFiles, directory=str(site)))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    display = Display()
+    try:
+        browser = ExampleBrowser(display, f"http://127.0.0.1:{server.server_address[1]}/workspace/")
+        try:
+            time.sleep(SETTLE_SECONDS)
+            return rss_mb(browser.process.pid), tree_rss_mb(browser.process.pid)
+        finally:
+            kill_tree(browser)
+    finally:
+        display.close()
+        server.shutdown()
+
+
 def comm(pid):
     try:
         with open(f"/proc/{pid}/comm") as name:
@@ -206,6 +238,7 @@ def main():
         display.close()
 
     workspace = workspace_rss_mb()
+    same_page = example_on_our_page_rss_mb()
 
     def median(results, column):
         return statistics.median(result[column] for result in results)
@@ -219,6 +252,10 @@ def main():
     print(row(f"all processes RSS at {SETTLE_SECONDS} s", median(ours, 2), median(theirs, 2), "MB"))
     if workspace is not None:
         print(row("all, workspace open (driven)", workspace, median(theirs, 2), "MB"))
+    if same_page is not None:
+        print("  the example browser on our workspace page instead of about:blank:")
+        print(row(f"UI process RSS at {SETTLE_SECONDS} s", median(ours, 1), same_page[0], "MB"))
+        print(row(f"all processes RSS at {SETTLE_SECONDS} s", median(ours, 2), same_page[1], "MB"))
     print("  goals: mapped <= 0.5x, painted <= 0.7x, summed RSS <= 1.0x, UI process <= the example's UI process")
 
 
