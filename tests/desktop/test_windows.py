@@ -15,8 +15,9 @@ MAIN = (1280, 800)
 # shows its background alone.
 BACKGROUND = [(x, y) for y in (1, 40, 80, 430, 478) for x in range(2, 460, 12)]
 TOP_CENTRE, BOTTOM_CORNER = (230, 1), (2, 478)
-# The middle column, which the plant's green stem crosses once the page's animation has grown it.
-MIDDLE_COLUMN = [(230, y) for y in range(100, 380, 4)]
+# The middle column, which the page's seed (reddish brown, the first thing its animation shows and
+# which stays) falls through and rests on; nothing the host draws there has that much red.
+MIDDLE_COLUMN = [(230, y) for y in range(100, 380, 2)]
 
 
 def sizes(windows):
@@ -123,8 +124,8 @@ __attribute__((constructor)) static void held(void) {{
         self.start_host()
         splash = wait_for(self.display.windows, 10)
         self.assertTrue(splash)
-        grown = wait_for(lambda: any(g > 150 for _, g, _ in self.display.pixels(splash[0][0], MIDDLE_COLUMN) or []), 20)
-        self.assertTrue(grown, "the page's own drawing replaces the opening frame")
+        seed = wait_for(lambda: any(r > 100 for r, _, _ in self.display.pixels(splash[0][0], MIDDLE_COLUMN) or []), 20)
+        self.assertTrue(seed, "the page's own drawing replaces the opening frame")
         page = self.display.pixels(splash[0][0], BACKGROUND)
         worst = max(abs(a - b) for before, after in zip(opening, page) for a, b in zip(before, after))
         self.assertLessEqual(worst, 2, "the opening frame is the page's background, so the hand-over shows no change")
