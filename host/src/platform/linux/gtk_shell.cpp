@@ -2,9 +2,9 @@
 
 #include "core/navigation_policy.h"
 #include "core/page_server.h"
+#include "platform/linux/opening_frame.h"
 #include "platform/linux/page_bridge.h"
 #include "platform/linux/page_scheme.h"
-#include "platform/linux/opening_frame.h"
 #include "platform/linux/web_engine.h"
 
 #include <glib-unix.h>

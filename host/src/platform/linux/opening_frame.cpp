@@ -34,8 +34,8 @@ void uncover(GtkWidget* widget)
 
 void on_frames_drawn(GObject* view, GAsyncResult* result, gpointer)
 {
-    // Whatever the script answered (a page that blocks scripts answers an error), the page has
-    // had its chance to paint.
+    // Whatever the script answered (an error too, say the page went away meanwhile), the page
+    // has had its chance to paint.
     if (auto* value = web_engine().webkit_web_view_call_async_javascript_function_finish(reinterpret_cast<WebKitWebView*>(view), result, nullptr))
         g_object_unref(value);
     uncover(GTK_WIDGET(view));
