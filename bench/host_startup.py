@@ -82,7 +82,7 @@ def tree_rss_mb(pid):
 
 
 class ExampleBrowser:
-    """MiniBrowser on about:blank, started the way the harness starts the host."""
+    """MiniBrowser on `page` (about:blank unless told), started the way the harness starts the host."""
 
     def __init__(self, display, page="about:blank"):
         self.started = time.monotonic()

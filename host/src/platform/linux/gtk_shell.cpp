@@ -260,6 +260,8 @@ private:
         if (config.fullscreen)
             gtk_window_fullscreen(window);
         paint_background(widget, config);
+        if (!config.opening_frame.empty())
+            cover_with_opening_frame(widget);
         set_window_icon(window);
 
         std::string label(config.label);
@@ -396,7 +398,7 @@ private:
         g_object_unref(loader);
     }
 
-    // The colour under everything, and the opening frame over it until the page has painted.
+    // The window's colour, and its opening frame over the colour when it has one.
     static void paint_background(GtkWidget* widget, const WindowConfig& config)
     {
         auto color = config.background;
@@ -411,8 +413,6 @@ private:
         gtk_style_context_add_provider(gtk_widget_get_style_context(widget), GTK_STYLE_PROVIDER(provider),
             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
         g_object_unref(provider);
-        if (!config.opening_frame.empty())
-            cover_with_opening_frame(widget);
     }
 
     static void on_window_destroyed(GtkWidget* widget, gpointer data)
