@@ -34,6 +34,16 @@ class WindowLifecycle(unittest.TestCase):
         self.addCleanup(host.close)
         return host
 
+    def stand_in_engine(self, source):
+        """A folder holding a library under the web engine's name, built from C `source`; put on
+        LD_LIBRARY_PATH, the host loads it instead of the engine."""
+        folder = Path(tempfile.mkdtemp(prefix="quorix-engine-"))
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        (folder / "engine.c").write_text(source)
+        subprocess.run(["cc", "-shared", "-fPIC", "-o", str(folder / "libwebkit2gtk-4.1.so.0"), str(folder / "engine.c")],
+                       check=True)
+        return folder
+
     def test_splash_alone_then_main_window_replaces_it(self):
         host = self.start_host()
         splash = wait_for(self.display.windows, 10)
@@ -59,11 +69,7 @@ class WindowLifecycle(unittest.TestCase):
     def test_without_a_usable_web_engine_the_host_says_so_and_ends(self):
         # The engine is loaded once the splash shows; a library under its name that lacks its
         # functions, found first on the search path, must end the host with the reason, not crash it.
-        folder = Path(tempfile.mkdtemp(prefix="quorix-engine-"))
-        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
-        (folder / "empty.c").write_text("int quorix_nothing_here;\n")
-        subprocess.run(["cc", "-shared", "-fPIC", "-o", str(folder / "libwebkit2gtk-4.1.so.0"), str(folder / "empty.c")],
-                       check=True)
+        folder = self.stand_in_engine("int quorix_nothing_here;\n")
         host = Host(self.display, env={"LD_LIBRARY_PATH": str(folder)})
         self.addCleanup(host.close)
         self.assertTrue(wait_for(lambda: host.process.poll() is not None, 15), "the host ends")
@@ -74,11 +80,10 @@ class WindowLifecycle(unittest.TestCase):
         """A stand-in engine whose loading waits until the test opens the returned gate, so the
         splash shows only what the host drew before loading the engine. It lacks the engine's
         functions: let through, the host ends."""
-        folder = Path(tempfile.mkdtemp(prefix="quorix-engine-"))
-        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
-        gate = folder / "gate"
+        gate = Path(tempfile.mkdtemp(prefix="quorix-gate-")) / "gate"
+        self.addCleanup(shutil.rmtree, gate.parent, ignore_errors=True)
         os.mkfifo(gate)
-        (folder / "held.c").write_text(f"""
+        folder = self.stand_in_engine(f"""
 #include <fcntl.h>
 #include <unistd.h>
 __attribute__((constructor)) static void held(void) {{
@@ -87,8 +92,6 @@ __attribute__((constructor)) static void held(void) {{
     if (fd >= 0) {{ read(fd, &passed, 1); close(fd); }}
 }}
 """)
-        subprocess.run(["cc", "-shared", "-fPIC", "-o", str(folder / "libwebkit2gtk-4.1.so.0"), str(folder / "held.c")],
-                       check=True)
         return folder, gate
 
     @staticmethod
