@@ -18,6 +18,7 @@ the walk starts again from the root along its target.
 import errno
 import os
 import secrets
+import shutil
 import stat
 from typing import List, Optional, Tuple
 
@@ -242,14 +243,73 @@ def _write_all(fd: int, data: bytes) -> None:
         view = view[written:]
 
 
+def _appended_in_place(folder_fd: int, name: str, data: bytes) -> bool:
+    """Append ``data`` to ``name`` in the folder, creating it when missing;
+    False, with nothing written, when the file has another name too. The link
+    count is read from the opened file, so a name swapped meanwhile is seen."""
+    fd = os.open(name, os.O_WRONLY | os.O_APPEND | os.O_CREAT | _O_NOFOLLOW | _O_CLOEXEC, 0o666,
+                 dir_fd=folder_fd)
+    try:
+        if os.fstat(fd).st_nlink > 1:
+            return False
+        _write_all(fd, data)
+        return True
+    finally:
+        os.close(fd)
+
+
+def _copy_content(folder_fd: int, name: str, out_fd: int) -> os.stat_result:
+    """Copy the content of ``name`` in the folder to ``out_fd``; returns the
+    copied file's status, read from the file that was copied."""
+    fd = os.open(name, os.O_RDONLY | _O_NOFOLLOW | _O_CLOEXEC, dir_fd=folder_fd)
+    try:
+        while True:
+            chunk = os.read(fd, 1 << 20)
+            if not chunk:
+                return os.fstat(fd)
+            _write_all(out_fd, chunk)
+    finally:
+        os.close(fd)
+
+
+def _replace_in_folder(folder_fd: int, name: str, data: bytes, old: Optional[os.stat_result],
+                       keep_content: bool) -> None:
+    """Replace ``name`` in the folder in one step by a new file holding
+    ``data``, after the old content when ``keep_content``; the new file takes
+    the old one's mode. Other names of the old file keep the old content."""
+    temp = ".quorix-%s.tmp" % secrets.token_hex(8)
+    fd = os.open(temp, os.O_WRONLY | os.O_CREAT | os.O_EXCL | _O_NOFOLLOW | _O_CLOEXEC, 0o666,
+                 dir_fd=folder_fd)
+    try:
+        try:
+            if keep_content:
+                old = _copy_content(folder_fd, name, fd)
+            _write_all(fd, data)
+            if old is not None:
+                os.fchmod(fd, stat.S_IMODE(old.st_mode))
+            os.fsync(fd)
+        finally:
+            os.close(fd)
+        os.replace(temp, name, src_dir_fd=folder_fd, dst_dir_fd=folder_fd)
+    except BaseException:
+        try:
+            os.unlink(temp, dir_fd=folder_fd)
+        except OSError:
+            pass
+        raise
+
+
 def write_file(root: str, path: str, data: bytes, append: bool) -> Tuple[str, int]:
     """Write ``data`` to ``path`` inside ``root``; returns (relative path, bytes).
 
     A plain write goes to a temporary file in the same folder that replaces the
     target in one step, so readers see the old or the new content, never a
-    part. An append opens the target itself, without following a link. New
-    files and folders get the process's umask from the kernel; a replaced
-    file keeps its mode.
+    part. An append opens the target itself, without following a link, and
+    writes to it only when the file has no other name: a hard link shares its
+    content with a file elsewhere (package stores such as pnpm's and uv's are
+    full of them), so an append to one is made to a copy that then replaces
+    the name. New files and folders get the process's umask from the kernel;
+    a replaced file keeps its mode.
     """
     parts = split_relative(path)
     check_path_text(root, path)
@@ -267,32 +327,8 @@ def write_file(root: str, path: str, data: bytes, append: bool) -> Tuple[str, in
     done = False
     try:
         name, old = _open_parent(root, walk, parts)
-        if append:
-            fd = os.open(name, os.O_WRONLY | os.O_APPEND | os.O_CREAT | _O_NOFOLLOW | _O_CLOEXEC, 0o666,
-                         dir_fd=walk.fd)
-            try:
-                _write_all(fd, data)
-            finally:
-                os.close(fd)
-        else:
-            temp = ".quorix-%s.tmp" % secrets.token_hex(8)
-            fd = os.open(temp, os.O_WRONLY | os.O_CREAT | os.O_EXCL | _O_NOFOLLOW | _O_CLOEXEC, 0o666,
-                         dir_fd=walk.fd)
-            try:
-                try:
-                    _write_all(fd, data)
-                    if old is not None:
-                        os.fchmod(fd, stat.S_IMODE(old.st_mode))
-                    os.fsync(fd)
-                finally:
-                    os.close(fd)
-                os.replace(temp, name, src_dir_fd=walk.fd, dst_dir_fd=walk.fd)
-            except BaseException:
-                try:
-                    os.unlink(temp, dir_fd=walk.fd)
-                except OSError:
-                    pass
-                raise
+        if not append or not _appended_in_place(walk.fd, name, data):
+            _replace_in_folder(walk.fd, name, data, old, keep_content=append)
         done = True
         return rel, len(data)
     except OSError as exc:
@@ -326,14 +362,33 @@ def _write_by_path(root: str, parts: List[str], data: bytes, append: bool) -> st
             raise WriteRefused("writing inside .git is refused")
         if os.path.isdir(target):
             raise WriteRefused("path is a folder")
-        mode = "ab" if append else "wb"
-        temp = target if append else os.path.join(os.path.dirname(target), ".quorix-%s.tmp" % secrets.token_hex(8))
-        with open(temp, mode) as out:
-            out.write(data)
-            out.flush()
-            os.fsync(out.fileno())
-        if not append:
-            os.replace(temp, target)
+        old = os.stat(target) if os.path.isfile(target) else None
+        if append and (old is None or old.st_nlink <= 1):
+            with open(target, "ab") as out:
+                out.write(data)
+                out.flush()
+                os.fsync(out.fileno())
+        else:
+            # A plain write, or an append to a file with another name (a hard
+            # link), replaces the name so the other name keeps its content.
+            temp = os.path.join(os.path.dirname(target), ".quorix-%s.tmp" % secrets.token_hex(8))
+            try:
+                with open(temp, "wb") as out:
+                    if append:
+                        with open(target, "rb") as src:
+                            shutil.copyfileobj(src, out)
+                    out.write(data)
+                    out.flush()
+                    os.fsync(out.fileno())
+                if old is not None:
+                    os.chmod(temp, stat.S_IMODE(old.st_mode))
+                os.replace(temp, target)
+            except BaseException:
+                try:
+                    os.unlink(temp)
+                except OSError:
+                    pass
+                raise
     except OSError as exc:
         raise WriteRefused("write failed: " + (exc.strerror or str(exc))) from None
     return "/".join(parts)

@@ -160,6 +160,48 @@ class WriteTest(unittest.TestCase):
         self.assertTrue(self.write("log.txt", b"three\n")["ok"])
         self.assertEqual(self.read("log.txt"), b"three\n")
 
+    def test_a_hard_linked_file_is_replaced_never_written_through(self):
+        # The outside file shares its content with the name in the project, as
+        # a package store's files do; whatever the write, only the project's
+        # name may change. Both ways of writing keep to it: by descriptors, and
+        # by path where descriptors cannot name folders.
+        store = os.path.join(self.outside, "store.txt")
+        linked = os.path.join(self.root, "linked.txt")
+        by_path = mock.patch.object(os, "supports_dir_fd", set())
+        cases = [
+            ("append through the agent", True, None),
+            ("plain write through the agent", False, None),
+            ("append by path", True, by_path),
+            ("plain write by path", False, by_path),
+        ]
+        for what, append, branch in cases:
+            with self.subTest(what):
+                for name in (store, linked):
+                    if os.path.exists(name):
+                        os.unlink(name)
+                with open(store, "w") as f:
+                    f.write("store\n")
+                os.chmod(store, 0o640)
+                os.link(store, linked)
+                if branch is None:
+                    self.assertTrue(self.write("linked.txt", b"added\n", append=append)["ok"])
+                else:
+                    with branch:
+                        agent_files.write_file(self.root, "linked.txt", b"added\n", append=append)
+                with open(store) as f:
+                    self.assertEqual(f.read(), "store\n")
+                self.assertEqual(os.stat(store).st_nlink, 1)
+                self.assertEqual(self.read("linked.txt"), b"store\nadded\n" if append else b"added\n")
+                self.assertEqual(stat.S_IMODE(os.stat(linked).st_mode), 0o640)
+                self.assertEqual(sorted(os.listdir(self.root)), ["linked.txt"], "no temporary file is left")
+
+    def test_an_append_to_a_file_of_one_name_stays_in_place(self):
+        self.assertTrue(self.write("own.txt", b"one\n")["ok"])
+        before = os.stat(os.path.join(self.root, "own.txt")).st_ino
+        self.assertTrue(self.write("own.txt", b"two\n", append=True)["ok"])
+        self.assertEqual(os.stat(os.path.join(self.root, "own.txt")).st_ino, before)
+        self.assertEqual(self.read("own.txt"), b"one\ntwo\n")
+
     def test_empty_file(self):
         self.assertEqual(self.write("empty.txt", b"")["bytes"], 0)
         self.assertEqual(self.read("empty.txt"), b"")
