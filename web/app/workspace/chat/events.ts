@@ -134,6 +134,35 @@ export function reportTextOf(event: TaskEvent): string {
   return event.kind === "task_report" ? text(dataOf(event).text).trim() : "";
 }
 
+/** What one event adds to the chat: a tool line, a message, or nothing. */
+export type EventOutput = { tool: ToolItem } | { message: string } | null;
+
+export function eventOutput(event: TaskEvent): EventOutput {
+  const data = dataOf(event);
+  switch (event.kind) {
+    case "command_result": {
+      const tool = commandTool(data);
+      return tool ? { tool } : null;
+    }
+    case "patch_applied": {
+      const tool = patchTool(data);
+      return tool ? { tool } : null;
+    }
+    case "plan_ready":
+      return wrap(planMessage(data));
+    case "problem_detected":
+      return wrap(problemMessage(data));
+    case "step_summary":
+      return wrap(text(data.summary).trim() || null);
+    case "task_report":
+      return wrap(reportMessage(data));
+    default:
+      return null;
+  }
+}
+
+const wrap = (message: string | null): EventOutput => (message === null ? null : { message });
+
 /**
  * Messages for newly seen events, in order. Consecutive tool lines are grouped into one message
  * with empty content; any other message closes the group.
@@ -146,34 +175,14 @@ export function convertEvents(events: readonly TaskEvent[]): ChatMessage[] {
     group = [];
   };
   for (const event of events) {
-    const data = dataOf(event);
-    let tool: ToolItem | null = null;
-    let message: string | null = null;
-    switch (event.kind) {
-      case "command_result":
-        tool = commandTool(data);
-        break;
-      case "patch_applied":
-        tool = patchTool(data);
-        break;
-      case "plan_ready":
-        message = planMessage(data);
-        break;
-      case "problem_detected":
-        message = problemMessage(data);
-        break;
-      case "step_summary":
-        message = text(data.summary).trim() || null;
-        break;
-      case "task_report":
-        message = reportMessage(data);
-        break;
+    const output = eventOutput(event);
+    if (output === null) continue;
+    if ("tool" in output) {
+      group.push(output.tool);
+      continue;
     }
-    if (tool) group.push(tool);
-    if (message !== null) {
-      closeGroup();
-      out.push({ role: "assistant", content: message });
-    }
+    closeGroup();
+    out.push({ role: "assistant", content: output.message });
   }
   closeGroup();
   return out;

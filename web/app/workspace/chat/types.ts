@@ -47,6 +47,8 @@ export interface ChatMessage {
   reasoning?: string;
   reasoning_tokens?: number;
   meta?: ReplyMeta;
+  /** A server approval whose decision is on its way (`sending`) or failed (`error`, shown beside the buttons). */
+  decision?: { sending: boolean; error?: string };
 }
 
 /**
