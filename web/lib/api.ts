@@ -7,6 +7,7 @@
  * not wrapped: callers recognise an abort by the platform's own error name.
  */
 import { isDesktop } from "./desktop.ts";
+import { connection } from "./connection.ts";
 import { readStorage, removeStorage, writeStorage } from "./storage.ts";
 
 export { isDesktop };
@@ -115,12 +116,19 @@ export async function apiRequest<T = unknown>(path: string, options: ApiRequestO
   const token = getToken();
   if (token !== "") headers.set("Authorization", "Bearer " + token);
 
-  const response = await fetch(API_BASE + path, {
-    method: options.method ?? "GET",
-    headers,
-    body: options.body,
-    signal: options.signal,
-  });
+  let response: Response;
+  try {
+    response = await fetch(API_BASE + path, {
+      method: options.method ?? "GET",
+      headers,
+      body: options.body,
+      signal: options.signal,
+    });
+  } catch (error) {
+    connection.noteFailure(error);
+    throw error;
+  }
+  connection.noteAnswer(response.status);
 
   // A 401 under "/auth/" is a wrong password or code, and on the sign-in page the user is
   // already where the session would send them: both stay ordinary errors.
