@@ -41,6 +41,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer  # noqa: E40
 from typing import Dict, Optional, Tuple  # noqa: E402
 
 import agent_files  # noqa: E402
+import agent_file_api  # noqa: E402
 import agent_grants  # noqa: E402
 import agent_policy  # noqa: E402
 import agent_runs  # noqa: E402
@@ -445,6 +446,8 @@ POST_ROUTES = {
     "/cancel": "cancel",
     "/pick_folder": "pick_folder",
 }
+# The editor's file calls (reads, checked saves, listings, search, changes).
+POST_ROUTES.update(dict.fromkeys(agent_file_api.PATHS, "files"))
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -542,6 +545,8 @@ class Handler(BaseHTTPRequestHandler):
                 status, answer = 200, agent.write_status(body)
             elif route == "cancel":
                 status, answer = 200, agent.cancel(body)
+            elif route == "files":
+                status, answer = agent_file_api.handle(path, agent.binding, body)
             else:
                 status, answer = 200, agent.pick_folder()
         except BadRequest as exc:
