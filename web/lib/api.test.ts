@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { API_BASE, ApiError, api, apiRequest, clearToken, getToken, setToken, wsUrl } from "./api.ts";
+import { API_BASE, ApiError, api, apiRequest, clearToken, getToken, RequestTimeoutError, setToken, wsUrl } from "./api.ts";
 
 interface Sent {
   url: string;
@@ -162,6 +162,29 @@ describe("apiRequest", () => {
     const err = await caught(api.get("/tasks"));
     expect(err).toBe(abort);
     expect(err.name).toBe("AbortError");
+  });
+});
+
+describe("idempotency key and time-out", () => {
+  it("sends the caller's key on creating requests and none otherwise", async () => {
+    const sent = fakeFetch();
+    await api.post("/tasks", { title: "x" }, { idempotencyKey: "k-1" });
+    await api.post("/tasks", { title: "x" });
+    expect(sent.map((r) => r.headers.get("Idempotency-Key"))).toEqual(["k-1", null]);
+  });
+
+  it("ends a request that never answers with a time-out error, and a cancel stays a cancel", async () => {
+    // A fetch that answers only to its signal, like a connection the network holds open.
+    vi.stubGlobal("fetch", (_url: string, init: RequestInit) =>
+      new Promise((_, fail) => init.signal!.addEventListener("abort", () => fail(init.signal!.reason ?? new DOMException("aborted", "AbortError")))),
+    );
+    const late = await caught(api.get("/tasks", { timeoutMs: 5 }));
+    expect(late).toBeInstanceOf(RequestTimeoutError);
+    expect(late.name).toBe("TimeoutError");
+    const controller = new AbortController();
+    const cancelled = caught(api.get("/tasks", { signal: controller.signal, timeoutMs: 60_000 }));
+    controller.abort();
+    expect((await cancelled).name).toBe("AbortError");
   });
 });
 

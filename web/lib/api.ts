@@ -74,11 +74,39 @@ export interface ApiRequestOptions {
   /** Extra headers; they override the JSON content type. */
   headers?: Record<string, string>;
   signal?: AbortSignal;
+  /**
+   * Sent as `Idempotency-Key`: a creating request repeated with the same key (a retry after a
+   * lost answer) is answered with the first answer instead of creating a second object.
+   */
+  idempotencyKey?: string;
+  /** How long to wait for the answer; `REQUEST_TIMEOUT_MS` when not given. */
+  timeoutMs?: number;
 }
 
 /** Options the `api` shortcuts accept. */
 export interface ApiCallOptions {
   signal?: AbortSignal;
+  idempotencyKey?: string;
+  timeoutMs?: number;
+}
+
+/**
+ * No request waits for ever: a service or proxy that never answers would otherwise keep a
+ * button busy until the page is reloaded. Uploads of several megabytes pass a longer time.
+ */
+export const REQUEST_TIMEOUT_MS = 60_000;
+
+/** The error of a request that got no answer within its time; its name is the platform's "TimeoutError". */
+export class RequestTimeoutError extends Error {
+  constructor(readonly path: string) {
+    super("no answer from the service in time");
+    this.name = "TimeoutError";
+  }
+}
+
+/** A fresh key for one creating request; retries of that request reuse it. */
+export function newIdempotencyKey(): string {
+  return globalThis.crypto?.randomUUID?.() ?? Date.now().toString(36) + "-" + Math.random().toString(36).slice(2);
 }
 
 function isLoginPage(): boolean {
@@ -115,14 +143,37 @@ export async function apiRequest<T = unknown>(path: string, options: ApiRequestO
   // Read anew each time so that a sign-in during in-flight requests applies to later ones.
   const token = getToken();
   if (token !== "") headers.set("Authorization", "Bearer " + token);
+  if (options.idempotencyKey) headers.set("Idempotency-Key", options.idempotencyKey);
 
+  // One signal for the caller's cancel and the time-out, so that both end the request the same way.
+  const deadline = new AbortController();
+  const abortWithCaller = () => deadline.abort(options.signal?.reason);
+  if (options.signal?.aborted) abortWithCaller();
+  options.signal?.addEventListener("abort", abortWithCaller);
+  const timeout = new RequestTimeoutError(path);
+  // The time-out is the abort's reason, so the request fails with it rather than as a cancel.
+  const timer = setTimeout(() => deadline.abort(timeout), options.timeoutMs ?? REQUEST_TIMEOUT_MS);
+  try {
+    return await send<T>(path, options, headers, deadline.signal);
+  } catch (error) {
+    // Engines that reject with a plain abort error still report the time-out as such.
+    if (deadline.signal.reason === timeout) throw timeout;
+    throw error;
+  } finally {
+    clearTimeout(timer);
+    options.signal?.removeEventListener("abort", abortWithCaller);
+  }
+}
+
+/** One request on the wire, its answer read and judged. */
+async function send<T>(path: string, options: ApiRequestOptions, headers: Headers, signal: AbortSignal): Promise<T> {
   let response: Response;
   try {
     response = await fetch(API_BASE + path, {
       method: options.method ?? "GET",
       headers,
       body: options.body,
-      signal: options.signal,
+      signal,
     });
   } catch (error) {
     connection.noteFailure(error);
@@ -142,13 +193,13 @@ export async function apiRequest<T = unknown>(path: string, options: ApiRequestO
 }
 
 function withBody(method: string, body: unknown, options?: ApiCallOptions): ApiRequestOptions {
-  return { method, body: body === undefined ? "{}" : JSON.stringify(body), signal: options?.signal };
+  return { ...options, method, body: body === undefined ? "{}" : JSON.stringify(body) };
 }
 
 /** The shortcuts every page uses; bodies are serialised as JSON ("{}" when none is given). */
 export const api = {
   get: <T = unknown>(path: string, options?: ApiCallOptions) =>
-    apiRequest<T>(path, { method: "GET", signal: options?.signal }),
+    apiRequest<T>(path, { ...options, method: "GET" }),
   post: <T = unknown>(path: string, body?: unknown, options?: ApiCallOptions) =>
     apiRequest<T>(path, withBody("POST", body, options)),
   patch: <T = unknown>(path: string, body?: unknown, options?: ApiCallOptions) =>
@@ -156,7 +207,7 @@ export const api = {
   put: <T = unknown>(path: string, body?: unknown, options?: ApiCallOptions) =>
     apiRequest<T>(path, withBody("PUT", body, options)),
   del: <T = unknown>(path: string, options?: ApiCallOptions) =>
-    apiRequest<T>(path, { method: "DELETE", signal: options?.signal }),
+    apiRequest<T>(path, { ...options, method: "DELETE" }),
 };
 
 /** WebSocket origin: the service origin with "http" turned into "ws" (https into wss). */
