@@ -65,7 +65,8 @@ describe("local jobs", () => {
   it("cancels: a pending job at once, an accepted one on request; accept then reports cancel_requested", async (t) => {
     const s = await startTestService(t);
     const token = await s.signUp();
-    const task = await localTask(s, token);
+    // The stopped write leaves nothing for the check to read, so "#sleep" gives a third command.
+    const task = await localTask(s, token, "Job test #steps=1 #sleep=30");
     const write = await nextJob(s, token, task.id, "write_patch");
     assert.deepEqual((await s.api("POST", `/api/local/jobs/${write.id}/cancel`, { token, body: {} })).body, { job_status: "cancelled" });
     assert.deepEqual((await s.api("POST", `/api/local/jobs/${write.id}/accept`, { token, body: {} })).body, { ok: false, duplicate: false, cancel_requested: true });
@@ -81,6 +82,7 @@ describe("local jobs", () => {
 
     const cancelTask = await nextJob(s, token, task.id, "run_command");
     assert.notEqual(cancelTask.id, run.id);
+    assert.deepEqual(cancelTask.payload.cmd, ["sleep", "30"]);
     await s.api("POST", `/api/local/jobs/${cancelTask.id}/accept`, { token, body: {} });
     await s.api("POST", `/api/tasks/${task.id}/cancel`, { token, body: {} });
     await waitForStatus(s, token, task.id, ["cancelled"]);
@@ -95,6 +97,6 @@ describe("local jobs", () => {
     const jobs = (await s.api("GET", `/api/local/jobs?task_id=${task.id}&status=all`, { token })).body;
     assert.ok(jobs.every((job: { status: string }) => job.status === "failed"));
     const failed = (await s.api("GET", `/api/tasks/${task.id}`, { token })).body;
-    assert.equal(failed.last_error, "Check failed: cat jobs.md → exit ? (local job timed out)");
+    assert.deepEqual([failed.failure_reason, failed.last_error], ["write_failed", "File not written: jobs.md (local job timed out)"]);
   });
 });

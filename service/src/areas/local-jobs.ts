@@ -48,6 +48,17 @@ export function finishJob(ctx: AppContext, job: JobRow, result: LocalJobResult):
   return getJob(ctx, job.id)!;
 }
 
+/**
+ * True when the person refused to let the command run. Clients say exactly "command not
+ * approved"; older ones reported "requires approval: " and the command, which also meant that
+ * nothing ran.
+ */
+export function isRefusedCommand(result: LocalJobResult): boolean {
+  if (result.ok) return false;
+  const error = (result.error ?? "").trim();
+  return error === "command not approved" || error.startsWith("requires approval");
+}
+
 /** On a cancelled task: pending jobs are cancelled, accepted ones asked to cancel. */
 export function cancelTaskJobs(ctx: AppContext, taskId: string): void {
   const now = isoNow(ctx.now());

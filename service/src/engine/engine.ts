@@ -2,7 +2,7 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import type { ApprovalFile, LocalJobResult, PatchResult } from "@quorix/protocol";
 import { approvalForAction, createApproval, expireApprovals, getApproval } from "../areas/approvals.ts";
-import { createJob, cancelTaskJobs, finishJob, getJob, isFinalJob, jobForAction, type JobRow } from "../areas/local-jobs.ts";
+import { createJob, cancelTaskJobs, finishJob, getJob, isFinalJob, isRefusedCommand, jobForAction, type JobRow } from "../areas/local-jobs.ts";
 import { limitsFor, recordUsage } from "../areas/limits.ts";
 import { costMinor, modelById, routeModel } from "../areas/models.ts";
 import { appendEvent } from "../areas/events.ts";
@@ -10,16 +10,20 @@ import { addMessage, getTask, isFinal, setTaskStatus, type TaskRow } from "../ar
 import { resolveInside, workspaceToFs } from "../areas/workspace-paths.ts";
 import type { AppContext } from "../context.ts";
 import { parseJson } from "../util.ts";
+import { fileOutcome, recordCommand, recordFile, skipReason, taskEnd, type OutcomeRecords } from "./outcomes.ts";
+import { checkSummary, composeReport, failureOf, fileSummary } from "./report.ts";
 import { buildScript, commandText, languageOf, paceOf, type Action, type ScriptFile } from "./script.ts";
 import { runServerCommand } from "./server-shell.ts";
 
-/** What a runner remembers between actions (kept in `tasks.engine_state`; read by the diagnosis). */
-export interface EngineState {
+/**
+ * What a runner remembers between actions (kept in `tasks.engine_state`; read by the diagnosis),
+ * with the record of every file and command as it went.
+ */
+export interface EngineState extends OutcomeRecords {
   started_ms?: number;
   model?: string;
   level?: string;
   retries?: number;
-  rejected_steps?: number[];
   verification?: { command: string; passed: boolean; exit_code: number | null };
   stop_reason?: string;
   stop_detail?: { decision_reason?: string; command?: string; exit_code?: number | null; retries_used?: number; stderr_first_1kb?: string };
@@ -197,10 +201,17 @@ export class Engine {
       ctx.db.prepare("UPDATE tasks SET engine_cursor = ?, engine_state = ? WHERE id = ?").run(cursor, JSON.stringify(state), taskId);
     };
     for (let index = first.engine_cursor; index < script.length; index++) {
+      const action = script[index]!;
+      // A command that will be skipped is not announced as running, and takes no pause.
+      const next = script[index + 1];
+      if (action.type === "status" && next?.type === "command" && skipReason(state, next.reads)) {
+        save(index + 1);
+        continue;
+      }
       if (index > 0) await this.delay(ctx.options.engine.stepDelayMs * pace, signal);
       const task = this.live(taskId, signal);
       if (!task) return;
-      const outcome = await this.execute(task, script[index]!, index, state, signal);
+      const outcome = await this.execute(task, action, index, state, signal);
       if (outcome === "stop" || !this.live(taskId, signal)) return;
       save(index + 1);
     }
@@ -275,29 +286,38 @@ export class Engine {
       case "command":
         return this.command(task, action, index, state, signal);
       case "summary": {
-        const rejected = state.rejected_steps?.includes(action.step);
-        const ru = languageOf(task.prompt) === "ru";
-        const text = rejected ? (ru ? "Изменения этого шага отклонены — файл не записан." : "This step's changes were rejected; the file was not written.") : action.text;
+        const lang = languageOf(task.prompt);
+        const text = action.file !== undefined ? fileSummary(lang, action.file, fileOutcome(state, action.file)) : checkSummary(lang, state);
         this.event(id, "step_summary", { summary: text, step: action.step });
         ctx.streams.publish(id, "step_done", { step: action.step });
         return "next";
       }
       case "report": {
         if (!(await this.ensureLimits(id, signal))) return "stop";
+        const text = composeReport(languageOf(task.prompt), action.title, state, { long: action.long });
         const model = this.use(task, state, action.tokens, { reasoning: 120 });
         ctx.streams.publish(id, "agent.reasoning", { text: action.reasoning, tokens: 120 });
-        await this.stream(id, action.text, signal);
+        await this.stream(id, text, signal);
         if (!this.live(id, signal)) return "stop";
         const duration = Math.max(1, ctx.now() - (state.started_ms ?? ctx.now()));
         ctx.streams.publish(id, "task_report", { model: model.id });
         ctx.db.transaction(() => {
-          this.event(id, "task_report", { text: action.text, model: model.name, duration_ms: duration });
-          addMessage(ctx, id, "assistant", action.text);
+          this.event(id, "task_report", { text, model: model.name, duration_ms: duration });
+          addMessage(ctx, id, "assistant", text);
         })();
-        state.finish_summary = action.text.split("\n")[0]!.replace(/^#+\s*/, "");
+        state.finish_summary = text.split("\n")[0]!.replace(/^#+\s*/, "");
         return "next";
       }
       case "finish": {
+        const end = taskEnd(state);
+        if (end.status === "failed") {
+          const failure = failureOf(languageOf(task.prompt), end);
+          ctx.db.prepare("UPDATE tasks SET engine_state = ? WHERE id = ?").run(JSON.stringify(state), id);
+          const detail: EngineState["stop_detail"] = { decision_reason: failure.decision_reason };
+          if (failure.command !== undefined) detail.command = failure.command;
+          this.fail(id, failure.error, end.reason, detail);
+          return "stop";
+        }
         const duration = Math.max(1, ctx.now() - (state.started_ms ?? ctx.now()));
         state.stop_reason = "completed";
         ctx.db.transaction(() => {
@@ -428,17 +448,19 @@ export class Engine {
       if (!approval) return "stop";
       this.event(task.id, "approval_decided", { approval_id: approval.id, decision: approval.status });
       if (approval.status !== "approved") {
-        state.rejected_steps = [...(state.rejected_steps ?? []), action.step];
+        for (const file of action.files) recordFile(state, { action: index, path: file.path, outcome: "rejected" });
         return "next";
       }
     }
     let results: PatchResult[];
+    let stopped = false;
     if (local) {
       const job = this.localJob(task, index, "write_patch", { files: action.files.map((file) => ({ path: file.path, content: file.content, append: false })) });
       const done = await this.awaitJob(task, job.id, signal);
       if (!done) return "stop";
       const result = parseJson<LocalJobResult>(done.result, { ok: false, error: "no result" });
       this.event(task.id, "local_job_result", { job_id: done.id, ok: result.ok, status: done.status });
+      stopped = done.status === "cancelled";
       results = result.files && result.files.length > 0
         ? result.files.map((file) => ({ path: file.path, ok: file.ok, error: file.error ?? "" }))
         : action.files.map((file) => ({ path: file.path, ok: result.ok, error: result.ok ? "" : result.error ?? done.status }));
@@ -455,6 +477,15 @@ export class Engine {
         }
       });
     }
+    for (const file of action.files) {
+      // A file the executor did not mention was not written.
+      const result = results.find((item) => item.path === file.path);
+      recordFile(state, result?.ok
+        ? { action: index, path: file.path, outcome: "written" }
+        : stopped
+          ? { action: index, path: file.path, outcome: "cancelled" }
+          : { action: index, path: file.path, outcome: "failed", error: result?.error || "not written" });
+    }
     this.event(task.id, "patch_applied", { results });
     return "next";
   }
@@ -462,6 +493,14 @@ export class Engine {
   private async command(task: TaskRow, action: Extract<Action, { type: "command" }>, index: number, state: EngineState, signal: AbortSignal): Promise<Outcome> {
     const ctx = this.ctx;
     const started = ctx.now();
+    const cmdText = commandText(action.cmd);
+    const record = { action: index, cmd: cmdText, verification: action.verification };
+    const skip = skipReason(state, action.reads);
+    if (skip) {
+      recordCommand(state, { ...record, outcome: "skipped", ...skip });
+      this.event(task.id, "command_skipped", { cmd: action.cmd, step: action.step, reason: skip.reason });
+      return "next";
+    }
     let exitCode: number | null;
     let stdout = "";
     let stderr = "";
@@ -473,6 +512,13 @@ export class Engine {
       if (!done) return "stop";
       const result = parseJson<LocalJobResult>(done.result, { ok: false, error: "no result" });
       this.event(task.id, "local_job_result", { job_id: done.id, ok: result.ok, status: done.status });
+      if (isRefusedCommand(result)) {
+        // The person said no: nothing ran, so there is no exit code or output to report, and the
+        // step it belonged to cannot finish. The task goes on to its report and then fails.
+        recordCommand(state, { ...record, outcome: "refused" });
+        this.event(task.id, "command_refused", { cmd: action.cmd, executor, step: action.step, job_id: done.id });
+        return "next";
+      }
       cancelled = done.status === "cancelled";
       exitCode = typeof result.exit_code === "number" ? result.exit_code : null;
       stdout = result.stdout ?? "";
@@ -484,7 +530,9 @@ export class Engine {
       stderr = result.stderr;
     }
     const duration = Math.max(1, ctx.now() - started);
-    const cmdText = commandText(action.cmd);
+    if (cancelled) recordCommand(state, { ...record, outcome: "cancelled" });
+    else if (exitCode === null) recordCommand(state, { ...record, outcome: "failed", error: stderr || "no result" });
+    else recordCommand(state, { ...record, outcome: "ran", exit_code: exitCode });
     this.event(task.id, "command_executed", { cmd: action.cmd, executor, exit_code: exitCode, duration_ms: duration });
     this.event(task.id, "command_result", { cmd: action.cmd, executor, exit_code: exitCode, stdout: cut(stdout), stderr: cut(stderr), duration_ms: duration });
     if (!action.verification) return "next";

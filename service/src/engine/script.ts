@@ -23,9 +23,12 @@ export type Action =
   | { type: "llm"; agent: "planner" | "coder" | "reviewer"; tokens: number; step?: number }
   | { type: "plan"; plan: { name: string; detail: string }[] }
   | { type: "patch"; step: number; files: ScriptFile[]; needsApproval: boolean; reason: string }
-  | { type: "command"; step: number; cmd: Cmd; verification: boolean }
-  | { type: "summary"; step: number; text: string }
-  | { type: "report"; text: string; reasoning: string; tokens: number }
+  /** `reads`: the task's own file the command reads, so it is skipped when that file was not written. */
+  | { type: "command"; step: number; cmd: Cmd; verification: boolean; reads?: string }
+  /** A step's summary, told from what happened: of the file `file`, or of the checking step. */
+  | { type: "summary"; step: number; file?: string }
+  /** The report is written from what happened when the task gets there; `long` pads it (buffer tests). */
+  | { type: "report"; title: string; long: boolean; reasoning: string; tokens: number }
   | { type: "finish" };
 
 export interface ScriptInput {
@@ -114,12 +117,8 @@ const T = {
     writeDetail: "создать или обновить файл",
     verify: "Проверить результат",
     verifyDetail: "выполнить команду проверки",
-    written: (path: string) => `Файл \`${path}\` подготовлен.`,
-    checked: "Проверка выполнена: файлы на месте.",
     reason: (paths: string) => `Изменение файлов: ${paths}`,
     reasoning: "Сверяю результаты шагов с задачей и собираю отчёт.",
-    report: (title: string, files: string[], cmd: string) =>
-      `## Готово: ${title}\n\nЧто сделано:\n${files.map((file) => `- создан файл \`${file}\``).join("\n")}\n- проверка: \`${cmd}\`\n\nСледующий шаг: просмотрите файлы в редакторе и запустите проект.`,
   },
   en: {
     analyse: "Analyse the task",
@@ -128,12 +127,8 @@ const T = {
     writeDetail: "create or update the file",
     verify: "Verify the result",
     verifyDetail: "run the check command",
-    written: (path: string) => `File \`${path}\` is ready.`,
-    checked: "Check done: the files are in place.",
     reason: (paths: string) => `File changes: ${paths}`,
     reasoning: "Comparing the steps' results with the task and writing the report.",
-    report: (title: string, files: string[], cmd: string) =>
-      `## Done: ${title}\n\nWhat was done:\n${files.map((file) => `- created \`${file}\``).join("\n")}\n- check: \`${cmd}\`\n\nNext: review the files in the editor and run the project.`,
   },
 };
 
@@ -184,7 +179,7 @@ export function buildScript(input: ScriptInput): Action[] {
     actions.push({ type: "llm", agent: "coder", tokens: tokens(1400), step });
     actions.push({ type: "status", status: "editing", step, files: [file.path] });
     actions.push({ type: "patch", step, files: [file], needsApproval, reason: t.reason(file.path) });
-    actions.push({ type: "summary", step, text: t.written(file.path) });
+    actions.push({ type: "summary", step, file: file.path });
   });
   const verifyStep = files.length + 2;
   actions.push({ type: "status", status: "running_command", step: verifyStep, cmd: commandText(listCmd) });
@@ -198,14 +193,10 @@ export function buildScript(input: ScriptInput): Action[] {
     actions.push({ type: "command", step: verifyStep, cmd, verification: false });
   }
   actions.push({ type: "status", status: "running_command", step: verifyStep, cmd: commandText(verifyCmd) });
-  actions.push({ type: "command", step: verifyStep, cmd: verifyCmd, verification: true });
-  actions.push({ type: "summary", step: verifyStep, text: t.checked });
-  let report = t.report(title, files.map((file) => file.path), commandText(verifyCmd));
-  if (d.long) {
-    const paragraph = lang === "ru" ? "Подробный разбор шага: что изменено, почему и как это проверить. " : "Detailed walk-through of the step: what changed, why, and how to check it. ";
-    report += `\n\n${paragraph.repeat(200)}`;
-  }
-  actions.push({ type: "report", text: report, reasoning: t.reasoning, tokens: tokens(700) });
+  // The "#fail" check looks for a file that never exists; the ordinary one reads the first file.
+  actions.push({ type: "command", step: verifyStep, cmd: verifyCmd, verification: true, ...(d.fail ? {} : { reads: files[0]!.path }) });
+  actions.push({ type: "summary", step: verifyStep });
+  actions.push({ type: "report", title, long: d.long, reasoning: t.reasoning, tokens: tokens(700) });
   actions.push({ type: "finish" });
   return actions;
 }
