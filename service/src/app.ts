@@ -8,6 +8,7 @@ import { openDatabase } from "./db/connection.ts";
 import { readJsonBody } from "./http/body.ts";
 import { CorsPolicy } from "./http/cors.ts";
 import { HttpError } from "./http/errors.ts";
+import { IdempotencyStore } from "./http/idempotency.ts";
 import { Reply, Router, type Req } from "./http/router.ts";
 import { StaticSite } from "./http/static.ts";
 import { createLogger } from "./log.ts";
@@ -64,6 +65,7 @@ export async function startService(options: ServiceOptions, areas: Area[] = defa
   mkdirSync(workspaceRoot, { recursive: true });
   const db = openDatabase(dataDir);
   const router = new Router(options.jsonBodyLimit);
+  router.useIdempotency(new IdempotencyStore(db, options.clock));
   const cors = new CorsPolicy(options.allowOrigins);
   const tickets = new TicketStore(options.clock);
   let origin = `http://${options.host.includes(":") ? `[${options.host}]` : options.host}:${options.port}`;

@@ -49,6 +49,8 @@ describe("http conventions", () => {
       const preflight = await fetch(`${s.url}/api/tasks`, { method: "OPTIONS", headers: { origin, "access-control-request-method": "POST", "access-control-request-headers": "authorization,content-type" } });
       assert.equal(preflight.status, 204);
       assert.match(preflight.headers.get("access-control-allow-headers") ?? "", /Authorization/);
+      // The desktop page sends creating requests with their idempotency key across origins.
+      assert.match(preflight.headers.get("access-control-allow-headers") ?? "", /Idempotency-Key/);
       assert.match(preflight.headers.get("access-control-allow-methods") ?? "", /PATCH/);
     }
     const foreign = await s.api("GET", "/api/llm/models", { headers: { origin: "https://evil.example" } });

@@ -34,7 +34,7 @@ export class CorsPolicy {
     if (req.method === "OPTIONS" && req.headers["access-control-request-method"]) {
       if (allowed) {
         res.setHeader("Access-Control-Allow-Methods", "GET, POST, PUT, PATCH, DELETE, OPTIONS");
-        res.setHeader("Access-Control-Allow-Headers", "Content-Type, Authorization");
+        res.setHeader("Access-Control-Allow-Headers", "Content-Type, Authorization, Idempotency-Key");
         res.setHeader("Access-Control-Max-Age", "600");
       }
       res.statusCode = allowed ? 204 : 403;

@@ -1,4 +1,5 @@
 import type { IncomingHttpHeaders, IncomingMessage, ServerResponse } from "node:http";
+import type { IdempotencyStore } from "./idempotency.ts";
 import type { Body } from "./validate.ts";
 
 /** How a route treats the session: "required" answers 401 without a valid bearer token. */
@@ -64,14 +65,24 @@ export type RouteLookup = { kind: "match"; match: Match } | { kind: "method_not_
  */
 export class Router {
   private readonly routes: Route[] = [];
+  private idempotency: IdempotencyStore | null = null;
 
   constructor(private readonly defaultBodyLimit: number) {}
 
+  /**
+   * Makes every POST honour `Idempotency-Key`: POST is how clients create things here (tasks,
+   * chat messages, decisions, uploads), and a client that lost the answer may send it again.
+   */
+  useIdempotency(store: IdempotencyStore): void {
+    this.idempotency = store;
+  }
+
   add(method: string, pattern: string, handler: Handler, options: RouteOptions = {}): void {
+    const verb = method.toUpperCase();
     this.routes.push({
-      method: method.toUpperCase(),
+      method: verb,
       segments: splitPath(pattern),
-      handler,
+      handler: verb === "POST" ? (req) => (this.idempotency ? this.idempotency.run(req, handler) : handler(req)) : handler,
       options: { auth: options.auth ?? "required", bodyLimit: options.bodyLimit ?? this.defaultBodyLimit },
     });
   }
