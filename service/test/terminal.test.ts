@@ -46,7 +46,7 @@ describe("terminal", () => {
     const project = (await s.api("POST", "/api/projects", { token, body: { name: "Term" } })).body;
     const first = await connect(s, token, project.project_dir);
     await waitFor(() => first.frames.find((frame) => frame.kind === "ready"), 5000, "ready");
-    assert.deepEqual(first.frames[0], { kind: "ready", data: { shell: "bash", cwd: project.project_dir } });
+    assert.deepEqual(first.frames[0], { kind: "ready", data: { shell: "bash", cwd: project.project_dir, fresh: true } });
     first.ws.send(JSON.stringify({ kind: "resize", cols: 123, rows: 45 }));
     first.type("export QX_MARK=kept; echo sum-$((6*7)); pwd; stty size\n");
     const folder = realpathSync(path.join(s.dataDir, "workspace", project.project_dir.split("/").pop()));
@@ -58,10 +58,21 @@ describe("terminal", () => {
     const second = await connect(s, token, project.project_dir);
     await waitFor(() => second.frames.find((frame) => frame.kind === "replay"), 5000, "replay");
     assert.deepEqual(second.frames.map((frame) => frame.kind), ["ready", "replay"]);
+    assert.equal(second.frames[0]!.data.fresh, false, "the second socket joins the same shell");
     assert.match(Buffer.from(second.frames[1]!.data.b64, "base64").toString("utf8"), /sum-42/);
     second.type("echo again-$QX_MARK\n");
     await untilOutput(second, /again-kept/, "the same shell");
     second.ws.close();
+    await second.closed;
+
+    // A restart ends every shell; the next connection says its shell is new and replays nothing.
+    const restarted = await s.restart();
+    const third = await connect(restarted, token, project.project_dir);
+    await waitFor(() => third.frames.find((frame) => frame.kind === "ready"), 5000, "ready after restart");
+    assert.deepEqual(third.frames, [{ kind: "ready", data: { shell: "bash", cwd: project.project_dir, fresh: true } }]);
+    third.type("echo after-[$QX_MARK]\n");
+    await untilOutput(third, /after-\[\]/, "a new shell without the old variable");
+    third.ws.close();
   });
 
   it("refuses folders outside the user's projects and opens the user's home instead", async (t) => {
@@ -80,7 +91,7 @@ describe("terminal", () => {
       await waitFor(() => term.frames.find((frame) => frame.kind === "ready"), 5000, "ready");
       assert.equal(term.frames[0]!.kind, "error", cwd);
       assert.ok(term.frames[0]!.data.message.includes(reason), `${cwd}: ${term.frames[0]!.data.message}`);
-      assert.deepEqual(term.frames[1], { kind: "ready", data: { shell: "bash", cwd: "/workspace" } });
+      assert.deepEqual([term.frames[1]!.kind, term.frames[1]!.data.shell, term.frames[1]!.data.cwd], ["ready", "bash", "/workspace"]);
       const home = realpathSync(path.join(s.dataDir, "terminal-homes", aliceId));
       term.type("pwd\n");
       await untilOutput(term, new RegExp(home.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")), `home folder for ${cwd}`);
@@ -97,7 +108,7 @@ describe("terminal", () => {
     await s.api("POST", "/api/projects", { token, body: { name: "Local", local: true, folder_path: folder } });
     const term = await connect(s, token, folder);
     await waitFor(() => term.frames.find((frame) => frame.kind === "ready"), 5000, "ready");
-    assert.deepEqual(term.frames, [{ kind: "ready", data: { shell: "bash", cwd: folder } }]);
+    assert.deepEqual(term.frames, [{ kind: "ready", data: { shell: "bash", cwd: folder, fresh: true } }]);
     term.type("pwd\n");
     await untilOutput(term, new RegExp(`[\r\n]${folder.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}\r\n`), "the local folder");
     term.ws.close();

@@ -99,10 +99,14 @@ export class TerminalHub {
     }
   }
 
-  /** Hands a socket to a session: "ready", then the replay of what it printed before. */
+  /**
+   * Hands a socket to a session: "ready", then the replay of what it printed before. "ready" says
+   * whether the shell was started for this socket, so a client that reconnects after the service
+   * restarted (or the shell ended) can tell the person that the old shell and its state are gone.
+   */
   welcome(socket: WebSocket, session: TerminalSession, fresh: boolean): void {
     const earlier = fresh ? null : session.replay.contents();
-    socket.send(textFrame("ready", { shell: session.shell.split("/").pop(), cwd: session.interfacePath }));
+    socket.send(textFrame("ready", { shell: session.shell.split("/").pop(), cwd: session.interfacePath, fresh }));
     if (earlier && earlier.length > 0) socket.send(textFrame("replay", { b64: earlier.toString("base64") }));
     session.attach(socket);
   }

@@ -1,9 +1,18 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { TerminalConnection, type ConnectionOptions } from "./connection.ts";
+import { HELD_INPUT_LIMIT, TerminalConnection, type ConnectionOptions } from "./connection.ts";
 import { FakeSocket, fakeWidgetLoader, settle } from "./terminal.testing.ts";
 
 const RECONNECTING = "\r\n\x1b[2mReconnecting…\x1b[0m\r\n";
-const texts = { terminalReady: "Connected", replayLabel: "— previous output —", reconnecting: "Reconnecting…" };
+const texts = {
+  terminalReady: "Connected",
+  replayLabel: "— previous output —",
+  reconnecting: "Reconnecting…",
+  connectionLost: "Connection lost",
+  inputHeld: "Input held",
+  inputDropped: "Input dropped",
+  newShell: "New shell",
+  heldDiscarded: "Held input discarded",
+};
 
 let connection: TerminalConnection | null = null;
 
@@ -121,7 +130,7 @@ describe("terminal connection", () => {
     expect(connection.limitReached.value).toBe(true);
   });
 
-  it("sends keys, command lines and Ctrl+C as bytes only while the socket is open", async () => {
+  it("sends keys and Ctrl+C to a connected shell, and holds those typed before it is ready", async () => {
     const { connection, widget } = await startTerminal();
     const socket = FakeSocket.last;
     widget().type("early");
@@ -129,14 +138,77 @@ describe("terminal connection", () => {
     expect(connection.sendLine("too soon")).toBe(false);
     socket.accept();
     widget().type("ls -la\r");
-    connection.interrupt();
-    socket.frame("ready", { shell: "bash", cwd: "" });
+    expect(socket.typed()).toEqual([]);
+    socket.frame("ready", { shell: "bash", cwd: "", fresh: true });
     expect(connection.sendLine("echo привет")).toBe(true);
-    expect(socket.typed()).toEqual(["ls -la\r", "\x03", "echo привет\n"]);
-    socket.drop();
-    widget().type("lost");
-    expect(connection.sendLine("lost too")).toBe(false);
-    expect(socket.typed()).toHaveLength(3);
+    connection.interrupt();
+    expect(socket.typed()).toEqual(["early", "\x03", "ls -la\r", "echo привет\n", "\x03"]);
+    // The first connection is no outage: nothing to tell.
+    expect(widget().text()).not.toContain("held");
+  });
+
+  describe("after a lost connection", () => {
+    const outageTexts = {
+      ...texts,
+      connectionLost: "connection lost",
+      inputHeld: "input held",
+      inputDropped: "input dropped",
+      newShell: "new shell",
+      heldDiscarded: "held input discarded",
+    };
+    const line = (colour: string, text: string) => "\r\n" + colour + text + "\x1b[0m\r\n";
+
+    async function liveThenLost() {
+      const started = await startTerminal({ texts: outageTexts });
+      FakeSocket.last.accept();
+      FakeSocket.last.frame("ready", { shell: "bash", cwd: "", fresh: true });
+      FakeSocket.last.drop();
+      return started;
+    }
+
+    it("says so, shows disconnected until the next attempt, and sends held keys to the same shell", async () => {
+      const { connection, widget } = await liveThenLost();
+      expect(widget().text()).toContain(line("\x1b[31m", "⚠ connection lost"));
+      expect(connection.phase.value).toBe("disconnected");
+      widget().type("make ");
+      widget().type("test\r");
+      expect(connection.sendLine("from the chat")).toBe(false);
+      expect(widget().text().split("input held").length - 1).toBe(1);
+      await wait(1000);
+      expect(connection.phase.value).toBe("connecting");
+      const socket = FakeSocket.last;
+      socket.accept();
+      socket.frame("ready", { shell: "bash", cwd: "", fresh: false });
+      expect(connection.phase.value).toBe("connected");
+      expect(socket.typed()).toEqual(["make ", "test\r"]);
+      expect(widget().text()).not.toContain("new shell");
+    });
+
+    it("on a new shell says so and types none of the held keys into it", async () => {
+      const { widget } = await liveThenLost();
+      widget().type("rm -rf build\r");
+      await wait(1000);
+      const socket = FakeSocket.last;
+      socket.accept();
+      socket.frame("ready", { shell: "bash", cwd: "", fresh: true });
+      expect(socket.typed()).toEqual([]);
+      const shown = widget().text();
+      expect(shown).toContain(line("\x1b[33m", "⚠ new shell"));
+      expect(shown).toContain(line("\x1b[31m", "✗ held input discarded"));
+      widget().type("ls\r");
+      expect(socket.typed()).toEqual(["ls\r"]);
+    });
+
+    it("holds keys up to the limit and says once that the rest was dropped", async () => {
+      const { widget } = await liveThenLost();
+      const chunk = "x".repeat(1000);
+      for (let i = 0; i < 6; i++) widget().type(chunk);
+      expect(widget().text().split("input dropped").length - 1).toBe(1);
+      await wait(1000);
+      FakeSocket.last.accept();
+      FakeSocket.last.frame("ready", { shell: "bash", cwd: "", fresh: false });
+      expect(FakeSocket.last.typed().join("").length).toBe(Math.floor(HELD_INPUT_LIMIT / chunk.length) * chunk.length);
+    });
   });
 
   it("tells the service about a refit while connected", async () => {

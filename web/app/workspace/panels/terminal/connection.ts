@@ -28,9 +28,25 @@ export function reconnectDelay(attempt: number): number {
   return Math.min(MAX_RECONNECT_DELAY_MS, 1000 * 2 ** attempt);
 }
 
+/** Keys typed while disconnected are held up to this many bytes (a pasted page, not a file). */
+export const HELD_INPUT_LIMIT = 4096;
+
 export interface ConnectionTexts extends FrameTexts {
   reconnecting: string;
+  /** Printed when a live connection is lost. */
+  connectionLost: string;
+  /** Printed once per outage when the first keys are held for the reconnection. */
+  inputHeld: string;
+  /** Printed once per outage when held keys pass the limit and the rest is dropped. */
+  inputDropped: string;
+  /** Printed when a reconnection lands on a new shell. */
+  newShell: string;
+  /** Printed when held keys are not sent because the shell they were meant for is gone. */
+  heldDiscarded: string;
 }
+
+/** Where the connection is: waiting for "ready", live, or lost and waiting to try again. */
+export type ConnectionPhase = "connecting" | "connected" | "disconnected";
 
 export interface ConnectionOptions {
   /** The working folder asked for; the service may choose another and says so in "ready". */
@@ -52,6 +68,8 @@ const CONNECTING_LINE = "QUORIX sandbox: connecting..." + CRLF;
 export class TerminalConnection {
   /** On from "ready" until the socket closes. */
   readonly connected = signal(false);
+  /** The chip's state; "disconnected" from a close until the next attempt starts. */
+  readonly phase = signal<ConnectionPhase>("connecting");
   /** On from a "limit" frame until the terminal is removed. */
   readonly limitReached = signal(false);
   /** Whether the last rows are in view; the jump-to-end button shows while off. */
@@ -65,6 +83,14 @@ export class TerminalConnection {
   private stopped = false;
   /** Text printed for the chat before the widget existed; written once it does. */
   private early: Output[] = [];
+  /** Keys typed while no shell was connected, sent once the same shell is back. */
+  private held: Uint8Array<ArrayBuffer>[] = [];
+  private heldBytes = 0;
+  /** What the person was told in this outage, so each notice is printed once. */
+  private heldNoticeShown = false;
+  private droppedNoticeShown = false;
+  /** A shell has been connected before: a fresh one after it is a new shell, not the first. */
+  private everReady = false;
   private readonly encoder = new TextEncoder();
 
   constructor(private readonly options: ConnectionOptions) {}
@@ -86,7 +112,7 @@ export class TerminalConnection {
 
   /** Ctrl+C to the shell's foreground process. */
   interrupt(): void {
-    this.sendBytes(new Uint8Array([0x03]));
+    this.input(new Uint8Array([0x03]));
   }
 
   /** Output of a local run, as the chat formatted it. */
@@ -122,6 +148,8 @@ export class TerminalConnection {
     this.widget?.dispose();
     this.widget = null;
     this.early = [];
+    this.held = [];
+    this.heldBytes = 0;
     this.connected.value = false;
   }
 
@@ -136,6 +164,7 @@ export class TerminalConnection {
     if (this.stopped) return;
     const widget = this.widget ?? this.createWidget(createWidget);
     if (this.attemptsMade++ > 0) widget.write(CRLF + coloured("dim", this.options.texts.reconnecting) + CRLF);
+    this.phase.value = "connecting";
 
     let url: string;
     try {
@@ -163,6 +192,7 @@ export class TerminalConnection {
     socket.onclose = () => {
       if (this.socket !== socket) return;
       this.socket = null;
+      if (this.connected.peek()) this.notice("red", "⚠ " + this.options.texts.connectionLost);
       this.connected.value = false;
       this.scheduleReconnect();
     };
@@ -171,7 +201,7 @@ export class TerminalConnection {
   private createWidget(create: CreateWidget): TerminalWidget {
     const widget = create(this.options.area, (this.options.colours ?? themeColours)());
     this.widget = widget;
-    widget.onInput((bytes) => this.sendBytes(bytes));
+    widget.onInput((bytes) => this.input(bytes));
     widget.onScroll((atBottom) => (this.atBottom.value = atBottom));
     // The service sizes its pseudo-terminal from the resize frame; telling it about later refits
     // too keeps full-screen programs and line wrapping in step with what is on screen.
@@ -186,6 +216,7 @@ export class TerminalConnection {
 
   private scheduleReconnect(): void {
     if (this.stopped) return;
+    this.phase.value = "disconnected";
     const delay = reconnectDelay(this.attempt);
     this.attempt += 1;
     this.reconnectTimer = setTimeout(() => {
@@ -206,8 +237,13 @@ export class TerminalConnection {
     for (const output of effect.writes) this.widget.write(output);
     if (effect.limit) this.limitReached.value = true;
     if (effect.ready) {
+      const newShell = effect.fresh === true && this.everReady;
+      this.everReady = true;
       this.attempt = 0;
       this.connected.value = true;
+      this.phase.value = "connected";
+      if (newShell) this.notice("yellow", "⚠ " + this.options.texts.newShell);
+      this.releaseHeld(newShell);
       this.options.onReady?.();
     }
   }
@@ -217,7 +253,47 @@ export class TerminalConnection {
     this.socket.send(JSON.stringify({ kind: "resize", cols: size.cols, rows: size.rows }));
   }
 
-  /** Input while no socket is open is dropped, as a disconnected terminal would drop keys. */
+  /**
+   * Keys and Ctrl+C go straight to a connected shell. Without one they are held, in order, and
+   * sent when the connection is back; the person is told once, and told again if the hold fills
+   * up and later keys are dropped, so nothing typed vanishes without a word.
+   */
+  private input(bytes: Uint8Array<ArrayBuffer>): void {
+    if (this.connected.peek() && this.held.length === 0 && this.sendBytes(bytes)) return;
+    if (this.heldBytes + bytes.length > HELD_INPUT_LIMIT) {
+      if (!this.droppedNoticeShown) this.notice("red", "✗ " + this.options.texts.inputDropped);
+      this.droppedNoticeShown = true;
+      return;
+    }
+    this.held.push(bytes);
+    this.heldBytes += bytes.length;
+    if (!this.heldNoticeShown && this.everReady) this.notice("dim", "⏳ " + this.options.texts.inputHeld);
+    this.heldNoticeShown = true;
+  }
+
+  /**
+   * Sends the held keys to the shell that is back. Keys meant for a shell that no longer exists
+   * are not typed into a new one, where they could run a command in a state nobody expected.
+   */
+  private releaseHeld(newShell: boolean): void {
+    const held = this.held;
+    this.held = [];
+    this.heldBytes = 0;
+    this.heldNoticeShown = false;
+    this.droppedNoticeShown = false;
+    if (held.length === 0) return;
+    if (newShell) {
+      this.notice("red", "✗ " + this.options.texts.heldDiscarded);
+      return;
+    }
+    for (const bytes of held) this.sendBytes(bytes);
+  }
+
+  /** A notice of the terminal itself, on a line of its own. */
+  private notice(colour: "red" | "dim" | "yellow", text: string): void {
+    this.widget?.write(CRLF + coloured(colour, text) + CRLF);
+  }
+
   private sendBytes(bytes: Uint8Array<ArrayBuffer>): boolean {
     if (this.socket?.readyState !== SOCKET_OPEN) return false;
     this.socket.send(bytes);

@@ -26,6 +26,13 @@ describe("terminal frames", () => {
       ready: true,
     },
     {
+      name: "ready of a shell started for this connection says it is fresh",
+      raw: frame("ready", { shell: "bash", cwd: "/w", fresh: true }),
+      text: "\x1b[32m✓ Connected — bash@ubuntu:/w\x1b[0m\r\n",
+      ready: true,
+      fresh: true,
+    },
+    {
       name: "replay prints the label dimmed on its own line, the earlier output and one more line end",
       raw: frame("replay", { b64: b64("$ echo hi\r\nhi\r\n$ ") }),
       text: "\x1b[2m— previous output —\x1b[0m\r\n$ echo hi\r\nhi\r\n$ \r\n",
@@ -56,10 +63,11 @@ describe("terminal frames", () => {
       raw: frame("agent_output", { b64: b64("x"), explanation: "evil\x1b]0;title\x07\r\nname" }),
       text: "\r\n\x1b[90m💡 evil ]0;title   name\x1b[0m\r\nx",
     },
-  ])("$name", ({ raw, text, ready, limit }) => {
+  ])("$name", ({ raw, text, ready, fresh, limit }) => {
     const effect = frameEffect(raw, "/asked/for", texts);
     expect(shown(effect)).toBe(text);
     expect(effect?.ready ?? false).toBe(ready ?? false);
+    expect(effect?.fresh ?? false).toBe(fresh ?? false);
     expect(effect?.limit ?? false).toBe(limit ?? false);
   });
 

@@ -7,6 +7,7 @@
 /** ANSI colour openers; every coloured run is closed by `RESET`. */
 export const ANSI = {
   green: "\x1b[32m",
+  yellow: "\x1b[33m",
   dim: "\x1b[2m",
   brightBlack: "\x1b[90m",
   red: "\x1b[31m",
@@ -22,6 +23,8 @@ export interface FrameEffect {
   writes: Output[];
   /** A "ready" frame: the connection is live and the back-off starts over. */
   ready?: boolean;
+  /** A "ready" frame of a shell started for this connection (nothing of an earlier one is left). */
+  fresh?: boolean;
   /** A "limit" frame: the exhausted bar shows until the terminal is removed. */
   limit?: boolean;
 }
@@ -80,7 +83,7 @@ export function frameEffect(raw: string, folder: string, texts: FrameTexts): Fra
     case "ready": {
       const cwd = plain(data.cwd) || folder;
       const line = "✓ " + texts.terminalReady + " — " + plain(data.shell) + "@ubuntu:" + cwd;
-      return { writes: [coloured("green", line) + CRLF], ready: true };
+      return { writes: [coloured("green", line) + CRLF], ready: true, fresh: data.fresh === true };
     }
     case "replay": {
       const bytes = base64Bytes(data.b64);

@@ -7,12 +7,12 @@ import { effect } from "@preact/signals";
 import { useEffect, useRef, useState } from "preact/hooks";
 import { ArrowDownToLine, Check, CircleStop, Copy, Keyboard, SquareTerminal } from "lucide-preact";
 import { wsUrl } from "../../../../lib/api.ts";
-import { locale, t } from "../../../../lib/i18n/index.ts";
+import { locale, t, type DictKey } from "../../../../lib/i18n/index.ts";
 import { pendingTerminalCommand, terminalPrint, terminalSend, type TerminalPrint, type TerminalSend } from "../../shell/terminal-link.ts";
 import type { PanelProps } from "../../shell/panel-props.ts";
 import { PanelModal } from "../../../../components/panel-modal.tsx";
 import { CommandRelay } from "./command-relay.ts";
-import { TerminalConnection } from "./connection.ts";
+import { TerminalConnection, type ConnectionPhase } from "./connection.ts";
 import { loadXtermWidget } from "./widget.ts";
 import "./terminal-panel.css";
 
@@ -20,6 +20,12 @@ import "./terminal-panel.css";
 export const DEFAULT_FOLDER = "/workspace";
 /** How long the copy button shows its tick. */
 const COPIED_MS = 1500;
+/** The chip says "disconnected" between a lost connection and the next attempt. */
+const CHIP_TEXT: Readonly<Record<ConnectionPhase, DictKey>> = {
+  connecting: "reconnecting",
+  connected: "terminalReady",
+  disconnected: "termDisconnected",
+};
 
 /** What the terminal reads of the shell's panel props. */
 export type TerminalPanelProps = Pick<PanelProps, "projectDir" | "onClose" | "onPendingConsumed">;
@@ -83,7 +89,16 @@ function TerminalView(props: { folder: string; onPendingConsumed: () => void }) 
     const connection = new TerminalConnection({
       folder,
       area: area.current!,
-      texts: { terminalReady: t("terminalReady"), replayLabel: t("replayLabel"), reconnecting: t("reconnecting") },
+      texts: {
+        terminalReady: t("terminalReady"),
+        replayLabel: t("replayLabel"),
+        reconnecting: t("reconnecting"),
+        connectionLost: t("termConnectionLost"),
+        inputHeld: t("termInputHeld"),
+        inputDropped: t("termInputDropped"),
+        newShell: t("termNewShell"),
+        heldDiscarded: t("termHeldDiscarded"),
+      },
       loadWidget: loadXtermWidget,
       socketUrl: wsUrl,
       onReady: () => relay.current?.flush(),
@@ -97,16 +112,17 @@ function TerminalView(props: { folder: string; onPendingConsumed: () => void }) 
     };
   }, [folder, language]);
 
-  const connected = connection?.connected.value ?? false;
+  const phase = connection?.phase.value ?? "connecting";
+  const connected = phase === "connected";
   return (
     <div class="term-panel">
       <div class="term-head">
         <div class="term-head-start">
           <SquareTerminal class="term-logo" size={18} aria-hidden />
           <strong class="term-title">{t("terminalTitle")}</strong>
-          <span class={"term-chip" + (connected ? " term-chip-on" : "")} role="status">
+          <span class={"term-chip" + (connected ? " term-chip-on" : "") + (phase === "disconnected" ? " term-chip-off" : "")} role="status">
             <span class="term-chip-dot" aria-hidden />
-            {connected ? t("terminalReady") : t("reconnecting")}
+            {t(CHIP_TEXT[phase])}
           </span>
           <span class="term-folder" title={folder}>
             {folder}
