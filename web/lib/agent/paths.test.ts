@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { isAbsolutePath, normalizeAgentPath, parentFolder, toAgentRelativePath } from "./paths.ts";
+import { isAbsolutePath, normalizeAgentPath, projectRelativePath } from "./paths.ts";
 
 describe("isAbsolutePath", () => {
   it.each([
@@ -29,35 +29,38 @@ describe("normalizeAgentPath", () => {
   });
 });
 
-describe("toAgentRelativePath", () => {
+describe("projectRelativePath", () => {
+  const posix = { root: "/home/u/p", dir: "/home/u/p" };
+  const windows = { root: "C:/p", dir: "C:/p" };
   it.each([
-    { path: "C:\\p\\src\\a.txt", root: "C:/p", dir: "C:/p", expected: "src/a.txt" },
-    { path: "C:/p/src/a.txt", root: "C:/p/", dir: "C:/p", expected: "src/a.txt" },
+    // Inside the folder: relative paths, and absolute ones below the root or the folder asked for.
+    { path: "src/a.txt", folder: posix, expected: "src/a.txt" },
+    { path: "./src//a.txt", folder: posix, expected: "src/a.txt" },
+    { path: "src\\a.txt", folder: posix, expected: "src/a.txt" },
+    { path: "/home/u/p/src/a.txt", folder: posix, expected: "src/a.txt" },
+    { path: "/home/u//p/./a.txt", folder: posix, expected: "a.txt" },
+    { path: "/home/u/p/", folder: posix, expected: "" },
+    { path: "C:\\p\\src\\a.txt", folder: windows, expected: "src/a.txt" },
+    { path: "c:/P/a.txt", folder: windows, expected: "a.txt" },
+    { path: "\\\\srv\\share\\p\\a.txt", folder: { root: "//srv/share/p", dir: "//srv/share/p" }, expected: "a.txt" },
     // The agent may report a resolved root different from the folder asked for.
-    { path: "C:/link/src/a.txt", root: "C:/real", dir: "C:/link", expected: "src/a.txt" },
-    { path: "/home/u/p/src/a.txt", root: "/home/u/p", dir: "/home/u/p", expected: "src/a.txt" },
-    { path: "\\\\srv\\share\\p\\a.txt", root: "//srv/share/p", dir: "//srv/share/p", expected: "a.txt" },
-    // A sibling whose name merely starts like the root is not inside it.
-    { path: "/home/u/p2/a.txt", root: "/home/u/p", dir: "/home/u/p", expected: "home/u/p2/a.txt" },
-    { path: "  /src/a.txt ", root: "C:/p", dir: "C:/p", expected: "src/a.txt" },
-    { path: "src\\a.txt", root: "C:/p", dir: "C:/p", expected: "src/a.txt" },
-    { path: "/", root: "C:/p", dir: "C:/p", expected: "" },
-  ])("$path with root $root and dir $dir → $expected", ({ path, root, dir, expected }) => {
-    expect(toAgentRelativePath(path, { root, dir })).toBe(expected);
-  });
-
-  it("without a binding only drops the leading slashes", () => {
-    expect(toAgentRelativePath("\\src\\a.txt", null)).toBe("src/a.txt");
-  });
-});
-
-describe("parentFolder", () => {
-  it.each([
-    { path: "C:\\p\\src\\a.txt", expected: "C:/p/src" },
-    { path: "/home/u/p/a.txt", expected: "/home/u/p" },
-    { path: "src/a.txt", expected: null },
-    { path: "/workspace/p/a.txt", expected: null },
-  ])("$path → $expected", ({ path, expected }) => {
-    expect(parentFolder(path)).toBe(expected);
+    { path: "/home/u/link/a.txt", folder: { root: "/home/u/real", dir: "/home/u/link" }, expected: "a.txt" },
+    { path: "/home/u/real/a.txt", folder: { root: "/home/u/real", dir: "/home/u/link" }, expected: "a.txt" },
+    // Leaving it: ".." steps anywhere, absolute paths elsewhere, drive-relative paths.
+    { path: "../home/.ssh/authorized_keys", folder: posix, expected: null },
+    { path: "a/../../other/y.txt", folder: posix, expected: null },
+    { path: "a/../b.txt", folder: posix, expected: null },
+    { path: "..\\x.txt", folder: posix, expected: null },
+    { path: "/home/u/p/../q/x.txt", folder: posix, expected: null },
+    { path: "/home/u/p2/a.txt", folder: posix, expected: null },
+    { path: "/home/u/P/a.txt", folder: posix, expected: null },
+    { path: "/etc/passwd", folder: posix, expected: null },
+    { path: "C:/p/a.txt", folder: posix, expected: null },
+    { path: "D:\\p\\a.txt", folder: windows, expected: null },
+    { path: "C:a.txt", folder: windows, expected: null },
+    { path: "\\x.txt", folder: windows, expected: null },
+    { path: "/x.txt", folder: { root: "", dir: "" }, expected: null },
+  ])("$path in $folder.dir → $expected", ({ path, folder, expected }) => {
+    expect(projectRelativePath(path, folder)).toBe(expected);
   });
 });

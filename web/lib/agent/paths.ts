@@ -27,36 +27,47 @@ export interface BoundFolder {
   dir: string;
 }
 
-function stripLeadingSlashes(path: string): string {
-  return path.replace(/^\/+/, "");
+/** A path cut into its start ("" relative, "/", "//" network, "c:/" drive, "c:" drive-relative) and its steps. */
+interface PathSteps {
+  anchor: string;
+  steps: string[];
 }
 
-/** True when `path` lies below `folder` (both normalised; leading "/" ignored alike). */
-export function isInsideFolder(path: string, folder: string): boolean {
-  const prefix = stripLeadingSlashes(normalizeAgentPath(folder));
-  return prefix !== "" && stripLeadingSlashes(path.trim().replace(/\\/g, "/")).startsWith(prefix + "/");
+function pathSteps(path: string): PathSteps {
+  const text = path.trim().replace(/\\/g, "/");
+  const start = /^(?:[A-Za-z]:)?\/*/.exec(text)![0];
+  const drive = /^[A-Za-z]:/.test(start) ? start.slice(0, 2).toLowerCase() : "";
+  const slashes = start.length - drive.length;
+  const anchor = drive + (slashes === 0 ? "" : drive || slashes === 1 ? "/" : "//");
+  return { anchor, steps: text.slice(start.length).split("/").filter((step) => step !== "" && step !== ".") };
+}
+
+/** Windows paths (drive or network) name the same file whatever the letters' case. */
+function sameStep(a: string, b: string, anchor: string): boolean {
+  return anchor === "/" ? a === b : a.toLowerCase() === b.toLowerCase();
+}
+
+/** The steps of `path` below `folder`, or null when it does not lie there. */
+function stepsBelow(path: PathSteps, folder: string): string[] | null {
+  const base = pathSteps(folder);
+  if (base.anchor === "" || base.anchor !== path.anchor || base.steps.length > path.steps.length) return null;
+  const inside = base.steps.every((step, i) => sameStep(step, path.steps[i]!, base.anchor));
+  return inside ? path.steps.slice(base.steps.length) : null;
 }
 
 /**
- * The path the agent expects for a write: relative to the bound root. A path inside the root
- * (or inside the folder asked for) loses that prefix; any other path is taken as relative.
+ * The path the agent expects for writing `path` in the bound project folder: relative to it,
+ * "/" separated, without "." steps; "" for the folder itself. Null when the path leaves the
+ * folder: any ".." step, or an absolute path (or a drive-relative one) that lies elsewhere.
+ * Links are not seen here; the agent resolves them and refuses those that lead out.
  *
- * Leading "/" are dropped from the path and from both prefixes alike; otherwise a POSIX root
- * such as "/home/u/p" could never match and "/home/u/p/a.txt" would be written to
- * "<root>/home/u/p/a.txt".
+ * The path may come from the server or the model, so it is only ever read against the folder,
+ * never used to choose one.
  */
-export function toAgentRelativePath(path: string, binding: BoundFolder | null): string {
-  const rel = stripLeadingSlashes(path.trim().replace(/\\/g, "/"));
-  if (!binding) return rel;
-  for (const base of [binding.root, binding.dir]) {
-    if (isInsideFolder(rel, base)) return rel.slice(stripLeadingSlashes(normalizeAgentPath(base)).length + 1);
-  }
-  return rel;
-}
-
-/** The folder holding an absolute file path, "/" separated; null for a relative path. */
-export function parentFolder(path: string): string | null {
-  if (!isAbsolutePath(path)) return null;
-  const p = path.trim().replace(/\\/g, "/");
-  return p.slice(0, Math.max(0, p.lastIndexOf("/")));
+export function projectRelativePath(path: string, folder: BoundFolder): string | null {
+  const parsed = pathSteps(path);
+  let steps: string[] | null = parsed.steps;
+  if (parsed.anchor !== "") steps = stepsBelow(parsed, folder.root) ?? stepsBelow(parsed, folder.dir);
+  if (steps === null || steps.includes("..")) return null;
+  return steps.join("/");
 }

@@ -61,7 +61,7 @@ describe("writeLocalFile", () => {
     installBridge();
     const net = fakeAgent({ "/admin/project": [bound("C:/p"), bound("C:/p")], "/write_file": write, "/write_status": status });
 
-    expect(await settle(writeLocalFile("C:\\p\\src\\a.txt", "aGk=", "r1", true))).toEqual(expected);
+    expect(await settle(writeLocalFile("C:\\p\\src\\a.txt", "aGk=", "r1", true, "C:\\p"))).toEqual(expected);
 
     const writes = net.calls.filter((c) => c.path === "/write_file");
     expect(writes.map((c) => c.body)).toEqual([{ path: "src/a.txt", data_b64: "aGk=", run_id: "r1", append: true }]);
@@ -77,7 +77,7 @@ describe("writeLocalFile", () => {
       "/write_file": [{ status: 401, body: { error: "unauthorized" } }],
       "/write_status": [{ body: { found: false } }],
     });
-    const result = await settle(writeLocalFile("/home/u/p/a.txt", "", "r1"));
+    const result = await settle(writeLocalFile("/home/u/p/a.txt", "", "r1", false, "/home/u/p"));
     expect(result).toEqual({ ok: false, code: "result_unknown", error: "local agent /write_file transport error (run r1)" });
     expect(net.paths()).toEqual(["/admin/project", "/write_file", "/write_status"]);
     expect(invoke).toHaveBeenCalledTimes(2);
@@ -95,43 +95,59 @@ describe("writeLocalFile", () => {
     expect(net.calls[1].body?.append).toBe(false);
   });
 
-  it.each([
+  it.each<{ what: string; path: string; projectDir?: string; binds: string[]; expected: WriteResult; written?: string }>([
     {
-      what: "inside the bound folder keeps the binding, even in a folder not made yet",
+      what: "inside the folder bound last keeps it, even in a folder not made yet",
       path: "/home/u/p/new/dir/a.txt",
-      projectDir: undefined,
       binds: ["/home/u/p"],
+      expected: { ok: true, code: "ok", path: "new/dir/a.txt" },
       written: "new/dir/a.txt",
-    },
-    {
-      what: "outside the bound folder binds the file's folder",
-      path: "/home/u/other/a.txt",
-      projectDir: undefined,
-      binds: ["/home/u/p", "/home/u/other"],
-      written: "a.txt",
     },
     {
       what: "with the project folder given binds that folder",
       path: "/home/u/q/src/new/a.txt",
       projectDir: "/home/u/q",
       binds: ["/home/u/p", "/home/u/q"],
+      expected: { ok: true, code: "ok", path: "src/new/a.txt" },
       written: "src/new/a.txt",
     },
-  ])("an absolute path $what", async ({ path, projectDir, binds, written }) => {
+    // The file's own folder is never bound: a path elsewhere is refused, not followed.
+    {
+      what: "outside the folder bound last",
+      path: "/home/u/other/a.txt",
+      binds: ["/home/u/p"],
+      expected: { ok: false, code: "path_refused", error: "path leaves the project folder: /home/u/other/a.txt" },
+    },
+    {
+      what: "outside the project folder given",
+      path: "/home/u/p/a.txt",
+      projectDir: "/home/u/q",
+      binds: ["/home/u/p", "/home/u/q"],
+      expected: { ok: false, code: "path_refused", error: "path leaves the project folder: /home/u/p/a.txt" },
+    },
+    {
+      what: "climbing out of the project folder with ..",
+      path: "/home/u/q/../../../etc/cron.d/x",
+      projectDir: "/home/u/q",
+      binds: ["/home/u/p", "/home/u/q"],
+      expected: { ok: false, code: "path_refused", error: "path leaves the project folder: /home/u/q/../../../etc/cron.d/x" },
+    },
+  ])("an absolute path $what", async ({ path, projectDir, binds, expected, written }) => {
     installBridge();
     const net = fakeAgent({
       "/admin/project": binds.map((dir) => bound(dir)),
-      "/write_file": [{ body: { ok: true, path: written } }],
+      "/write_file": written ? [{ body: { ok: true, path: written } }] : [],
     });
     await bindAgentProject("/home/u/p");
-    expect(await settle(writeLocalFile(path, "", "r3", false, projectDir))).toEqual({ ok: true, code: "ok", path: written });
+    expect(await settle(writeLocalFile(path, "", "r3", false, projectDir))).toEqual(expected);
     expect(net.calls.filter((c) => c.path === "/admin/project").map((c) => c.body?.dir)).toEqual(binds);
-    expect(net.calls.find((c) => c.path === "/write_file")?.body?.path).toBe(written);
+    expect(net.calls.filter((c) => c.path === "/write_file").map((c) => c.body?.path)).toEqual(written ? [written] : []);
+    expect(net.unexpected).toEqual([]);
   });
 
-  it.each<{ what: string; desktop: boolean; start?: unknown; path: string; bind: Reply[]; expected: WriteResult }>([
-    { what: "outside the host", desktop: false, path: "/home/u/p/a.txt", bind: [], expected: { ok: false, code: "agent_unavailable", error: "desktop required" } },
-    { what: "no agent", desktop: true, start: null, path: "/home/u/p/a.txt", bind: [], expected: { ok: false, code: "agent_unavailable", error: "local agent unavailable" } },
+  it.each<{ what: string; desktop: boolean; start?: unknown; path: string; dir?: string; bind: Reply[]; expected: WriteResult }>([
+    { what: "outside the host", desktop: false, path: "/home/u/p/a.txt", dir: "/home/u/p", bind: [], expected: { ok: false, code: "agent_unavailable", error: "desktop required" } },
+    { what: "no agent", desktop: true, start: null, path: "a.txt", dir: "/home/u/p", bind: [], expected: { ok: false, code: "agent_unavailable", error: "local agent unavailable" } },
     {
       what: "a relative path with nothing bound",
       desktop: true,
@@ -140,16 +156,33 @@ describe("writeLocalFile", () => {
       expected: { ok: false, code: "binding_config", error: 'no absolute project directory: refusing to bind agent project to "."' },
     },
     {
+      what: "an absolute path with nothing bound",
+      desktop: true,
+      path: "/home/u/p/a.txt",
+      bind: [],
+      expected: { ok: false, code: "binding_config", error: 'no absolute project directory: refusing to bind agent project to "."' },
+    },
+    {
+      what: "a project folder that is not on this machine",
+      desktop: true,
+      path: "a.txt",
+      dir: "/workspace/p",
+      bind: [],
+      expected: { ok: false, code: "binding_config", error: "no absolute project directory: /workspace/p" },
+    },
+    {
       what: "a folder the agent refuses",
       desktop: true,
-      path: "/home/u/gone/a.txt",
+      path: "a.txt",
+      dir: "/home/u/gone",
       bind: [{ body: { ok: false, error: "not a folder: /home/u/gone" } }],
       expected: { ok: false, code: "binding_config", error: "agent rejected project dir: not a folder: /home/u/gone" },
     },
     {
       what: "a binding the agent cannot be reached for",
       desktop: true,
-      path: "/home/u/p/a.txt",
+      path: "a.txt",
+      dir: "/home/u/p",
       bind: ["transport"],
       expected: { ok: false, code: "agent_unavailable", error: "local agent /admin/project: transport error" },
     },
@@ -157,13 +190,22 @@ describe("writeLocalFile", () => {
       what: "a path that is the folder itself",
       desktop: true,
       path: "/home/u/p/",
+      dir: "/home/u/p",
       bind: [bound("/home/u/p")],
       expected: { ok: false, code: "binding_config", error: "empty relative path" },
     },
-  ])("$what: nothing written", async ({ desktop, start, path, bind, expected }) => {
+    {
+      what: "a relative path that climbs out",
+      desktop: true,
+      path: "../home/.ssh/authorized_keys",
+      dir: "/home/u/p",
+      bind: [bound("/home/u/p")],
+      expected: { ok: false, code: "path_refused", error: "path leaves the project folder: ../home/.ssh/authorized_keys" },
+    },
+  ])("$what: nothing written", async ({ desktop, start, path, dir, bind, expected }) => {
     if (desktop) installBridge({ start });
     const net = fakeAgent({ "/admin/project": bind });
-    expect(await settle(writeLocalFile(path, "aGk=", "r1"))).toEqual(expected);
+    expect(await settle(writeLocalFile(path, "aGk=", "r1", false, dir))).toEqual(expected);
     expect(net.paths()).not.toContain("/write_file");
     expect(net.unexpected).toEqual([]);
   });
@@ -207,10 +249,10 @@ describe("saveLocalFile", () => {
     { reply: { body: { ok: false, error: "nope" } }, expected: null },
   ])("$reply → $expected", async ({ reply, expected }) => {
     installBridge();
-    const net = fakeAgent({ "/admin/project": [bound("/home/u/p/src")], "/write_file": [reply] });
-    expect(await settle(saveLocalFile("/home/u/p/src/a.txt", "aGk="))).toBe(expected);
+    const net = fakeAgent({ "/admin/project": [bound("/home/u/p")], "/write_file": [reply] });
+    expect(await settle(saveLocalFile("/home/u/p/src/a.txt", "aGk=", "/home/u/p"))).toBe(expected);
     const body = net.calls.find((c) => c.path === "/write_file")?.body;
-    expect(body).toMatchObject({ path: "a.txt", append: false });
+    expect(body).toMatchObject({ path: "src/a.txt", append: false });
     expect(body?.run_id).toMatch(/^[0-9a-f-]{36}$/);
   });
 });

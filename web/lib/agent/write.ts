@@ -5,13 +5,16 @@
 import { isDesktop } from "../desktop.ts";
 import { agentPost, bindAgentProject, currentBinding, newRunId } from "./client.ts";
 import { AgentHttpError, isAgentUnavailable } from "./errors.ts";
-import { isInsideFolder, parentFolder, toAgentRelativePath } from "./paths.ts";
+import { isAbsolutePath, projectRelativePath } from "./paths.ts";
 
 /** Pause before each status poll, giving an interrupted write time to finish. */
 export const WRITE_POLL_DELAY_MS = 800;
 const WRITE_POLLS = 3;
 
-export type WriteCode = "ok" | "agent_unavailable" | "binding_config" | "agent_rejected" | "result_unknown";
+export type WriteCode = "ok" | "agent_unavailable" | "binding_config" | "path_refused" | "agent_rejected" | "result_unknown";
+
+/** The error of a path that leaves the project folder, followed by ": " and the path. */
+export const PATH_LEAVES_PROJECT = "path leaves the project folder";
 
 export interface WriteResult {
   ok: boolean;
@@ -74,22 +77,11 @@ export async function pollWriteStatus(runId: string): Promise<WriteResult | null
 }
 
 /**
- * The folder to bind before writing `path`: the project folder when the caller knows it; else,
- * for an absolute path outside the current binding, the file's own folder. A path inside the
- * current binding keeps it, so that writing into a subfolder the write itself creates does not
- * try to bind a folder that does not exist yet.
- */
-function folderForWrite(path: string, projectDir: string | undefined): string | null {
-  if (projectDir) return projectDir;
-  const binding = currentBinding();
-  if (binding && (isInsideFolder(path, binding.root) || isInsideFolder(path, binding.dir))) return null;
-  return parentFolder(path);
-}
-
-/**
- * Writes `dataB64` (standard base64) to `path` on the local agent. A relative path is written
- * inside the folder bound last; an absolute one inside `projectDir` when given, else as
- * `folderForWrite` says.
+ * Writes `dataB64` (standard base64) to `path` in the project folder `projectDir`, or in the
+ * folder bound last when none is given. A relative path is taken inside that folder; an
+ * absolute one must lie inside it. A path that leaves the folder is refused ("path_refused")
+ * before anything is sent: paths come from the server and the model as often as from the
+ * person, so only the project folder is ever bound, never a folder taken from the path.
  */
 export async function writeLocalFile(
   path: string,
@@ -99,12 +91,18 @@ export async function writeLocalFile(
   projectDir?: string,
 ): Promise<WriteResult> {
   if (!isDesktop()) return failed("agent_unavailable", "desktop required");
+  // A folder that is named but not on this machine must not fall back to the folder bound last,
+  // which may be another project's.
+  if (projectDir && !isAbsolutePath(projectDir)) return failed("binding_config", "no absolute project directory: " + projectDir);
   try {
-    await bindAgentProject(folderForWrite(path, projectDir));
+    await bindAgentProject(projectDir);
   } catch (err) {
     return failed(isAgentUnavailable(err) ? "agent_unavailable" : "binding_config", message(err));
   }
-  const rel = toAgentRelativePath(path, currentBinding());
+  const binding = currentBinding();
+  if (!binding) return failed("binding_config", "no project folder bound");
+  const rel = projectRelativePath(path, binding);
+  if (rel === null) return failed("path_refused", PATH_LEAVES_PROJECT + ": " + path);
   if (!rel) return failed("binding_config", "empty relative path");
 
   const id = runId || newRunId();
@@ -125,8 +123,8 @@ export async function writeLocalFile(
 }
 
 /**
- * The short form for the editor, uploads and code application: the written path (the agent's,
- * or the given one when the agent named none), or null on any failure.
+ * The short form for the editor, uploads and code application, with the same folder rule: the
+ * written path (the agent's, or the given one when the agent named none), or null on any failure.
  */
 export async function saveLocalFile(path: string, dataB64: string, projectDir?: string): Promise<string | null> {
   const result = await writeLocalFile(path, dataB64, newRunId(), false, projectDir);

@@ -7,12 +7,15 @@ import type { ExecuteAnswer, WriteResult } from "../../../lib/agent.ts";
 
 /** The texts the service reads in results; fixed, not translated. */
 export const AGENT_UNAVAILABLE = "local agent unavailable";
+/** The person refused the command in the host's dialog (or it could not ask them). */
+export const COMMAND_NOT_APPROVED = "command not approved";
 
 /** What running a job needs from the local agent client; tests hand in fakes. */
 export interface JobAgent {
   agentHealthy(): Promise<boolean>;
   runLocalCommand(command: string, projectDir: string, runId: string): Promise<ExecuteAnswer | null>;
-  writeLocalFile(path: string, dataB64: string, runId: string, append: boolean): Promise<WriteResult>;
+  /** Writes `path` inside the project folder `projectDir`, which the agent binds; never outside it. */
+  writeLocalFile(path: string, dataB64: string, runId: string, append: boolean, projectDir: string): Promise<WriteResult>;
   commandToString(cmd: string[] | string): string;
   textToBase64(text: string): string;
   isAgentUnavailable(error: unknown): boolean;
@@ -36,8 +39,10 @@ async function writeFiles(job: LocalJob, localDir: string, agent: JobAgent): Pro
   for (let i = 0; i < files.length; i++) {
     const entry = files[i]!;
     if (typeof entry?.path !== "string" || entry.path === "") continue;
-    const path = localDir + "/" + entry.path.replace(/^\/+/, "");
-    const outcome = await agent.writeLocalFile(path, agent.textToBase64(entry.content ?? ""), job.id + ":" + i, entry.append === true);
+    // The path is the server's, so the model's: it stays relative to the project folder (a
+    // leading "/" means the folder's top) and the write refuses it when it leads out.
+    const path = entry.path.replace(/^\/+/, "");
+    const outcome = await agent.writeLocalFile(path, agent.textToBase64(entry.content ?? ""), job.id + ":" + i, entry.append === true, localDir);
     if (outcome.code === "agent_unavailable") return { ok: false, error: AGENT_UNAVAILABLE };
     if (outcome.code === "result_unknown") return { ok: false, status: "running", error: "write result unknown" };
     if (!outcome.ok) return { ok: false, error: outcome.error || "write failed" };
@@ -58,7 +63,8 @@ async function runCommand(job: LocalJob, localDir: string, os: UserOs, agent: Jo
     else return { ok: false, error: messageOf(error) };
   }
   if (!answer) return { ok: false, error: AGENT_UNAVAILABLE };
-  if (answer.requires_approval === true) return { ok: false, error: "requires approval: " + (answer.command ?? line) };
+  // Still asking for approval means the host gave no grant: the person refused the command.
+  if (answer.requires_approval === true) return { ok: false, error: COMMAND_NOT_APPROVED };
   const status = typeof answer.status === "string" && answer.status ? answer.status : "completed";
   const stdout = typeof answer.stdout === "string" ? answer.stdout : "";
   const stderr = typeof answer.stderr === "string" ? answer.stderr : "";

@@ -48,7 +48,7 @@ function fakeWorld() {
     cancelLocalRun: async (id) => (calls.push("cancel-run " + id), true),
     agentHealthy: async () => world.healthy,
     runLocalCommand: async (line, _dir, runId) => (calls.push("run " + runId + " " + line), world.commandAnswer(line)),
-    writeLocalFile: async (path, _data, runId) => (calls.push("write " + runId + " " + path), world.writeAnswer(path)),
+    writeLocalFile: async (path, _data, runId, _append, projectDir) => (calls.push("write " + runId + " " + projectDir + " " + path), world.writeAnswer(path)),
     commandToString,
     textToBase64,
     isAgentUnavailable: () => false,
@@ -130,7 +130,8 @@ describe("taking jobs", () => {
     world.jobs = [writeJob("w1", ["a.txt", "/sub/b.txt", "c.txt"])];
     world.writeAnswer = (path) => (path.endsWith("b.txt") ? { ok: false, code: "agent_rejected", error: "disk full" } : { ok: true, code: "ok" });
     await runner.tick();
-    expect(world.calls.filter((c) => c.startsWith("write"))).toEqual(["write w1:0 /home/u/p/a.txt", "write w1:1 /home/u/p/sub/b.txt"]);
+    // Each path goes as the server gave it, without its leading "/", and always with the project folder.
+    expect(world.calls.filter((c) => c.startsWith("write"))).toEqual(["write w1:0 /home/u/p a.txt", "write w1:1 /home/u/p sub/b.txt"]);
     expect(world.posted).toEqual([{ id: "w1", result: { ok: false, error: "disk full" } }]);
     expect(world.notices).toEqual(["💻 Running on your computer: запись файлов: a.txt, /sub/b.txt, c.txt", "✗ Local job failed: disk full"]);
   });
@@ -163,10 +164,10 @@ describe("taking jobs", () => {
       notice: "✗ Local job failed: no such file",
     },
     {
-      case: "approval refused in the host's dialog",
-      answer: { requires_approval: true, command: "rm -rf build" },
-      want: { ok: false, error: "requires approval: rm -rf build" },
-      notice: "✗ Local job failed: requires approval: rm -rf build",
+      case: "an error whose output merely reads like a refusal",
+      answer: { status: "error", returncode: 1, stderr: "command not approved" },
+      want: { ok: false, status: "error", exit_code: 1, stdout: "", stderr: "command not approved", error: "command not approved", shell: "sh" },
+      notice: "✗ Local job failed: command not approved",
     },
   ])("reports a command that ended as $case", async ({ answer, want, notice }) => {
     const { world, runner } = fakeWorld();
@@ -175,6 +176,19 @@ describe("taking jobs", () => {
     await runner.tick();
     expect(world.calls).toContain("run c1 make 'it so'");
     expect(world.posted).toEqual([{ id: "c1", result: want }]);
+    expect(world.notices.at(-1)).toBe(notice);
+  });
+
+  it.each([
+    { lang: "en" as const, notice: "✗ You refused the command: make 'it so'" },
+    { lang: "ru" as const, notice: "✗ Вы отклонили команду: make 'it so'" },
+  ])("tells the server the command was not approved and the person ($lang) that they refused it", async ({ lang, notice }) => {
+    locale.value = lang;
+    const { world, runner } = fakeWorld();
+    world.jobs = [commandJob("c1", ["make", "it so"])];
+    world.commandAnswer = () => ({ requires_approval: true, command: "make 'it so'" });
+    await runner.tick();
+    expect(world.posted).toEqual([{ id: "c1", result: { ok: false, error: "command not approved" } }]);
     expect(world.notices.at(-1)).toBe(notice);
   });
 

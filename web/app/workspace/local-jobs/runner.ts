@@ -7,7 +7,7 @@
 import { signal, type ReadonlySignal } from "@preact/signals";
 import type { LocalJob, LocalJobAcceptAnswer, LocalJobCancelAnswer, LocalJobResult } from "@quorix/protocol";
 import { t } from "../../../lib/i18n/index.ts";
-import { AGENT_UNAVAILABLE, runLocalJob, type JobAgent, type UserOs } from "./run-job.ts";
+import { AGENT_UNAVAILABLE, COMMAND_NOT_APPROVED, runLocalJob, type JobAgent, type UserOs } from "./run-job.ts";
 
 export const TICK_MS = 5000;
 /** Fifteen minutes of patience, counted in ticks of 5 s. */
@@ -236,6 +236,8 @@ export class LocalJobRunner {
     if (result.ok) {
       const exit = job.type === "run_command" && typeof result.exit_code === "number" ? " (exit " + result.exit_code + ")" : "";
       this.inputs.notice(job.type === "write_patch" ? "✅ " + t("localFilesWritten") : "✅ " + t("localCommandDone") + exit);
+    } else if (job.type === "run_command" && result.error === COMMAND_NOT_APPROVED && result.status === undefined) {
+      this.inputs.notice("✗ " + t("localCommandRefused", { cmd: commandOf(job, this.services) }));
     } else {
       this.inputs.notice("✗ " + t("localJobFailed", { why: result.error ?? "" }));
     }
@@ -244,9 +246,14 @@ export class LocalJobRunner {
   }
 }
 
+/** A command job's line as the host's dialog showed it. */
+function commandOf(job: LocalJob, agent: Pick<JobAgent, "commandToString">): string {
+  return agent.commandToString((job.payload as { cmd?: string[] | string }).cmd ?? "");
+}
+
 /** The notice text of a starting job; the same words in both interface languages. */
 export function describeJob(job: LocalJob, agent: Pick<JobAgent, "commandToString">): string {
-  if (job.type === "run_command") return "$ " + agent.commandToString((job.payload as { cmd?: string[] | string }).cmd ?? "");
+  if (job.type === "run_command") return "$ " + commandOf(job, agent);
   const files = Array.isArray((job.payload as { files?: unknown }).files) ? ((job.payload as { files: Array<{ path?: unknown }> }).files) : [];
   const paths = files.map((f) => (typeof f?.path === "string" ? f.path : "")).filter((p) => p !== "");
   return paths.length > 0 ? "запись файлов: " + paths.join(", ") : "запись файлов";

@@ -13,7 +13,7 @@ export const agentRunnerServices: RunnerServices = {
   cancelLocalRun,
   agentHealthy: () => agentHealthy(),
   runLocalCommand: (command, projectDir, runId) => runLocalCommand(command, projectDir, runId),
-  writeLocalFile: (path, dataB64, runId, append) => writeLocalFile(path, dataB64, runId, append),
+  writeLocalFile: (path, dataB64, runId, append, projectDir) => writeLocalFile(path, dataB64, runId, append, projectDir),
   commandToString: (cmd) => commandToString(cmd),
   textToBase64,
   isAgentUnavailable,
