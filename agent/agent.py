@@ -30,7 +30,6 @@ import hmac  # noqa: E402
 import json  # noqa: E402
 import re  # noqa: E402
 import secrets  # noqa: E402
-import shlex  # noqa: E402
 import shutil  # noqa: E402
 import signal  # noqa: E402
 import socket  # noqa: E402
@@ -42,6 +41,7 @@ from typing import Dict, Optional, Tuple  # noqa: E402
 
 import agent_files  # noqa: E402
 import agent_file_api  # noqa: E402
+import agent_git  # noqa: E402
 import agent_grants  # noqa: E402
 import agent_policy  # noqa: E402
 import agent_runs  # noqa: E402
@@ -219,6 +219,20 @@ class Agent:
             return 200, _error_run(run_id, str(exc))
 
         decision = agent_policy.classify(command, binding.root, workdir, windows=WINDOWS)
+        env, line = dict(self.child_env), command
+        if not decision.needs_approval:
+            # A program file written into the project must not stand in for
+            # an allowed name through a PATH entry inside the project.
+            env["PATH"] = os.pathsep.join(
+                p for p in env.get("PATH", "").split(os.pathsep)
+                if not agent_files.is_within(os.path.realpath(p), binding.root))
+            if decision.argv[0] == "git":
+                # What git starts also depends on the repository's settings,
+                # read here as the command will see them.
+                git = agent_git.prepare(decision.argv, env, binding.root, workdir)
+                if git.refusal:
+                    decision = agent_policy.Decision(True, git.refusal, decision.argv)
+                env, line = git.env, git.line
         if decision.needs_approval:
             if not grant:
                 return 200, {"requires_approval": True, "command": command, "run_id": run_id,
@@ -227,6 +241,8 @@ class Agent:
                 self.grants.verify(grant, project=binding.project, command=command, run_id=run_id, cwd=cwd)
             except agent_grants.GrantError as exc:
                 return 403, {"error": "grant rejected: " + str(exc), "run_id": run_id}
+            # An approved command runs as the person saw it.
+            env, line = dict(self.child_env), command
 
         existing, run = self.registry.claim_run(run_id, command, workdir, MAX_RUNNING)
         if existing is not None:
@@ -238,22 +254,12 @@ class Agent:
         if run is None:
             return 429, {"error": "too many commands running", "run_id": run_id}
 
-        env = dict(self.child_env)
-        if not decision.needs_approval:
-            # A program file written into the project must not stand in for
-            # an allowed name through a PATH entry inside the project.
-            env["PATH"] = os.pathsep.join(
-                p for p in env.get("PATH", "").split(os.pathsep)
-                if not agent_files.is_within(os.path.realpath(p), binding.root))
-            if decision.argv and decision.argv[0] == "git":
-                _add_git_safety(env, binding.root)
-                command = _git_without_drivers(decision.argv)
         if WINDOWS:
             # cmd.exe parses its own command line: /s takes everything between
             # the outer quotes literally, as subprocess's shell=True does.
-            argv = '%s /d /s /c "%s"' % (env.get("COMSPEC", "cmd.exe"), command)
+            argv = '%s /d /s /c "%s"' % (env.get("COMSPEC", "cmd.exe"), line)
         else:
-            argv = ["/bin/sh", "-c", command]
+            argv = ["/bin/sh", "-c", line]
         result = _error_run(run_id, "internal error")
         try:
             result = agent_runs.execute(run, argv, env, limit, self.output_cap)
@@ -390,32 +396,6 @@ def _optional_text(body: dict, name: str) -> str:
 
 def _error_run(run_id: str, message: str) -> dict:
     return {"status": "error", "returncode": -1, "stdout": "", "stderr": message, "error": message, "run_id": run_id}
-
-
-def _git_without_drivers(argv) -> str:
-    """The command line of an auto-run git read, with the diff and
-    text-conversion drivers of .gitattributes switched off. Every word is
-    quoted, so the shell runs exactly the words the policy checked."""
-    if argv[1] in agent_policy.GIT_DRIVER_SUBCOMMANDS:
-        argv = argv[:2] + list(agent_policy.GIT_NO_DRIVER_OPTIONS) + argv[2:]
-    return " ".join(shlex.quote(word) for word in argv)
-
-
-def _add_git_safety(env: Dict[str, str], root: str) -> None:
-    """Force the git settings that keep an auto-run git command from running
-    programs named in a repository's configuration, and from reading a
-    repository above the project (a home folder kept in git, say)."""
-    pairs = agent_policy.GIT_SAFETY_CONFIG
-    count = env.get("GIT_CONFIG_COUNT", "")
-    base = int(count) if count.isdigit() else 0
-    for i, (key, value) in enumerate(pairs):
-        env["GIT_CONFIG_KEY_%d" % (base + i)] = key
-        env["GIT_CONFIG_VALUE_%d" % (base + i)] = value
-    env["GIT_CONFIG_COUNT"] = str(base + len(pairs))
-    env.pop("GIT_EXTERNAL_DIFF", None)
-    env["GIT_CEILING_DIRECTORIES"] = os.path.dirname(root)
-    env["GIT_OPTIONAL_LOCKS"] = "0"  # "git status" would otherwise rewrite the index
-    env["GIT_TERMINAL_PROMPT"] = "0"
 
 
 def _picker_command():

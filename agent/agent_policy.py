@@ -18,6 +18,7 @@ import os
 import re
 from typing import Dict, FrozenSet, List, NamedTuple, Optional
 
+import agent_git
 from agent_files import is_within
 
 # Programs that only read. Each must have no option that writes a file or
@@ -32,24 +33,14 @@ POSIX_READ_ONLY = frozenset(
     }
 )
 
-# Read-only git subcommands. git itself reads repository configuration that a
-# file write could plant; the runner therefore also neutralises the
-# configuration keys that run programs (see GIT_SAFETY_CONFIG), adds
-# GIT_NO_DRIVER_OPTIONS, and the file writer refuses paths inside ".git".
-GIT_READ_ONLY = frozenset({"status", "log", "diff", "show"})
-
-# Put right after the subcommand of an auto-run "git diff|log|show": diff and
-# text-conversion drivers named in .gitattributes are programs.
-GIT_NO_DRIVER_OPTIONS = ("--no-ext-diff", "--no-textconv")
-GIT_DRIVER_SUBCOMMANDS = frozenset({"diff", "log", "show"})
+# git's subcommands and options are checked against its own allow-list in
+# agent_git.py, which also says how an auto-run git command is run.
 
 # Long options refused per program: they write files or run programs, read a
 # list of file names from a file (so the words no longer say what is read),
 # or follow symbolic links while walking folders. GNU programs accept any
 # unambiguous abbreviation, so a prefix of one of these is refused too.
 _FORBIDDEN_LONG: Dict[str, FrozenSet[str]] = {
-    "git": frozenset({"--ext-diff", "--textconv", "--output", "--exec", "--upload-pack",
-                      "--pathspec-from-file"}),
     "grep": frozenset({"--file", "--exclude-from", "--dereference-recursive"}),
     "wc": frozenset({"--files0-from"}),
     "du": frozenset({"--files0-from", "--exclude-from", "--dereference"}),
@@ -60,15 +51,13 @@ _FORBIDDEN_LONG: Dict[str, FrozenSet[str]] = {
 # Real options that happen to be prefixes of refused ones: an exact name wins
 # over an abbreviation.
 _EXACT_LONG: Dict[str, FrozenSet[str]] = {
-    "git": frozenset({"--text"}),
     "grep": frozenset({"--exclude"}),
     "du": frozenset({"--exclude"}),
 }
 
 # Short option letters refused per program, alone or glued into a cluster
-# ("-rf list", "-f../x"): grep -f/du -X read a list, -R/-L follow links,
-# git -O reads an order file.
-_FORBIDDEN_SHORT: Dict[str, str] = {"grep": "fR", "du": "XL", "ls": "L", "stat": "L", "git": "O"}
+# ("-rf list", "-f../x"): grep -f/du -X read a list, -R/-L follow links.
+_FORBIDDEN_SHORT: Dict[str, str] = {"grep": "fR", "du": "XL", "ls": "L", "stat": "L"}
 
 # find's options are whole words.
 _FIND_FORBIDDEN = frozenset(
@@ -76,12 +65,11 @@ _FIND_FORBIDDEN = frozenset(
      "-files0-from", "-L", "-follow"}
 )
 
-# "git status -v" shows the staged diff through the text-conversion drivers
-# and, unlike diff, takes no --no-textconv.
-_GIT_STATUS_VERBOSE = re.compile(r"--v(e(r(b(o(s(e)?)?)?)?)?)?\Z|-[A-Za-z]*v")
-
-# Programs that read no file named in their arguments, so a path there is
-# harmless: echo prints it, which and true ignore it.
+# Programs that open no file named in their arguments: echo prints its words,
+# pwd and true ignore them, and which looks a bare name up on PATH. Still, an
+# absolute path outside the project needs approval with these too (which
+# tells whether such a file exists and may run), and which's words with a
+# "/" are paths it looks at, checked like any other.
 _NO_FILE_ARGS = frozenset({"echo", "which", "true", "pwd"})
 
 # An option word that names a path outside: absolute or from the home folder
@@ -98,19 +86,16 @@ SHELL_METACHARACTERS = frozenset(";&|<>`$\n\r\0")
 _PATTERN_CHARACTERS = frozenset("*?[{")
 
 # cmd.exe: the same idea for Windows, with its own operators and expansions.
+# The Windows branch resolves no links (junctions included) and no working
+# folder, so it cannot tell where a path leads: any path operand, and a
+# recursive listing (which walks into junctions), needs approval there.
 WINDOWS_READ_ONLY = frozenset({"dir", "type", "echo", "cd", "where"})
 WINDOWS_METACHARACTERS = frozenset(";&|<>^%!()\"\n\r\0")
 _WINDOWS_SWITCH = re.compile(r"/[A-Za-z?](:[^/\\]*)?\Z")  # dir /b, dir /a:h
-_WINDOWS_OUTSIDE_PATH = re.compile(r"^[A-Za-z]:|^[/\\]|(^|[/\\])\.\.([/\\]|$)|[A-Za-z]:[/\\]")
-
-# Configuration forced on auto-run git commands through GIT_CONFIG_COUNT so a
-# planted repository configuration cannot make them run a program.
-GIT_SAFETY_CONFIG = (
-    ("core.fsmonitor", "false"),
-    ("core.pager", "cat"),
-    ("safe.bareRepository", "explicit"),
-    ("core.hooksPath", os.devnull),
-)
+_WINDOWS_RECURSIVE_SWITCH = re.compile(r"/s(:|\Z)", re.IGNORECASE)
+# What echo prints is only text, unless it reads like a path: a drive, a
+# root, a share, a parent folder or a folder separator.
+_WINDOWS_PATH_LIKE = re.compile(r"^[A-Za-z]:|[/\\]|(^|[/\\])\.\.([/\\]|$)")
 
 
 class Decision(NamedTuple):
@@ -196,8 +181,6 @@ def _forbidden_option(program: str, arg: str) -> bool:
     """Whether the option word ``arg`` is one ``program`` may not run with."""
     if program == "find":
         return arg in _FIND_FORBIDDEN
-    if program == "git" and arg.startswith("-O"):
-        return True
     if arg.startswith("--"):
         forbidden = _FORBIDDEN_LONG.get(program, frozenset())
         name = arg.split("=", 1)[0]
@@ -242,11 +225,15 @@ def classify(line: str, root: str, cwd: Optional[str] = None, windows: bool = Fa
         if word.home:
             return Decision(True, "path outside the project: " + word.text, argv)
     if program == "git":
-        if len(argv) < 2 or argv[1] not in GIT_READ_ONLY:
-            return Decision(True, "not a read-only git command", argv)
+        why = agent_git.refusal(argv)
+        if why:
+            return Decision(True, why, argv)
     if program in _NO_FILE_ARGS:
+        for arg in argv[1:]:
+            if (arg.startswith("/") or (program == "which" and "/" in arg)) and _outside(arg, root, cwd or root):
+                return Decision(True, "path outside the project: " + arg, argv)
         return Decision(False, "", argv)
-    args = argv[2:] if program == "git" else argv[1:]
+    args = argv[agent_git.operands_at(argv):] if program == "git" else argv[1:]
     options_end = False
     for arg in args:
         is_option = not options_end and arg.startswith("-") and arg != "-"
@@ -256,8 +243,7 @@ def classify(line: str, root: str, cwd: Optional[str] = None, windows: bool = Fa
         if is_option:
             if _OUTSIDE_OPTION.search(arg):
                 return Decision(True, "path outside the project: " + arg, argv)
-            if _forbidden_option(program, arg) or (program == "git" and argv[1] == "status"
-                                                   and _GIT_STATUS_VERBOSE.match(arg)):
+            if _forbidden_option(program, arg):
                 return Decision(True, "option " + arg + " of " + program + " needs approval", argv)
         elif _outside(arg, root, cwd or root):
             # Every other word may be a file to read: a pattern, a count or a
@@ -273,12 +259,15 @@ def _classify_windows(line: str) -> Decision:
     argv = line.split()
     if not argv:
         return Decision(True, "unparsable command line")
-    if argv[0].lower() not in WINDOWS_READ_ONLY:
+    program = argv[0].lower()
+    if program not in WINDOWS_READ_ONLY:
         return Decision(True, "not a read-only command: " + argv[0], argv)
-    if argv[0].lower() != "echo":
-        for arg in argv[1:]:
-            if _WINDOWS_SWITCH.match(arg):
-                continue
-            if _WINDOWS_OUTSIDE_PATH.search(arg):
-                return Decision(True, "path outside the project: " + arg, argv)
+    for arg in argv[1:]:
+        if program == "echo":
+            if _WINDOWS_PATH_LIKE.search(arg):
+                return Decision(True, "path operand needs approval: " + arg, argv)
+        elif not _WINDOWS_SWITCH.match(arg):
+            return Decision(True, "path operand needs approval: " + arg, argv)
+        elif _WINDOWS_RECURSIVE_SWITCH.match(arg):
+            return Decision(True, "option " + arg + " of " + program + " needs approval", argv)
     return Decision(False, "", argv)

@@ -33,7 +33,10 @@ RUNS_AT_ONCE = [
     "cat ./src/a.txt",
     "cat a..b",
     "ls src/",
-    "echo /etc/passwd",
+    "echo src/a.txt",
+    "which ls",
+    "which -a git",
+    "which ./a.txt",
     "find . -path '*/node_modules/*'",
     "ls -R",
     "grep -r secret",
@@ -45,6 +48,20 @@ RUNS_AT_ONCE = [
     "echo '.?/*'",
     "cat -- a.txt",
     "git diff -- a.txt",
+    "git blame -w -L 1,2 a.txt",
+    "git blame -sw a.txt",
+    "git branch",
+    "git branch -av",
+    "git branch --list 'fe*'",
+    "git branch --contains HEAD",
+    "git log -n 5 --author ann",
+    "git log -5 --stat --format=%h%x09%s",
+    "git log --pretty=oneline",
+    "git log --diff-merges=first-parent -p",
+    "git show -s --format=fuller HEAD",
+    "git status -sb",
+    "git status -uno --porcelain=v2",
+    "git --no-pager diff --stat",
 ]
 
 NEEDS_APPROVAL = [
@@ -101,6 +118,23 @@ NEEDS_APPROVAL = [
     ("wc --files0-from=/etc/list", "path outside the project: --files0-from=/etc/list"),
     ("find / -name id_rsa", "path outside the project: /"),
     ("git diff --no-index /etc/a b", "path outside the project: /etc/a"),
+    ("git log --author /etc/a", "path outside the project: /etc/a"),
+    ("git log --author -p", "option --author of git needs approval"),
+    ("git log --show-sig", "option --show-sig of git needs approval"),
+    ("git status -sv", "option -sv of git needs approval"),
+    ("git branch topic", "git branch with a name makes a branch"),
+    ("git branch -d topic", "option -d of git needs approval"),
+    ("git branch --edit-description", "option --edit-description of git needs approval"),
+    ("git log --format=%GK", "option --format=%GK of git shows a signature or description"),
+    ("git log --pretty=mine", "option --pretty=mine of git names a format of the repository's configuration"),
+    ("git log --diff-merges r", "option --diff-merges of git merges again"),
+    ("git --paginate log", "not a read-only git command"),
+    ("git --no-pager", "not a read-only git command"),
+    ("echo /etc/passwd", "path outside the project: /etc/passwd"),
+    ("which /usr/bin/env", "path outside the project: /usr/bin/env"),
+    ("which ../elsewhere/secret", "path outside the project: ../elsewhere/secret"),
+    ("which out/secret.txt", "path outside the project: out/secret.txt"),
+    ("true /etc", "path outside the project: /etc"),
     ("cat 'unterminated", "unparsable command line"),
     ("   ", "unparsable command line"),
     ("env rm x", "not a read-only command: env"),
@@ -141,6 +175,23 @@ ESCAPES = [
     ("cat sub/../../outside/secret.txt", "path outside the project: sub/../../outside/secret.txt"),
     ("git diff --no-index link.txt a.txt", "path outside the project: link.txt"),
     ("cat --=~/x", "path outside the project: --=~/x"),
+]
+
+
+# The same operands on both branches, read by "cat"/"type" and "ls"/"dir".
+# The POSIX branch resolves each from the working folder with its links; the
+# Windows branch resolves nothing yet, so any path operand asks there.
+PATH_OPERANDS = [
+    # operand, needs approval on POSIX, on Windows
+    ("", False, False),
+    ("a.txt", False, True),
+    ("sub", False, True),
+    ("inner-link.txt", False, True),
+    ("out/secret.txt", True, True),
+    ("out", True, True),
+    ("link.txt", True, True),
+    ("../outside/secret.txt", True, True),
+    ("/etc/passwd", True, True),
 ]
 
 
@@ -201,19 +252,41 @@ class PolicyTest(unittest.TestCase):
             with self.subTest(line=line):
                 self.assertEqual([w.text for w in agent_policy.split_posix(line)], argv)
 
+    def test_an_absolute_path_outside_needs_approval_with_every_program(self):
+        outside = os.path.join(self.base, "outside", "secret.txt")
+        for program in sorted(agent_policy.POSIX_READ_ONLY):
+            line = program + (" log " if program == "git" else " ") + outside
+            with self.subTest(line=line):
+                self.assertEqual(self.classify(line).reason, "path outside the project: " + outside)
+
+    def test_path_operands_on_both_branches(self):
+        for operand, posix, windows in PATH_OPERANDS:
+            for posix_program, windows_program in (("cat", "type"), ("ls", "dir")):
+                with self.subTest(operand=operand, program=posix_program):
+                    line = posix_program + (" " + operand if operand else "")
+                    self.assertEqual(self.classify(line).needs_approval, posix)
+                with self.subTest(operand=operand, program=windows_program):
+                    line = windows_program + (" " + operand.replace("/", "\\") if operand else "")
+                    self.assertEqual(agent_policy.classify(line, self.root, windows=True).needs_approval, windows)
+
     def test_windows_commands(self):
         cases = [
             ("dir", False),
-            ("type a.txt", False),
+            ("dir /b /a:h", False),
+            ("cd", False),
+            ("echo hello world", False),
             ("del a.txt", True),
             ("dir & del a.txt", True),
             ("echo %USERPROFILE%", True),
             ("type a.txt > b.txt", True),
-            ("dir /b /a:h src", False),
+            ("dir /s", True),
+            ("dir /B /S", True),
+            ("dir /b /a:h src", True),
+            ("where git", True),
             ("type C:\\Users\\me\\secret.txt", True),
-            ("type ..\\secret.txt", True),
             ("type \\\\server\\share\\x", True),
-            ("echo C:\\x", False),
+            ("echo C:\\x", True),
+            ("echo ..", True),
         ]
         for line, needs in cases:
             with self.subTest(line=line):
