@@ -80,6 +80,12 @@ class Unprocessable(Exception):
     """A well-formed request asking for what cannot be: answered 422."""
 
 
+class BindingChanged(Exception):
+    """The request names a root (``expect_root``) other than the one bound
+    now: another page call bound another folder meanwhile. Answered 409, and
+    the page binds its folder again."""
+
+
 def _os_text(value: str, name: str) -> str:
     """``value`` when the operating system can take it as a name or argument;
     a lone surrogate from JSON ("\\ud800") cannot be encoded and is refused
@@ -291,7 +297,15 @@ class Agent:
         if not isinstance(append, bool):
             raise BadRequest("append must be a boolean")
         _os_text(path, "path")
+        expected_root = body.get("expect_root")
+        if expected_root is not None and not isinstance(expected_root, str):
+            raise BadRequest("expect_root must be a string")
+        # One binding serves the whole page: the write goes to the root it was
+        # meant for, read once here, or nowhere.
         binding = self.binding
+        if binding is not None and expected_root is not None and \
+                expected_root.replace("\\", "/").rstrip("/") != binding.root.replace(os.sep, "/").rstrip("/"):
+            raise BindingChanged()
         if binding is not None:
             try:
                 agent_files.check_path_text(binding.root, path)
@@ -313,7 +327,7 @@ class Agent:
                 return dict(record["result"], run_id=run_id, repeated=True)
         result = {"ok": False, "path": path, "error": "internal error"}
         try:
-            result = self._do_write(path, data_b64, append)
+            result = self._do_write(binding, path, data_b64, append)
         finally:
             # Even after a bug the write must end, or /write_status would
             # answer "running" for it until the agent stops.
@@ -321,8 +335,7 @@ class Agent:
                 self.registry.finish_write(record, result)
         return dict(result, run_id=run_id) if run_id else result
 
-    def _do_write(self, path: str, data_b64: str, append: bool) -> dict:
-        binding = self.binding
+    def _do_write(self, binding: Optional[Binding], path: str, data_b64: str, append: bool) -> dict:
         if binding is None:
             return {"ok": False, "path": path, "error": "no project bound"}
         try:
@@ -533,6 +546,8 @@ class Handler(BaseHTTPRequestHandler):
             status, answer = 400, {"error": str(exc)}
         except Unprocessable as exc:
             status, answer = 422, {"error": str(exc)}
+        except BindingChanged:
+            status, answer = 409, {"error": "another project folder is bound", "code": "binding_changed"}
         except Exception as exc:  # a bug must not take the agent down
             status, answer = 500, {"error": "internal error: %s" % type(exc).__name__}
             if agent.debug:

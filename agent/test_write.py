@@ -212,6 +212,7 @@ class WriteTest(unittest.TestCase):
             ({"path": 5, "data_b64": ""}, 400, {"error": "path must be a string"}),
             ({"path": "x", "data_b64": 5}, 400, {"error": "data_b64 must be a string"}),
             ({"path": "x", "data_b64": "", "append": "yes"}, 400, {"error": "append must be a boolean"}),
+            ({"path": "x", "data_b64": "", "expect_root": 5}, 400, {"error": "expect_root must be a string"}),
         ]
         for body, status, answer in cases:
             with self.subTest(body=body):
@@ -247,6 +248,22 @@ class WriteTest(unittest.TestCase):
         self.assertTrue(os.path.exists(os.path.join(other, "moved.txt")))
         self.assertFalse(os.path.exists(os.path.join(self.root, "moved.txt")))
 
+    def test_a_write_meant_for_another_root_is_refused_until_bound_again(self):
+        # The page says which root it bound; a folder bound meanwhile by
+        # another call of the page must not receive the file.
+        other = os.path.join(os.path.dirname(self.root), "second")
+        os.mkdir(other)
+        self.agent.bind(other)
+        resp = self.agent.post("/write_file", {"path": "meant.txt", "data_b64": b64(b"x"), "run_id": "meant",
+                                               "expect_root": self.root + "/"})
+        self.assertEqual((resp.status, resp.body),
+                         (409, {"error": "another project folder is bound", "code": "binding_changed"}))
+        self.assertEqual(os.listdir(other), [])
+        self.agent.bind(self.root)
+        resp = self.agent.post("/write_file", {"path": "meant.txt", "data_b64": b64(b"x"), "run_id": "meant",
+                                               "expect_root": self.root})
+        self.assertEqual(resp.body["ok"], True, resp.body)
+        self.assertEqual(self.read("meant.txt"), b"x")
 
     def test_a_folder_swapped_for_a_link_never_leads_the_write_outside(self):
         # Another process swaps "sub" between a real folder and a link to the
