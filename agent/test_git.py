@@ -238,6 +238,30 @@ class GitStartsNoProgramTest(unittest.TestCase):
                 self.assertEqual(body["command"], command)
                 self.assertEqual(self.started(), [])
 
+    def test_settings_that_cannot_be_switched_off_make_git_ask(self):
+        # An included file the project can rewrite between the agent's
+        # reading of the settings and the command, a work tree elsewhere
+        # (git would read files outside), and fetching on demand.
+        cases = [
+            (("include.path", "../extra.cfg"), "the repository's configuration includes other files"),
+            (("includeIf.onbranch:main.path", "../extra.cfg"), "the repository's configuration includes other files"),
+            (("core.worktree", self.base), "the repository's work tree is set elsewhere"),
+            (("remote.origin.promisor", "true"), "the repository fetches missing objects on demand"),
+        ]
+        self.addCleanup(self.agent.bind, self.root)
+        for i, ((key, value), reason) in enumerate(cases):
+            with self.subTest(key=key):
+                self.setUp()
+                folder = os.path.join(self.base, "settings-%d" % i)
+                os.mkdir(folder)
+                self.git("init", "-q", cwd=folder)
+                self.git("config", key, value, cwd=folder)
+                self.agent.bind(folder)
+                for j, command in enumerate(("git status", "git log -1")):
+                    body = self.agent.post("/execute", {"command": command, "run_id": "set-%d-%d" % (i, j)}).body
+                    self.assertEqual((body.get("requires_approval"), body.get("reason")), (True, reason), body)
+                self.assertEqual(self.started(), [])
+
 
 if __name__ == "__main__":
     unittest.main()

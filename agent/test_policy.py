@@ -313,7 +313,7 @@ class EscapeThroughTheAgentTest(unittest.TestCase):
         agent.bind(root)
         lines = ["cat .?/outside/secret.txt", "cat .?/.?/.?/.?/.?/.?/.?/.?/.?/etc/passwd", "echo .?/.?/*",
                  "find -files0-from list0", "wc --files0-from=list0", "grep -f../outside/secret.txt a",
-                 "cat link.txt", "grep -R TOP", "grep -r TOP .?"]
+                 "cat link.txt", "grep -R TOP", "grep -r TOP .?", "which " + os.path.join(base, "outside", "secret.txt")]
         for i, line in enumerate(lines):
             with self.subTest(line=line):
                 body = agent.post("/execute", {"command": line, "run_id": "esc-%d" % i}).body
