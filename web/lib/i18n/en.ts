@@ -7,6 +7,7 @@ import { localJobsTexts } from "./areas/local-jobs.ts";
 import { modelsTexts } from "./areas/models.ts";
 import { filesTexts } from "./areas/files.ts";
 import { terminalTexts } from "./areas/terminal.ts";
+import { connectionTexts } from "./areas/connection.ts";
 import { toolsTexts } from "./areas/tools.ts";
 import { mapTexts } from "./areas/map.ts";
 import type { SiteKey } from "./ru.ts";
@@ -532,7 +533,7 @@ const siteTexts: Record<SiteKey, string> = {
   statsEmpty: "No AI calls in this period.",
 };
 
-export const enAreas = [siteTexts, workspaceTexts.en, chatTexts.en, renderTexts.en, localJobsTexts.en, modelsTexts.en, filesTexts.en, terminalTexts.en, toolsTexts.en, mapTexts.en] as const;
+export const enAreas = [siteTexts, workspaceTexts.en, chatTexts.en, renderTexts.en, localJobsTexts.en, modelsTexts.en, filesTexts.en, terminalTexts.en, connectionTexts.en, toolsTexts.en, mapTexts.en] as const;
 
 export const en: Record<DictKey, string> = {
   ...siteTexts,
@@ -543,6 +544,7 @@ export const en: Record<DictKey, string> = {
   ...modelsTexts.en,
   ...filesTexts.en,
   ...terminalTexts.en,
+  ...connectionTexts.en,
   ...toolsTexts.en,
   ...mapTexts.en,
 };

@@ -10,6 +10,7 @@ import { localJobsTexts } from "./areas/local-jobs.ts";
 import { modelsTexts } from "./areas/models.ts";
 import { filesTexts } from "./areas/files.ts";
 import { terminalTexts } from "./areas/terminal.ts";
+import { connectionTexts } from "./areas/connection.ts";
 import { toolsTexts } from "./areas/tools.ts";
 import { mapTexts } from "./areas/map.ts";
 
@@ -537,7 +538,7 @@ const siteTexts = {
 } as const;
 
 /** Every area's texts joined; an area never redefines a key of another (the dictionary test checks). */
-export const ruAreas = [siteTexts, workspaceTexts.ru, chatTexts.ru, renderTexts.ru, localJobsTexts.ru, modelsTexts.ru, filesTexts.ru, terminalTexts.ru, toolsTexts.ru, mapTexts.ru] as const;
+export const ruAreas = [siteTexts, workspaceTexts.ru, chatTexts.ru, renderTexts.ru, localJobsTexts.ru, modelsTexts.ru, filesTexts.ru, terminalTexts.ru, connectionTexts.ru, toolsTexts.ru, mapTexts.ru] as const;
 
 export const ru = {
   ...siteTexts,
@@ -548,6 +549,7 @@ export const ru = {
   ...modelsTexts.ru,
   ...filesTexts.ru,
   ...terminalTexts.ru,
+  ...connectionTexts.ru,
   ...toolsTexts.ru,
   ...mapTexts.ru,
 };

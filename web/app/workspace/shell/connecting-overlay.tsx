@@ -4,11 +4,21 @@
  * a way to check the connection in the system browser. Once faded out it never returns while the
  * page lives.
  */
-import { useEffect, useState } from "preact/hooks";
+import { useEffect, useRef, useState } from "preact/hooks";
 import { SERVICE_ORIGIN } from "../../../lib/api.ts";
 import { openExternal } from "../../../lib/agent.ts";
 import { t, type DictKey } from "../../../lib/i18n/index.ts";
-import { OVERLAY_FADE_MS, OVERLAY_TIMEOUT_MS, barWidth, overlayModel, type OverlayPhase } from "./overlay-model.ts";
+import { backoffDelay } from "../../../lib/connection.ts";
+import {
+  OVERLAY_FADE_MS,
+  OVERLAY_RETRY_BASE_MS,
+  OVERLAY_RETRY_MAX_MS,
+  OVERLAY_TIMEOUT_MS,
+  barWidth,
+  needsRetry,
+  overlayModel,
+  type OverlayPhase,
+} from "./overlay-model.ts";
 import type { WorkspaceController } from "./workspace-controller.ts";
 import "./connecting-overlay.css";
 
@@ -67,8 +77,8 @@ export function ConnectingOverlay(props: { controller: WorkspaceController }) {
   const projectsStatus = projects.status.value;
   const model = overlayModel({ session, projects: projectsStatus, timedOut });
 
-  // Ready: fade out, then go. Not ready: give up waiting after 10 s; the wait starts afresh
-  // whenever the session, the projects' load or the retry count moves.
+  // Ready: fade out, then go. Not ready: show the error after 10 s; the wait starts afresh only
+  // when the person retries, not on each automatic retry, so a dead service is told in 10 s.
   useEffect(() => {
     if (gone || model.errorShown) return;
     if (model.ready) {
@@ -78,7 +88,18 @@ export function ConnectingOverlay(props: { controller: WorkspaceController }) {
     }
     const timer = setTimeout(() => setTimedOut(true), OVERLAY_TIMEOUT_MS);
     return () => clearTimeout(timer);
-  }, [gone, model.errorShown, model.ready, retries, session, projectsStatus]);
+  }, [gone, model.errorShown, model.ready, retries]);
+
+  // A failed check or load is tried again by itself with a growing pause (0.5, 1, 2, 4, 4, … s),
+  // before and after the error shows, so a short outage at start-up ends without a click.
+  const autoRetries = useRef(0);
+  const failed = !gone && needsRetry(session, projectsStatus);
+  useEffect(() => {
+    if (!failed) return;
+    const delay = backoffDelay(autoRetries.current++, OVERLAY_RETRY_BASE_MS, OVERLAY_RETRY_MAX_MS);
+    const timer = setTimeout(() => void props.controller.retry(), delay);
+    return () => clearTimeout(timer);
+  }, [failed, session, projectsStatus]);
 
   if (gone) return null;
   const retry = () => {

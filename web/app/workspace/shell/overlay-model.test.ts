@@ -13,11 +13,13 @@ describe("overlayModel", () => {
     ["valid", "loading", false, { errorShown: false, ready: false, progress: 55, phase: "projects" }],
     ["valid", "done", false, { errorShown: false, ready: true, progress: 92, phase: "almost" }],
     ["valid", "idle", false, { errorShown: false, ready: false, progress: 15, phase: "almost" }],
-    ["valid", "error", false, { errorShown: true, ready: false, progress: 15, phase: "error" }],
-    ["error", "done", false, { errorShown: true, ready: false, progress: 92, phase: "error" }],
-    // A late projects list after the time-out does not lift the error.
-    ["valid", "done", true, { errorShown: true, ready: true, progress: 92, phase: "error" }],
+    // A failure within the patience is retried, not shown.
+    ["valid", "error", false, { errorShown: false, ready: false, progress: 15, phase: "projects" }],
+    ["error", "done", false, { errorShown: false, ready: false, progress: 92, phase: "connecting" }],
+    ["error", "done", true, { errorShown: true, ready: false, progress: 92, phase: "error" }],
     ["checking", "loading", true, { errorShown: true, ready: false, progress: 15, phase: "error" }],
+    // All ready after the time-out (a retry got through): the error lifts.
+    ["valid", "done", true, { errorShown: false, ready: true, progress: 92, phase: "almost" }],
   ];
   it.each(cases)("session %s, projects %s, timed out %s", (session, projects, timedOut, expected) => {
     expect(overlayModel({ session, projects, timedOut })).toEqual(expected);
@@ -25,7 +27,7 @@ describe("overlayModel", () => {
 
   it("fills the bar while fading out, except in the error phase", () => {
     const ready = overlayModel({ session: "valid", projects: "done", timedOut: false });
-    const failed = overlayModel({ session: "error", projects: "loading", timedOut: false });
+    const failed = overlayModel({ session: "error", projects: "loading", timedOut: true });
     expect([barWidth(ready, false), barWidth(ready, true)]).toEqual([92, 100]);
     expect(barWidth(failed, true)).toBe(55);
   });

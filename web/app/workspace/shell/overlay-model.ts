@@ -20,16 +20,21 @@ export interface OverlayModel {
   phase: OverlayPhase;
 }
 
+/**
+ * A failed check or load is not shown at once: the overlay tries again by itself and shows its
+ * error only when nothing is ready after its whole patience, and lifts as soon as all is ready,
+ * even after the error was shown, so a short outage at start-up passes without a click.
+ */
 export function overlayModel({ session, projects, timedOut }: OverlayInputs): OverlayModel {
-  const errorShown = timedOut || session === "error" || (session === "valid" && projects === "error");
   const ready = session === "invalid" || (session === "valid" && projects === "done");
+  const errorShown = timedOut && !ready;
   let progress = 15;
   if (session === "invalid") progress = 95;
   else if (session !== "checking") progress = projects === "loading" ? 55 : projects === "done" ? 92 : 15;
   let phase: OverlayPhase = "almost";
   if (errorShown) phase = "error";
-  else if (session === "checking") phase = "connecting";
-  else if (projects === "loading") phase = "projects";
+  else if (session === "checking" || session === "error") phase = "connecting";
+  else if (projects === "loading" || (session === "valid" && projects === "error")) phase = "projects";
   return { errorShown, ready, progress, phase };
 }
 
@@ -40,5 +45,14 @@ export function barWidth(model: OverlayModel, closing: boolean): number {
 
 /** How long the overlay waits for readiness before it shows the error phase. */
 export const OVERLAY_TIMEOUT_MS = 10_000;
+/** The first automatic retry after a failed check or load; each further one waits twice as long. */
+export const OVERLAY_RETRY_BASE_MS = 500;
+/** The longest wait between two automatic retries. */
+export const OVERLAY_RETRY_MAX_MS = 4000;
+
+/** Whether the last check or load failed, so the overlay should try again. */
+export function needsRetry(session: SessionState, projects: ProjectsStatus): boolean {
+  return session === "error" || (session === "valid" && projects === "error");
+}
 /** The fade-out before the overlay is removed. */
 export const OVERLAY_FADE_MS = 300;

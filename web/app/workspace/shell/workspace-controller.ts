@@ -5,6 +5,7 @@
  */
 import type { AuthMe, LimitsInfo, Task } from "@quorix/protocol";
 import { api, clearToken } from "../../../lib/api.ts";
+import { connection } from "../../../lib/connection.ts";
 import { createProjectsStore, type ProjectsStore } from "../projects/index.ts";
 import { checkSession } from "../session/session-check.ts";
 import { createWorkspaceState, type WorkspaceState } from "./workspace-state.ts";
@@ -77,6 +78,15 @@ export function createWorkspaceController(options: ControllerOptions): Workspace
     if (result.session === "valid") loadSessionData();
   }
 
+  // When the service answers again after an outage, what could not load meanwhile is read again,
+  // so a workspace opened while the service was down fills in without a reload.
+  const stopReloadOnReconnect = connection.onReconnect(() => {
+    if (disposed || state.session.peek() !== "valid") return;
+    if (projects.status.peek() !== "done") void projects.load();
+    void reloadTasks();
+    void reloadLimits();
+  });
+
   const controller: WorkspaceController = {
     state,
     projects,
@@ -126,6 +136,7 @@ export function createWorkspaceController(options: ControllerOptions): Workspace
     navigate: options.navigate,
     dispose() {
       disposed = true;
+      stopReloadOnReconnect();
       projects.dispose();
     },
   };

@@ -8,6 +8,7 @@ import { useEffect, useMemo, useState } from "preact/hooks";
 import { isDesktop } from "../../../lib/api.ts";
 import { t } from "../../../lib/i18n/index.ts";
 import { ConfirmHost } from "../../../components/confirm-action.tsx";
+import { OfflineBar } from "../../../components/offline-bar.tsx";
 import { Sidebar } from "../projects/sidebar.tsx";
 import { ConnectingOverlay } from "./connecting-overlay.tsx";
 import { useShellKeys } from "./keyboard.ts";
@@ -104,6 +105,7 @@ export function WorkspacePage(props: WorkspacePageProps) {
       {desktop && session === "invalid" && <SignInGate controller={controller} />}
       {desktop && session === "valid" && welcome && <Welcome controller={controller} onDone={() => setWelcome(false)} />}
       {desktop && <ConnectingOverlay controller={controller} />}
+      {session === "valid" && <OfflineBar />}
       <ConfirmHost />
     </>
   );
