@@ -1,5 +1,5 @@
 import assert from "node:assert/strict";
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { describe, it } from "node:test";
@@ -75,19 +75,53 @@ describe("knowledge base", () => {
     assert.equal(index.status, 404);
   });
 
-  it("reads a local project's folder only on a loopback service, and forgets a deleted project's index", async (t) => {
-    const folder = mkdtempSync(path.join(os.tmpdir(), "quorix-local-kb-"));
-    t.after(() => rmSync(folder, { recursive: true, force: true }));
-    writeFileSync(path.join(folder, "notes.md"), "The deploy script lives in ops/deploy.sh\n");
-    for (const [allowPublic, status] of [[false, 200], [true, 404]] as const) {
-      const s = await startTestService(t, { allowPublic });
-      const token = await s.signUp();
-      await s.api("POST", "/api/projects", { token, body: { name: "Local", local: true, folder_path: folder } });
-      const ask = await s.api("POST", "/api/projects/knowledge/ask", { token, body: { query: "deploy script", project_dir: folder } });
-      assert.equal(ask.status, status, `public ${allowPublic}`);
-      if (status === 200) assert.deepEqual(ask.body.sources.map((source: { file_path: string }) => source.file_path), ["notes.md"]);
-    }
+  it("reads no folder outside the account's own project folders, whatever a local project names", async (t) => {
+    const s = await startTestService(t);
+    const alice = await s.signUp();
+    const bob = await s.signUp();
+    const folderOf = (project: { project_dir: string }, service = s) => path.join(service.dataDir, "workspace", project.project_dir.split("/").pop()!);
+    const secret = folderOf((await s.api("POST", "/api/projects", { token: alice, body: { name: "Payroll" } })).body);
+    writeFileSync(path.join(secret, "secrets.md"), "The payroll password is hunter2\n");
+    const own = folderOf((await s.api("POST", "/api/projects", { token: bob, body: { name: "Bob's" } })).body);
+    mkdirSync(path.join(own, "docs"));
+    writeFileSync(path.join(own, "docs", "payroll.md"), "Payroll runs on the 25th\n");
+    symlinkSync(secret, path.join(own, "peek"));
+    const outside = mkdtempSync(path.join(os.tmpdir(), "quorix-local-kb-"));
+    t.after(() => rmSync(outside, { recursive: true, force: true }));
+    writeFileSync(path.join(outside, "notes.md"), "The payroll script lives in ops/deploy.sh\n");
 
+    const cases: [string, string, number, unknown][] = [
+      ["another account's project folder", secret, 400, "local_project"],
+      ["a link in bob's own folder that leads to it", path.join(own, "peek"), 400, "local_project"],
+      ["the same folder spelled with a step back", `${own}/../${path.basename(secret)}`, 400, "local_project"],
+      ["a folder of this computer outside the workspace", outside, 400, "local_project"],
+      ["a missing folder inside bob's own folder", path.join(own, "gone"), 404, "folder_missing"],
+      ["a folder inside bob's own project folder", path.join(own, "docs"), 200, ["payroll.md"]],
+    ];
+    for (const [what, folder, status, want] of cases) {
+      await s.api("POST", "/api/projects", { token: bob, body: { name: "Local", local: true, folder_path: folder } });
+      const ask = await s.api("POST", "/api/projects/knowledge/ask", { token: bob, body: { query: "payroll password", project_dir: folder } });
+      const index = await s.api("POST", "/api/projects/knowledge/index", { token: bob, body: { project_dir: folder } });
+      const known = await s.api("GET", `/api/projects/knowledge/status?project_dir=${encodeURIComponent(folder)}`, { token: bob });
+      assert.deepEqual([ask.status, index.status, known.status], [status, status, status], what);
+      if (status === 200) assert.deepEqual(ask.body.sources.map((source: { file_path: string }) => source.file_path), want, what);
+      else assert.deepEqual([ask.body.detail, index.body.detail, known.body.detail], [want, want, want], what);
+      assert.ok(!JSON.stringify(ask.body).includes("hunter2"), what);
+    }
+    const chunks = s.service.ctx.db.prepare("SELECT body FROM kb_chunks").all() as { body: string }[];
+    assert.ok(chunks.every((chunk) => !chunk.body.includes("hunter2") && !chunk.body.includes("ops/deploy.sh")), "nothing of the refused folders was stored");
+
+    // A public service's disk is not the person's computer: no local project is read there.
+    const pub = await startTestService(t, { allowPublic: true });
+    const carol = await pub.signUp();
+    const inside = path.join(folderOf((await pub.api("POST", "/api/projects", { token: carol, body: { name: "Carol's" } })).body, pub), "docs");
+    mkdirSync(inside);
+    await pub.api("POST", "/api/projects", { token: carol, body: { name: "Local", local: true, folder_path: inside } });
+    const answer = await pub.api("POST", "/api/projects/knowledge/ask", { token: carol, body: { query: "x", project_dir: inside } });
+    assert.deepEqual([answer.status, answer.body.detail], [400, "local_project"]);
+  });
+
+  it("forgets a deleted project's index", async (t) => {
     const s = await startTestService(t);
     const token = await s.signUp();
     const old = (await s.api("POST", "/api/projects", { token, body: { name: "Reused" } })).body;

@@ -1,7 +1,11 @@
 import { readFile } from "node:fs/promises";
+import path from "node:path";
 import type { AppContext, Area } from "../context.ts";
+import { badRequest, notFound } from "../http/errors.ts";
 import { reqString } from "../http/validate.ts";
-import { resolveProjectFolder } from "../folders/user-folders.ts";
+import type { ProjectRow } from "./projects.ts";
+import { realDir, resolveProjectFolder, serverProjectFolders } from "../folders/user-folders.ts";
+import { WORKSPACE_PREFIX, workspaceToFs } from "./workspace-paths.ts";
 import { walkFolder } from "../folders/walk.ts";
 import { isoNow } from "../util.ts";
 import { languageOf } from "../engine/script.ts";
@@ -156,12 +160,48 @@ export function composeAnswer(query: string, hits: Hit[]): string {
   return parts.join("\n\n");
 }
 
+/** A folder the knowledge base may read, and the key its index is kept under. */
+interface KnowledgeFolder {
+  fsPath: string;
+  /**
+   * The index is kept per project, not only per folder name: a deleted project's folder name can
+   * be given to a new project, which must not inherit the old index.
+   */
+  key: string;
+}
+
+function isInside(base: string, target: string): boolean {
+  return target === base || target.startsWith(base + path.sep);
+}
+
 /**
- * The index is kept per project, not only per folder name: a deleted project's folder name can be
- * given to a new project, which must not inherit the old index.
+ * The folder behind a project folder the interface names. The knowledge base reads only inside
+ * the account's own server project folders. A local project's folder is a path the client typed:
+ * it belongs on the person's own computer and is indexed there, and read here it could be any
+ * folder of this machine, another account's project folder included. Such a project answers
+ * 400 "local_project", decided from the stored path before the disk is touched, so the answer
+ * tells nothing about what exists outside. The one exception is a local folder that really lies
+ * inside one of the account's own project folders (checked again with every link resolved).
  */
-function indexKey(folder: { interfacePath: string; folder: { project: { id: string } } }): string {
-  return `${folder.interfacePath}#${folder.folder.project.id}`;
+function knowledgeFolder(ctx: AppContext, userId: string, projectDir: string): KnowledgeFolder {
+  const text = projectDir.trim();
+  if (text.startsWith(`${WORKSPACE_PREFIX}/`)) {
+    const folder = resolveProjectFolder(ctx, userId, "project_dir", text);
+    return { fsPath: folder.fsPath, key: `${folder.interfacePath}#${folder.folder.project.id}` };
+  }
+  const row = ctx.db.prepare("SELECT * FROM projects WHERE user_id = ? AND local = 1 AND project_dir = ? ORDER BY created_at LIMIT 1").get(userId, text) as ProjectRow | undefined;
+  if (!row) throw notFound();
+  // A public service's disk is not the person's computer at all.
+  if (ctx.options.allowPublic || !path.isAbsolute(text)) throw badRequest("local_project");
+  const own = serverProjectFolders(ctx, userId);
+  const named = path.resolve(text);
+  const within = (target: string, spellings: (folder: (typeof own)[number]) => (string | null)[]) =>
+    own.some((folder) => spellings(folder).some((base) => base !== null && isInside(base, target)));
+  if (!within(named, (folder) => [folder.fsPath, workspaceToFs(ctx, folder.interfacePath)])) throw badRequest("local_project");
+  const fsPath = realDir(named);
+  if (!fsPath) throw notFound("folder_missing");
+  if (!within(fsPath, (folder) => [folder.fsPath])) throw badRequest("local_project");
+  return { fsPath, key: `${row.project_dir}#${row.id}` };
 }
 
 export const knowledgeArea: Area = {
@@ -170,21 +210,21 @@ export const knowledgeArea: Area = {
     const { api } = ctx.router;
 
     api.get("/projects/knowledge/status", (req) => {
-      const folder = resolveProjectFolder(ctx, req.user!.id, "project_dir", req.query.get("project_dir") ?? "");
-      const set = findSet(ctx, req.user!.id, indexKey(folder));
+      const folder = knowledgeFolder(ctx, req.user!.id, req.query.get("project_dir") ?? "");
+      const set = findSet(ctx, req.user!.id, folder.key);
       return set ? { indexed: true, files: set.files, chunks: set.chunks, indexed_at: set.indexed_at } : { indexed: false, files: 0, chunks: 0, indexed_at: null };
     });
 
     api.post("/projects/knowledge/index", async (req) => {
-      const folder = resolveProjectFolder(ctx, req.user!.id, "project_dir", reqString(req.body, "project_dir", { max: 1024 }));
-      return indexProject(ctx, req.user!.id, indexKey(folder), folder.fsPath);
+      const folder = knowledgeFolder(ctx, req.user!.id, reqString(req.body, "project_dir", { max: 1024 }));
+      return indexProject(ctx, req.user!.id, folder.key, folder.fsPath);
     });
 
     api.post("/projects/knowledge/ask", async (req) => {
       const query = reqString(req.body, "query", { max: 2000 });
-      const folder = resolveProjectFolder(ctx, req.user!.id, "project_dir", reqString(req.body, "project_dir", { max: 1024 }));
+      const folder = knowledgeFolder(ctx, req.user!.id, reqString(req.body, "project_dir", { max: 1024 }));
       // A question before any indexing indexes first: the desktop never runs the automatic indexing.
-      const key = indexKey(folder);
+      const key = folder.key;
       let set = findSet(ctx, req.user!.id, key);
       if (!set) {
         await indexProject(ctx, req.user!.id, key, folder.fsPath);
