@@ -79,3 +79,22 @@ export function readStorageList(key: string): unknown[] {
     return [];
   }
 }
+
+/**
+ * Removes every stored key that begins with one of `prefixes` (a person's chats at sign-out,
+ * whatever projects they were kept for).
+ */
+export function removeStorageByPrefix(prefixes: readonly string[]): void {
+  const store = area("local");
+  if (store === null) return;
+  try {
+    const doomed: string[] = [];
+    for (let i = 0; i < store.length; i++) {
+      const key = store.key(i);
+      if (key !== null && prefixes.some((prefix) => key.startsWith(prefix))) doomed.push(key);
+    }
+    for (const key of doomed) store.removeItem(key);
+  } catch {
+    // Storage that cannot be listed holds nothing this page could read back either.
+  }
+}

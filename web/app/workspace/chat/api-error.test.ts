@@ -38,8 +38,15 @@ describe("describeApiError", () => {
   });
 
   it("shows any other error's own message", () => {
-    expect(describeApiError(new ApiError("not_found", { status: 404 }))).toBe("not_found");
-    expect(describeApiError(new TypeError("Failed to fetch"))).toBe("Failed to fetch");
+    expect(describeApiError(new ApiError("title: too long", { status: 400 }))).toBe("title: too long");
+  });
+
+  it.each([
+    { name: "the browser's lost connection", error: new TypeError("Failed to fetch"), want: "Нет связи с сервером. Проверьте сеть и попробуйте ещё раз." },
+    { name: "a gateway without the service", error: new ApiError("HTTP 502", { status: 502 }), want: "Нет связи с сервером. Проверьте сеть и попробуйте ещё раз." },
+    { name: "no answer in time", error: Object.assign(new Error("no answer"), { name: "TimeoutError" }), want: "Сервер не ответил вовремя. Попробуйте ещё раз." },
+  ])("says $name in the person's words", ({ error, want }) => {
+    expect(describeApiError(error)).toBe(want);
   });
 });
 

@@ -20,6 +20,10 @@ export function describeApiError(error: unknown): string {
     return t("limitsExhaustedMsg", { date: resetDate(limits?.reset_at) });
   }
   if (status === 422) return t("chatRequestRejected");
+  if (error instanceof Error && error.name === "TimeoutError") return t("chatTimedOut");
+  // The browser's own words for a lost connection ("Failed to fetch", "Load failed") say nothing to a person.
+  if (error instanceof TypeError) return t("chatNetworkError");
+  if (typeof status === "number" && status >= 502 && status <= 504) return t("chatNetworkError");
   if (error instanceof Error) return error.message;
   return String(error);
 }

@@ -4,12 +4,15 @@
  */
 import type { UploadAnswer } from "@quorix/protocol";
 import { api } from "../../../lib/api.ts";
+import { createOnce } from "./creating-request.ts";
 import { fileToBase64, saveLocalFile } from "../../../lib/agent.ts";
 import { formatSize } from "../../../lib/format.ts";
 import { t } from "../../../lib/i18n/index.ts";
 
 export const ATTACH_PER_PICK = 5;
 export const ATTACH_MAX_BYTES = 8388608;
+/** Several megabytes on a slow line take longer than an ordinary answer. */
+const UPLOAD_TIMEOUT_MS = 300_000;
 
 /** The notice for a failed upload, by what went wrong. */
 export function uploadErrorNotice(error: unknown): string {
@@ -17,6 +20,7 @@ export function uploadErrorNotice(error: unknown): string {
   const message = error instanceof Error ? error.message : typeof error === "string" ? error : "";
   const lower = message.toLowerCase();
   if (status === 413 || lower.includes("file too large") || lower.includes("file_too_large")) return "⚠ " + t("uploadTooLarge");
+  if (error instanceof Error && error.name === "TimeoutError") return "⚠ " + t("chatTimedOut");
   if (typeof status === "number" && status >= 500) return t("uploadServerUnavailable");
   if (error instanceof TypeError || lower.includes("failed to fetch") || lower.includes("networkerror") || lower.includes("load failed")) {
     return t("uploadNetworkError");
@@ -51,7 +55,10 @@ export async function storeAttachments(files: readonly File[], hooks: AttachHook
         hooks.userMessage("📎 " + t("attachedFile") + ": " + file.name + " (" + formatSize(file.size) + ") — " + t("savedLocal"));
         continue;
       }
-      const answer = await api.post<UploadAnswer>("/upload", { filename: file.name, data_b64: data, dir: hooks.projectDir || undefined });
+      const body = { filename: file.name, data_b64: data, dir: hooks.projectDir || undefined };
+      const answer = await createOnce({
+        send: (idempotencyKey) => api.post<UploadAnswer>("/upload", body, { idempotencyKey, timeoutMs: UPLOAD_TIMEOUT_MS }),
+      });
       notes.push(answer.path + " (" + formatSize(answer.size) + ")");
       hooks.userMessage("📎 " + t("attachedFile") + ": " + answer.path);
     } catch (error) {

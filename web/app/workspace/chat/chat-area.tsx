@@ -18,15 +18,14 @@ import "./chat.css";
 function ChatMessages(props: { store: ChatStore }) {
   const { store } = props;
   // Stable handlers, so the list's memoised parts are not redrawn for a new function each time.
-  const handlers = useMemo(() => {
-    // The list hands back the message object; decisions find it in the list by identity.
-    const indexOf = (message: ChatMessage) => store.messages.peek().indexOf(message);
-    return {
-      onApprove: (message: ChatMessage) => void store.approve(indexOf(message)),
-      onReject: (message: ChatMessage) => void store.reject(indexOf(message)),
+  const handlers = useMemo(
+    () => ({
+      onApprove: (message: ChatMessage) => void store.approve(message),
+      onReject: (message: ChatMessage) => void store.reject(message),
       onApplyCode: (request: ApplyCodeRequest) => void store.applyCode(request.name, request.code),
-    };
-  }, [store]);
+    }),
+    [store],
+  );
   return <MessageList messages={store.visible.value} busy={store.busy.value} onOption={store.chooseOption} {...handlers} />;
 }
 

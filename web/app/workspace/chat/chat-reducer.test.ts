@@ -8,7 +8,8 @@ const command = (seq: number, cmd = "ls"): TaskEvent => ({ seq, kind: "command_r
 const report = (seq: number, text: string): TaskEvent => ({ seq, kind: "task_report", data: { text, model: "m1" }, ts: TS(seq) });
 const approval = (id: string): Approval => ({ id, reason: "write a.py", agent: "coder", task_id: "t1", status: "pending", payload: { files: [] }, created_at: "" }) as unknown as Approval;
 
-const running = { status: "running", created_at: TS(0), last_error: null, failure_reason: null } as const;
+type PollTask = Extract<ChatAction, { type: "poll" }>["task"];
+const running = { status: "running", created_at: TS(0), last_error: null, failure_reason: null } as PollTask;
 function poll(events: TaskEvent[] | null, extra: Partial<Extract<ChatAction, { type: "poll" }>> = {}): ChatAction {
   return { type: "poll", taskId: "t1", task: running, missing: false, events, after: 0, approvals: [], now: 0, ...extra };
 }
@@ -103,9 +104,9 @@ describe("chat reducer: approvals and decisions", () => {
 
 describe("chat reducer: how following ends", () => {
   it.each([
-    { name: "done", task: { ...running, status: "done" }, missing: false, last: "✅ Задача выполнена", ended: null },
-    { name: "failed without a reason", task: { ...running, status: "failed" }, missing: false, last: "❌ Задача завершилась с ошибкой: —", ended: "failed" },
-    { name: "cancelled", task: { ...running, status: "cancelled" }, missing: false, last: "⏹", ended: "cancelled" },
+    { name: "done", task: { ...running, status: "done" } as PollTask, missing: false, last: "✅ Задача выполнена", ended: null },
+    { name: "failed without a reason", task: { ...running, status: "failed" } as PollTask, missing: false, last: "❌ Задача завершилась с ошибкой: —", ended: "failed" },
+    { name: "cancelled", task: { ...running, status: "cancelled" } as PollTask, missing: false, last: "⏹", ended: "cancelled" },
     { name: "deleted on the service", task: null, missing: true, last: "⚠", ended: null },
   ])("$name", ({ task, missing, last, ended }) => {
     const state = run(following(), [poll([summary(1)]), poll([], { task: task as never, missing })]);
@@ -117,7 +118,7 @@ describe("chat reducer: how following ends", () => {
   });
 
   it("gives the pause notice once per pause", () => {
-    const paused = { ...running, status: "paused_limit" };
+    const paused = { ...running, status: "paused_limit" } as PollTask;
     const state = run(following(), [poll([], { task: paused }), poll([], { task: paused }), poll([]), poll([], { task: paused })]);
     expect(shown(state).filter((m) => m.startsWith("⏸"))).toHaveLength(2);
   });

@@ -196,7 +196,7 @@ function applyPoll(state: ChatState, action: Extract<ChatAction, { type: "poll" 
       live = appendEntry(live, { kind: "message", anchor: live.cursor, message: notice("⏸ " + t("taskPausedLimitMsg")) });
     }
   }
-  const next = { ...state, live };
+  const next = live === state.live ? state : { ...state, live };
   if (!isEndStatus(task.status)) return next;
   const status: EndStatus = task.status;
   const ended = status === "done" ? null : { id: live.id, status, prompt: live.prompt };

@@ -1,28 +1,35 @@
 /**
  * The chat's state and commands: composing, routing, sending, the queue, stopping, decisions,
- * attachments, applying code, and which task is current (with the follower that polls and
- * streams it). The message list is replaced as a whole on every change, so every reader sees
- * one consistent list and history storage sees every change.
+ * attachments, applying code, and which task is followed. The chat itself is one `ChatState`
+ * changed only through the reducer; the message list is derived from it.
+ *
+ * Every request remembers the chat it started in (the project and the chat's turn). An answer
+ * for a chat that is no longer on screen changes that chat's stored history, never the chat the
+ * person looks at now.
  */
 import { batch, computed, effect, signal } from "@preact/signals";
-import type { ChatReply, CreateTaskBody, Task } from "@quorix/protocol";
-import { api, isDesktop } from "../../../lib/api.ts";
+import type { ChatReply, CreateTaskBody, ServerChatMessage, Task, TaskEvent } from "@quorix/protocol";
+import { ApiError, api, isDesktop } from "../../../lib/api.ts";
 import { isAbsolutePath, textToBase64, saveLocalFile } from "../../../lib/agent.ts";
 import { locale, t } from "../../../lib/i18n/index.ts";
 import { describeApiError } from "./api-error.ts";
 import { storeAttachments, uploadedFilesPrompt } from "./attachments.ts";
+import { chatMessages, chatReducer, EMPTY_CHAT, fromStored, toStored, type ChatAction, type ChatState, type DeriveMemo } from "./chat-reducer.ts";
+import { createOnce } from "./creating-request.ts";
 import {
-  clearHistory, loadAutoExec, loadHistory, loadKnowledgeMode, loadModelChoice, loadTaskId, saveAutoExec, saveHistory,
-  saveKnowledgeMode, saveTaskId,
+  clearHistory, loadAutoExec, loadDraft, loadHistory, loadKnowledgeMode, loadModelChoice, loadTaskId, saveAutoExec, saveDraft,
+  saveHistory, saveKnowledgeMode, saveTaskId,
 } from "./history.ts";
 import { runLocally } from "./local-run.ts";
 import { modelCatalogue, replyMeta } from "./reply-meta.ts";
-import { composeSubmitText, executionOs, routeSend, routeSubmit, taskTitle } from "./router.ts";
+import { composeSubmitText, executionOs, routeSend, routeSubmit, taskTitle, type SendRoute } from "./router.ts";
 import { publishCurrentTask } from "./current-task.ts";
-import { freshFollowState, TaskFollower, type FollowState } from "./task-follow.ts";
+import { TaskFollower } from "./task-follow.ts";
 import type { ChatMessage, ChatShellInputs } from "./types.ts";
 
 export const STOP_LOCK_MS = 4000;
+/** A task made by an earlier try is recognised when made this long before the first try or later. */
+export const CLOCK_SKEW_MS = 60_000;
 
 /** The fixed text that carries what the user typed while the chat was busy. */
 export const QUEUE_PREFIX = "Дополнительная информация от пользователя — учти её при дальнейшей работе:";
@@ -37,11 +44,30 @@ export function serverFilePath(projectDir: string, name: string): string {
 
 export type ChatInputs = Omit<ChatShellInputs, "newChatSignal" | "openChatRequest">;
 
+/** Where a request started: the project and the chat's turn there. */
+interface Origin {
+  project: string;
+  turn: number;
+  taskId: string;
+}
+
+/** The stored chat of a project that is not on screen, changed by the reducer and stored again. */
+function updateStoredChat(projectId: string, actions: readonly ChatAction[]): void {
+  if (!projectId) return;
+  const before = fromStored(loadHistory(projectId), loadTaskId(projectId));
+  const after = actions.reduce(chatReducer, before);
+  saveHistory(projectId, toStored(after));
+  saveTaskId(projectId, after.live?.id ?? "");
+}
+
 export function createChatStore(initial: ChatInputs) {
   let inputs = initial;
 
-  const messages = signal<ChatMessage[]>([]);
+  const chat = signal<ChatState>(EMPTY_CHAT);
+  const memo: DeriveMemo = new Map();
+  const messages = computed(() => chatMessages(chat.value, memo));
   const streamText = signal("");
+  const streamLost = signal(false);
   const input = signal("");
   const pasted = signal<string[]>([]);
   const previewIndex = signal<number | null>(null);
@@ -49,67 +75,69 @@ export function createChatStore(initial: ChatInputs) {
   const sending = signal(false);
   const uploading = signal(false);
   const stopping = signal(false);
+  const resuming = signal(false);
   const knowledgeMode = signal(false);
   const autoExec = signal(loadAutoExec());
-  const taskId = signal("");
-  const statusLine = signal("");
+  const taskId = computed(() => chat.value.live?.id ?? "");
+  const taskStatus = computed(() => chat.value.live?.status ?? null);
+  const statusLine = computed(() => chat.value.live?.statusLine ?? "");
+  const ended = computed(() => chat.value.ended);
   const elapsed = signal<number | null>(null);
   const busy = computed(() => sending.value || uploading.value);
 
-  /** The project whose history the list belongs to; "" keeps nothing. */
+  /** The project whose history the chat belongs to; "" keeps nothing. */
   let projectKey = "";
+  /**
+   * Per project, bumped whenever another chat of that project takes its place (a new chat, a
+   * cleared one, one opened from the sidebar), so late answers know whether their chat still exists.
+   */
+  const turns = new Map<string, number>();
+  const turnOf = (project: string) => turns.get(project) ?? 0;
   let historyLoaded = false;
-  let follow: FollowState = freshFollowState(false);
-  let request: AbortController | null = null;
+  let request: { controller: AbortController; origin: Origin } | null = null;
   let follower: TaskFollower | null = null;
-  /** Messages that came from the stream, so the report that repeats them can take their place. */
-  const streamed = new WeakSet<ChatMessage>();
   const disposers: Array<() => void> = [];
 
-  // ---- the list -------------------------------------------------------------------------
-
-  const append = (...added: ChatMessage[]) => {
-    if (added.length > 0) messages.value = [...messages.value, ...added];
+  const dispatch = (action: ChatAction) => {
+    chat.value = chatReducer(chat.peek(), action);
   };
+  const append = (...added: ChatMessage[]) => dispatch({ type: "append", messages: added });
   const notice = (content: string) => append({ role: "system", content });
 
+  const origin = (): Origin => ({ project: projectKey, turn: turnOf(projectKey), taskId: taskId.peek() });
+  const onScreen = (from: Origin) => from.project === projectKey && from.turn === turnOf(projectKey);
+
   /**
-   * Event messages from a poll. A report the stream already showed replaces the streamed copy,
-   * so the chat shows the report once (with its footer) rather than twice.
+   * Applies what an answer means to the chat it belongs to: the screen's when that chat is still
+   * shown, else the stored chat of its project (when that still follows the same task, or none).
    */
-  const appendFromEvents = (added: ChatMessage[], reportTexts: string[]) => {
-    let list = messages.value;
-    for (const report of reportTexts) {
-      list = list.filter((m) => !(streamed.has(m) && m.content !== "" && report.endsWith(m.content)));
+  const deliver = (from: Origin, actions: readonly ChatAction[]) => {
+    if (onScreen(from)) {
+      batch(() => actions.forEach(dispatch));
+      return;
     }
-    messages.value = [...list, ...added];
+    // Another chat of the project took its place, or the project kept nothing: the answer has no chat left.
+    if (from.project === projectKey || !from.project || from.turn !== turnOf(from.project)) return;
+    if (loadTaskId(from.project) !== from.taskId) return;
+    updateStoredChat(from.project, actions);
   };
 
   disposers.push(
     effect(() => {
-      const list = messages.value;
-      if (historyLoaded) saveHistory(projectKey, list);
+      const state = chat.value;
+      if (historyLoaded) saveHistory(projectKey, toStored(state));
+    }),
+  );
+  disposers.push(
+    effect(() => {
+      const text = input.value;
+      if (historyLoaded) saveDraft(projectKey, text);
     }),
   );
 
-  // ---- the current task -----------------------------------------------------------------
+  // ---- the followed task ------------------------------------------------------------------
 
-  const setTask = (id: string) => {
-    taskId.value = id;
-    saveTaskId(projectKey, id);
-  };
-
-  const clearTaskProgress = () => {
-    follow.lastStatus = null;
-    follow.startTime = null;
-    statusLine.value = "";
-    elapsed.value = null;
-  };
-
-  /**
-   * Stops following the current task now. Called before the list is replaced, so text that had
-   * already streamed lands in the chat it belongs to, not in the one replacing it.
-   */
+  /** Stops following now; text that had already streamed whole lands in the chat it belongs to. */
   const stopFollowing = () => {
     const stopping = follower;
     follower = null;
@@ -120,67 +148,59 @@ export function createChatStore(initial: ChatInputs) {
     effect(() => {
       const id = taskId.value;
       publishCurrentTask(id);
+      if (historyLoaded) saveTaskId(projectKey, id);
       stopFollowing();
-      if (!id) {
-        elapsed.value = null;
-        return;
-      }
+      elapsed.value = null;
+      if (!id) return;
       const next = new TaskFollower(id, {
-        currentTaskId: () => taskId.peek(),
-        state: () => follow,
-        append: appendFromEvents,
-        appendStreamed: (text) => {
-          const message: ChatMessage = { role: "assistant", content: text };
-          streamed.add(message);
-          append(message);
-        },
-        setStatusLine: (text) => (statusLine.value = text),
+        live: () => chat.peek().live,
+        dispatch,
         setElapsed: (ms) => (elapsed.value = ms),
         setStreamText: (text) => (streamText.value = text),
-        ended: (text) => {
-          stopFollowing();
-          batch(() => {
-            notice(text);
-            setTask("");
-            clearTaskProgress();
-          });
-        },
+        setStreamLost: (lost) => (streamLost.value = lost),
       });
       follower = next;
       next.start();
     }),
   );
 
-  /** Forgets the current task; its follower stops with it. */
-  const forgetTask = () => {
+  /**
+   * Another chat takes the screen: requests of the old one go on, but no longer steer this one.
+   * `replaced` says the old chat is gone for good (not just out of sight in another project).
+   */
+  const leaveChat = (replaced: boolean) => {
     stopFollowing();
-    setTask("");
-    clearTaskProgress();
+    if (replaced) turns.set(projectKey, turnOf(projectKey) + 1);
+    request = null;
+    batch(() => {
+      sending.value = false;
+      queue.value = [];
+      streamText.value = "";
+      streamLost.value = false;
+    });
+    memo.clear();
   };
 
   // ---- projects, new chats, opened chats ------------------------------------------------
 
   /** Shows the chat of `projectId` (or an empty one without a project). */
   const openProject = (projectId: string) => {
-    stopFollowing();
+    leaveChat(false);
     batch(() => {
       historyLoaded = false;
       projectKey = projectId;
-      follow = freshFollowState(false);
-      taskId.value = "";
-      statusLine.value = "";
-      messages.value = loadHistory(projectId);
+      chat.value = projectId ? fromStored(loadHistory(projectId), loadTaskId(projectId)) : EMPTY_CHAT;
       knowledgeMode.value = loadKnowledgeMode(projectId);
       autoExec.value = loadAutoExec();
+      input.value = loadDraft(projectId);
       historyLoaded = projectId !== "";
-      taskId.value = loadTaskId(projectId);
     });
   };
 
   const newChat = () => {
+    leaveChat(true);
     batch(() => {
-      forgetTask();
-      messages.value = [];
+      chat.value = EMPTY_CHAT;
       clearHistory(projectKey);
       notice("✅ " + t("newChatDone"));
     });
@@ -188,21 +208,28 @@ export function createChatStore(initial: ChatInputs) {
 
   const openChat = async (chatId: string) => {
     if (!chatId || chatId === taskId.peek()) return;
-    let history: Array<{ role?: unknown; content?: unknown }>;
+    const from = origin();
+    const path = encodeURIComponent(chatId);
+    let history: ServerChatMessage[];
+    let events: TaskEvent[];
+    let task: Task | null;
     try {
-      history = await api.get("/chat/" + encodeURIComponent(chatId));
+      [history, events, task] = await Promise.all([
+        api.get<ServerChatMessage[]>("/chat/" + path),
+        api.get<TaskEvent[]>("/tasks/" + path + "/events").catch(() => []),
+        api.get<Task>("/tasks/" + path).catch(() => null),
+      ]);
     } catch {
       return;
     }
-    if (!Array.isArray(history)) return;
-    stopFollowing();
-    batch(() => {
-      messages.value = history
-        .filter((m) => (m.role === "user" || m.role === "assistant" || m.role === "system") && typeof m.content === "string")
-        .map((m) => ({ role: m.role as ChatMessage["role"], content: m.content as string }));
-      follow = freshFollowState(false);
-      statusLine.value = "";
-      setTask(chatId);
+    if (!Array.isArray(history) || !onScreen(from)) return;
+    leaveChat(true);
+    dispatch({
+      type: "chat-opened",
+      taskId: chatId,
+      messages: history,
+      events: Array.isArray(events) ? events : [],
+      prompt: typeof task?.prompt === "string" ? task.prompt : "",
     });
   };
 
@@ -210,18 +237,31 @@ export function createChatStore(initial: ChatInputs) {
 
   /** Runs a shell line on this computer; false when nothing could take it. */
   const runShellLine = async (line: string): Promise<boolean> => {
+    const from = origin();
     const outcome = await runLocally(line, inputs.localDir);
     if (outcome.kind === "unhandled") return false;
     if (outcome.kind === "needs-approval") {
-      append({ role: "assistant", content: "$ " + outcome.command, confirmCmd: outcome.command });
+      deliver(from, [{ type: "append", messages: [{ role: "assistant", content: "$ " + outcome.command, confirmCmd: outcome.command }] }]);
       return true;
     }
-    inputs.printLocalOutput(outcome.echo);
-    notice(outcome.notice);
+    if (onScreen(from)) inputs.printLocalOutput(outcome.echo);
+    // The output stays in the chat as a card, whether or not the terminal is open.
+    deliver(from, [{ type: "append", messages: [{ role: "assistant", content: "", toolItems: [outcome.card] }, { role: "system", content: outcome.notice }] }]);
     return true;
   };
 
-  const createTask = async (text: string, signal: AbortSignal) => {
+  /**
+   * A task the service may have made from an earlier try whose answer was lost: same request,
+   * same project, made since shortly before the first try.
+   */
+  const findCreatedTask = async (body: CreateTaskBody, since: number): Promise<Task | null> => {
+    const query = "?q=" + encodeURIComponent(body.title.slice(0, 100)) + (body.project_id ? "&project_id=" + encodeURIComponent(body.project_id) : "");
+    const tasks = await api.get<Task[]>("/tasks" + query);
+    if (!Array.isArray(tasks)) return null;
+    return tasks.find((task) => task.prompt === body.prompt && Date.parse(task.created_at) >= since - CLOCK_SKEW_MS) ?? null;
+  };
+
+  const createTask = async (text: string, signal: AbortSignal, from: Origin) => {
     const local = isDesktop() && inputs.localDir !== "" && isAbsolutePath(inputs.localDir);
     const body: CreateTaskBody = {
       title: taskTitle(text),
@@ -237,25 +277,27 @@ export function createChatStore(initial: ChatInputs) {
     // Read at send time: the model picker keeps its choice in storage.
     const model = loadModelChoice();
     if (model && model !== "auto") body.model = model;
-    const task = await api.post<Task>("/tasks", body, { signal });
-    const created = Date.parse(task.created_at);
-    batch(() => {
-      follow = freshFollowState(true, task.status, Number.isNaN(created) ? Date.now() : created);
-      elapsed.value = 0;
-      statusLine.value = "";
-      setTask(task.id);
-      notice("🚀 " + t("taskStarted", { title: task.title }));
+    const since = Date.now();
+    const task = await createOnce({
+      send: (idempotencyKey) => api.post<Task>("/tasks", body, { signal, idempotencyKey }),
+      findExisting: () => findCreatedTask(body, since),
+      signal,
     });
+    deliver(from, [{ type: "task-created", task, prompt: text, now: Date.now() }]);
   };
 
-  const askChat = async (text: string, withTask: boolean, signal: AbortSignal) => {
+  const askChat = async (text: string, withTask: boolean, signal: AbortSignal, from: Origin) => {
     const body: Record<string, unknown> = { content: text, language: locale.value === "en" ? "en" : "ru" };
-    if (withTask) body.task_id = taskId.peek();
-    const [reply, models] = await Promise.all([api.post<ChatReply>("/chat", body, { signal }), modelCatalogue()]);
-    append({ role: "assistant", content: typeof reply.content === "string" ? reply.content : "", meta: replyMeta(reply, models) });
+    if (withTask) body.task_id = from.taskId;
+    const [reply, models] = await Promise.all([
+      createOnce({ send: (idempotencyKey) => api.post<ChatReply>("/chat", body, { signal, idempotencyKey }), signal }),
+      modelCatalogue(),
+    ]);
+    const message: ChatMessage = { role: "assistant", content: typeof reply.content === "string" ? reply.content : "", meta: replyMeta(reply, models) };
+    deliver(from, [{ type: "append", messages: [message] }]);
   };
 
-  const askKnowledge = async (text: string, signal: AbortSignal) => {
+  const askKnowledge = async (text: string, signal: AbortSignal, from: Origin) => {
     notice("🔍 " + t("ragRouted"));
     const answer = await api.post<{ answer?: unknown; sources?: Array<{ file_path?: unknown }> }>(
       "/projects/knowledge/ask",
@@ -266,14 +308,32 @@ export function createChatStore(initial: ChatInputs) {
       .map((s) => (s && typeof s.file_path === "string" ? s.file_path : ""))
       .filter((p) => p !== "");
     const body = typeof answer.answer === "string" ? answer.answer : "";
-    append({ role: "assistant", content: paths.length > 0 ? body + "\n\n**" + t("sources") + ":** " + paths.join(", ") : body });
-    if (paths.length === 0) notice("💡 " + t("ragNoSources"));
+    const added: ChatMessage[] = [{ role: "assistant", content: paths.length > 0 ? body + "\n\n**" + t("sources") + ":** " + paths.join(", ") : body }];
+    if (paths.length === 0) added.push({ role: "system", content: "💡 " + t("ragNoSources") });
+    deliver(from, [{ type: "append", messages: added }]);
   };
 
-  /** Sends a text; typed texts are echoed, texts the chat composes itself are not. */
-  const send = async (text: string, echo: boolean) => {
+  /**
+   * A text the person typed that was not sent goes back into the input (with what was queued
+   * behind it), so pressing Enter again sends it once; nothing queued is sent as a task of its own.
+   */
+  const keepUnsent = (text: string) => {
+    const queued = queue.peek();
+    const kept = [text, ...queued, input.peek()].filter((part) => part.trim() !== "").join("\n");
+    batch(() => {
+      queue.value = [];
+      input.value = kept;
+      notice("⚠ " + t("chatNotSentKept"));
+    });
+  };
+
+  /**
+   * Sends a text; typed texts are echoed, texts the chat composes itself are not. `typed` is what
+   * the person wrote, kept for them when the text cannot be sent ("" for the chat's own texts).
+   */
+  const send = async (text: string, echo: boolean, typed = echo ? text : "") => {
     if (echo) append({ role: "user", content: text });
-    const route = routeSend(text, { knowledgeMode: knowledgeMode.peek(), hasTask: taskId.peek() !== "" });
+    const route: SendRoute = routeSend(text, { knowledgeMode: knowledgeMode.peek(), hasTask: taskId.peek() !== "" });
     if (route === "shell") {
       if (await runShellLine(text)) return;
       inputs.command(text);
@@ -281,18 +341,25 @@ export function createChatStore(initial: ChatInputs) {
       return;
     }
     const controller = new AbortController();
-    request = controller;
+    const from = origin();
+    request = { controller, origin: from };
     sending.value = true;
     try {
-      if (route === "knowledge") await askKnowledge(text, controller.signal);
-      else if (route === "follow-up") await askChat(text, true, controller.signal);
-      else if (route === "question") await askChat(text, false, controller.signal);
-      else await createTask(text, controller.signal);
+      if (route === "knowledge") await askKnowledge(text, controller.signal, from);
+      else if (route === "follow-up") await askChat(text, true, controller.signal, from);
+      else if (route === "question") await askChat(text, false, controller.signal, from);
+      else await createTask(text, controller.signal, from);
     } catch (error) {
-      notice(isAbort(error) ? t("abortedMsg") : describeApiError(error));
+      if (isAbort(error)) deliver(from, [{ type: "append", messages: [{ role: "system", content: t("abortedMsg") }] }]);
+      else {
+        deliver(from, [{ type: "append", messages: [{ role: "system", content: describeApiError(error) }] }]);
+        if (typed !== "" && onScreen(from)) keepUnsent(typed);
+      }
     } finally {
-      if (request === controller) request = null;
-      sending.value = false;
+      if (request?.controller === controller) {
+        request = null;
+        sending.value = false;
+      }
     }
   };
 
@@ -302,15 +369,15 @@ export function createChatStore(initial: ChatInputs) {
       if (sending.value || uploading.value || queue.value.length === 0) return;
       const joined = queue.value.join("\n");
       queue.value = [];
-      void send(QUEUE_PREFIX + "\n" + joined, false);
+      void send(QUEUE_PREFIX + "\n" + joined, false, joined);
     }),
   );
 
   const runSlash = (name: string, argument: string) => {
     if (name === "clear") {
+      leaveChat(true);
       batch(() => {
-        forgetTask();
-        messages.value = [];
+        chat.value = EMPTY_CHAT;
         clearHistory(projectKey);
         notice("✅ " + t("cmdExecuted", { cmd: "/clear" }) + " — " + t("chatCleared"));
       });
@@ -356,19 +423,20 @@ export function createChatStore(initial: ChatInputs) {
     }
   };
 
-  // ---- stopping -------------------------------------------------------------------------
+  // ---- stopping, resuming, running again -------------------------------------------------
 
   /** The status bar's stop: cancels the current task, at most once per 4 seconds. */
   const stopTask = async () => {
     const id = taskId.peek();
     if (stopping.peek() || !id) return;
+    const from = origin();
     stopping.value = true;
-    request?.abort();
+    request?.controller.abort();
     try {
       await api.post("/tasks/" + encodeURIComponent(id) + "/cancel", {});
-      notice("⏹ " + t("stopRequested"));
+      deliver(from, [{ type: "append", messages: [{ role: "system", content: "⏹ " + t("stopRequested") }] }]);
     } catch (error) {
-      notice("⚠ " + t("localCancelFailed", { why: error instanceof Error ? error.message : String(error) }));
+      deliver(from, [{ type: "append", messages: [{ role: "system", content: "⚠ " + t("localCancelFailed", { why: describeApiError(error) }) }] }]);
     } finally {
       setTimeout(() => (stopping.value = false), STOP_LOCK_MS);
     }
@@ -376,39 +444,65 @@ export function createChatStore(initial: ChatInputs) {
 
   /** The composer's stop: ends the request in flight, and the task with it. */
   const stopComposer = () => {
-    request?.abort();
+    request?.controller.abort();
     const id = taskId.peek();
     if (id) void api.post("/tasks/" + encodeURIComponent(id) + "/cancel", {}).catch(() => {});
   };
 
-  // ---- decisions ------------------------------------------------------------------------
-
-  const withoutDecision = (index: number): string | null => {
-    const message = messages.peek()[index];
-    if (!message || !message.confirmCmd) return null;
-    const list = [...messages.peek()];
-    const { confirmCmd, ...rest } = message;
-    list[index] = rest;
-    messages.value = list;
-    return confirmCmd;
-  };
-
-  const decideApproval = async (approvalId: string, decision: "approved" | "rejected") => {
-    sending.value = true;
+  /** A paused task goes on where it stopped. */
+  const resumeTask = async () => {
+    const id = taskId.peek();
+    if (!id || resuming.peek()) return;
+    const from = origin();
+    resuming.value = true;
     try {
-      await api.post("/approvals/" + encodeURIComponent(approvalId) + "/decide", { decision });
+      await api.post("/tasks/" + encodeURIComponent(id) + "/resume", {});
+      follower?.poll();
     } catch (error) {
-      notice(describeApiError(error));
+      deliver(from, [{ type: "append", messages: [{ role: "system", content: "⚠ " + t("chatResumeFailed", { why: describeApiError(error) }) }] }]);
     } finally {
-      sending.value = false;
+      resuming.value = false;
     }
   };
 
-  const approve = async (index: number) => {
-    if (busy.peek()) return;
-    const pending = withoutDecision(index);
-    if (pending === null) return;
+  /** A failed or cancelled task's request, sent again as a new task. */
+  const runAgain = () => {
+    const last = ended.peek();
+    if (!last || !last.prompt || busy.peek() || taskId.peek()) return;
+    void send(last.prompt, true);
+  };
+
+  // ---- decisions ------------------------------------------------------------------------
+
+  const decideApproval = async (approvalId: string, decision: "approved" | "rejected") => {
+    const from = origin();
+    dispatch({ type: "decision", approvalId, decision: { phase: "sending", decision } });
+    try {
+      await createOnce({
+        send: (idempotencyKey) => api.post("/approvals/" + encodeURIComponent(approvalId) + "/decide", { decision }, { idempotencyKey }),
+      });
+      deliver(from, [{ type: "decision", approvalId, decision: { phase: "closed" } }]);
+      if (onScreen(from)) void follower?.poll();
+    } catch (error) {
+      const status = error instanceof ApiError ? error.status : undefined;
+      // A decision the service no longer wants (expired, or made elsewhere) has nothing to retry.
+      if (status === 404 || status === 409 || status === 410) {
+        deliver(from, [
+          { type: "decision", approvalId, decision: { phase: "closed" } },
+          { type: "append", messages: [{ role: "system", content: "⚠ " + t("chatDecisionExpired") }] },
+        ]);
+        return;
+      }
+      deliver(from, [{ type: "decision", approvalId, decision: { phase: "failed", decision, error: t("chatDecisionFailed", { why: describeApiError(error) }) } }]);
+    }
+  };
+
+  const approve = async (message: ChatMessage) => {
+    const pending = message.confirmCmd;
+    if (!pending || message.decision?.sending) return;
     if (pending.startsWith("approval:")) return decideApproval(pending.slice("approval:".length), "approved");
+    if (busy.peek()) return;
+    dispatch({ type: "command-decided", message });
     if (!isDesktop()) {
       inputs.command(pending);
       return;
@@ -421,29 +515,31 @@ export function createChatStore(initial: ChatInputs) {
     }
   };
 
-  const reject = async (index: number) => {
-    if (busy.peek()) return;
-    const pending = withoutDecision(index);
-    if (pending !== null && pending.startsWith("approval:")) await decideApproval(pending.slice("approval:".length), "rejected");
+  const reject = async (message: ChatMessage) => {
+    const pending = message.confirmCmd;
+    if (!pending || message.decision?.sending) return;
+    if (pending.startsWith("approval:")) return decideApproval(pending.slice("approval:".length), "rejected");
+    dispatch({ type: "command-decided", message });
   };
 
   // ---- attachments, code, options -------------------------------------------------------
 
   const attach = async (files: readonly File[]) => {
     if (busy.peek() || files.length === 0) return;
+    const from = origin();
     uploading.value = true;
     let notes: string[] = [];
     try {
       notes = await storeAttachments(files, {
         localDir: inputs.localDir,
         projectDir: inputs.projectDir,
-        notice,
-        userMessage: (content) => append({ role: "user", content }),
+        notice: (content) => deliver(from, [{ type: "append", messages: [{ role: "system", content }] }]),
+        userMessage: (content) => deliver(from, [{ type: "append", messages: [{ role: "user", content }] }]),
       });
     } finally {
-      uploading.value = false;
+      if (onScreen(from)) uploading.value = false;
     }
-    if (notes.length > 0) void send(uploadedFilesPrompt(notes), false);
+    if (notes.length > 0 && onScreen(from)) void send(uploadedFilesPrompt(notes), false);
   };
 
   /** Writes a code block into the project: the local folder on the desktop, else the service's. */
@@ -512,16 +608,16 @@ export function createChatStore(initial: ChatInputs) {
   );
 
   return {
-    messages, visible, streamText, input, pasted, previewIndex, queue, sending, uploading, stopping, busy,
-    knowledgeMode, autoExec, taskId, statusLine, elapsed,
+    chat, messages, visible, streamText, streamLost, input, pasted, previewIndex, queue, sending, uploading, stopping, resuming, busy,
+    knowledgeMode, autoExec, taskId, taskStatus, statusLine, elapsed, ended,
     setInputs: (next: ChatInputs) => void (inputs = next),
     notice,
-    openProject, newChat, openChat, submit, stopTask, stopComposer, approve, reject, attach, applyCode, chooseOption,
+    openProject, newChat, openChat, submit, stopTask, stopComposer, resumeTask, runAgain, approve, reject, attach, applyCode, chooseOption,
     addPasted, removePasted, togglePreview, lastTyped, setKnowledgeMode, setAutoExec,
     dispose() {
       stopFollowing();
       for (const dispose of disposers) dispose();
-      request?.abort();
+      request?.controller.abort();
       publishCurrentTask("");
     },
   };

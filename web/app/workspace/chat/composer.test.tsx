@@ -69,12 +69,16 @@ describe("composer", () => {
   });
 
   it("recalls the latest typed message with ArrowUp in an empty input, skipping queued ones", async () => {
-    store.messages.value = [
-      { role: "user", content: "first task" },
-      { role: "assistant", content: "ok" },
-      { role: "user", content: "typed while busy", queued: true },
-      { role: "user", content: "   " },
-    ];
+    store.chat.value = {
+      settled: [
+        { role: "user", content: "first task" },
+        { role: "assistant", content: "ok" },
+        { role: "user", content: "typed while busy", queued: true },
+        { role: "user", content: "   " },
+      ],
+      live: null,
+      ended: null,
+    };
     render(<Composer store={store} />);
     fireEvent.keyDown(area(), { key: "ArrowUp", ctrlKey: true });
     expect(store.input.value).toBe("");

@@ -121,7 +121,14 @@ export function Composer(props: { store: ChatStore }) {
           />
         </div>
         {busy ? (
-          <button type="button" class="chat-stop-btn" aria-label={t("stop")} title={t("stop")} onClick={store.stopComposer}>
+          // The stop says what it stops: with a task followed it ends the task too, else only the request.
+          <button
+            type="button"
+            class="chat-stop-btn"
+            aria-label={store.taskId.value ? t("stopTaskHint") : t("chatStopRequest")}
+            title={store.taskId.value ? t("stopTaskHint") : t("chatStopRequestHint")}
+            onClick={store.stopComposer}
+          >
             <span class="chat-stop-square" aria-hidden="true" />⏹
           </button>
         ) : (

@@ -3,13 +3,16 @@
  * and the knowledge switch; plus the two settings shared by all projects. Without a project
  * nothing is kept.
  */
-import { readStorage, readStorageList, removeStorage, writeStorage } from "../../../lib/storage.ts";
-import type { ChatMessage } from "./types.ts";
+import { readStorage, readStorageList, removeStorage, removeStorageByPrefix, writeStorage } from "../../../lib/storage.ts";
+import type { StoredMessage } from "./chat-reducer.ts";
 
 export const HISTORY_LIMIT = 200;
 
 const historyKey = (projectId: string) => "quorix_chat_history_" + projectId;
 const taskKey = (projectId: string) => "quorix_chat_task_" + projectId;
+const draftKey = (projectId: string) => "quorix_chat_draft_" + projectId;
+/** Every key that holds what a person wrote or was answered; all go when they sign out. */
+const PERSONAL_PREFIXES = ["quorix_chat_history_", "quorix_chat_task_", "quorix_chat_draft_", "quorix_rag_mode", "quorix_project_id"];
 const knowledgeKey = (projectId: string) => (projectId ? "quorix_rag_mode_" + projectId : "quorix_rag_mode");
 const AUTO_EXEC_KEY = "quorix_auto_exec";
 const MODEL_KEY = "quorix_ai_level";
@@ -17,9 +20,9 @@ const MODEL_KEY = "quorix_ai_level";
 const ROLES = new Set(["user", "assistant", "system"]);
 
 /** A stored record that can be shown, or null; storage is outside data like any other. */
-function storedMessage(value: unknown): ChatMessage | null {
+function storedMessage(value: unknown): StoredMessage | null {
   if (value === null || typeof value !== "object") return null;
-  const record = value as ChatMessage;
+  const record = value as StoredMessage;
   if (!ROLES.has(record.role) || typeof record.content !== "string") return null;
   return record;
 }
@@ -28,15 +31,15 @@ function storedMessage(value: unknown): ChatMessage | null {
  * The project's stored chat, without approvals (live ones come back from the server) and
  * without anything that is not a message.
  */
-export function loadHistory(projectId: string): ChatMessage[] {
+export function loadHistory(projectId: string): StoredMessage[] {
   if (!projectId) return [];
   return readStorageList(historyKey(projectId))
     .map(storedMessage)
-    .filter((m): m is ChatMessage => m !== null && !(typeof m.confirmCmd === "string" && m.confirmCmd.startsWith("approval:")))
+    .filter((m): m is StoredMessage => m !== null && !(typeof m.confirmCmd === "string" && m.confirmCmd.startsWith("approval:")))
     .slice(-HISTORY_LIMIT);
 }
 
-export function saveHistory(projectId: string, messages: readonly ChatMessage[]): void {
+export function saveHistory(projectId: string, messages: readonly StoredMessage[]): void {
   if (!projectId) return;
   // The streamed preview is never stored, so a reload cannot show half a sentence as a reply.
   const kept = messages.filter((m) => !m.streaming).slice(-HISTORY_LIMIT);
@@ -55,6 +58,21 @@ export function saveTaskId(projectId: string, taskId: string): void {
   if (!projectId) return;
   if (taskId) writeStorage(taskKey(projectId), taskId);
   else removeStorage(taskKey(projectId));
+}
+
+/** What was typed and not yet sent, kept so that a session that ends does not take it along. */
+export function loadDraft(projectId: string): string {
+  return readStorage(draftKey(projectId)) ?? "";
+}
+
+export function saveDraft(projectId: string, text: string): void {
+  if (text === "") removeStorage(draftKey(projectId));
+  else writeStorage(draftKey(projectId), text);
+}
+
+/** Forgets every chat, task, draft and per-project switch kept on this computer (sign-out). */
+export function clearPersonalChatData(): void {
+  removeStorageByPrefix(PERSONAL_PREFIXES);
 }
 
 export function loadKnowledgeMode(projectId: string): boolean {

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { locale } from "../../../lib/i18n/index.ts";
 import { serverFilePath } from "./chat-store.ts";
-import { localRunNotice, terminalEcho } from "./local-run.ts";
+import { localRunNotice, shellCard, terminalEcho } from "./local-run.ts";
 import { modelName, replyMeta } from "./reply-meta.ts";
 
 afterEach(() => {
@@ -24,6 +24,35 @@ describe("terminal echo of a local run", () => {
     [null, "✗ exit —"],
   ] as const)("notice for exit %s", (code, want) => {
     expect(localRunNotice(code)).toBe(want);
+  });
+});
+
+describe("chat card of a local run", () => {
+  it.each([
+    {
+      name: "output and errors with the exit code",
+      line: "ls -a",
+      answer: { returncode: 2, stdout: "a\nb\n", stderr: "ls: cannot access 'x'\n" },
+      card: { icon: "$", label: "ls", head: "ls -a → exit 2", color: "warn", body: "```\na\nb\nls: cannot access 'x'\n```" },
+    },
+    {
+      name: "backticks in the output lengthen the fence",
+      line: "cat README.md",
+      answer: { returncode: 0, stdout: "```js\nx\n```", stderr: "" },
+      card: { label: "cat", head: "cat README.md → exit 0", color: "accent-cyan", body: "````\n```js\nx\n```\n````" },
+    },
+  ])("$name", ({ line, answer, card }) => {
+    expect(shellCard(line, answer)).toMatchObject(card);
+  });
+
+  it("has no body without output", () => {
+    expect("body" in shellCard("true", { returncode: 0, stdout: "", stderr: "\n" })).toBe(false);
+  });
+
+  it("keeps the end of a long output", () => {
+    const body = shellCard("seq 100000", { returncode: 0, stdout: "x".repeat(20000) + "END", stderr: "" }).body!;
+    expect(body.length).toBeLessThan(8100);
+    expect(body).toMatch(/^```\n…\nx+END\n```$/);
   });
 });
 

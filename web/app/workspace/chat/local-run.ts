@@ -4,6 +4,7 @@
  */
 import { runLocalCommand, type ExecuteAnswer } from "../../../lib/agent.ts";
 import { t } from "../../../lib/i18n/index.ts";
+import type { ToolItem } from "./types.ts";
 
 const DIM = "\x1b[2m";
 const RED = "\x1b[31m";
@@ -32,10 +33,35 @@ export function terminalEcho(line: string, answer: ExecuteAnswer): string {
   return out + "\r\n";
 }
 
+/** Output kept in the chat's card; the terminal and the service keep the whole of it. */
+export const CARD_OUTPUT_LIMIT = 8000;
+
+/**
+ * The chat's card of one finished run: the line and its exit code, and the output (standard
+ * output, then error output) fenced so that nothing in it is read as markdown.
+ */
+export function shellCard(line: string, answer: ExecuteAnswer): ToolItem {
+  const stdout = typeof answer.stdout === "string" ? answer.stdout.replace(/\s+$/, "") : "";
+  const stderr = typeof answer.stderr === "string" ? answer.stderr.replace(/\s+$/, "") : "";
+  let output = [stdout, stderr].filter((part) => part !== "").join("\n");
+  if (output.length > CARD_OUTPUT_LIMIT) output = "…\n" + output.slice(-CARD_OUTPUT_LIMIT);
+  const longest = Math.max(0, ...(output.match(/`+/g) ?? []).map((run) => run.length));
+  const fence = "`".repeat(Math.max(3, longest + 1));
+  const exit = typeof answer.returncode === "number" ? String(answer.returncode) : "—";
+  const item: ToolItem = {
+    icon: "$",
+    label: Array.from(line.trim().split(/\s+/, 1)[0] ?? "").slice(0, 12).join(""),
+    head: line.trim() + " → exit " + exit,
+    color: exit === "0" ? "accent-cyan" : "warn",
+  };
+  if (output !== "") item.body = fence + "\n" + output + "\n" + fence;
+  return item;
+}
+
 export type LocalRunOutcome =
   | { kind: "unhandled" }
   | { kind: "needs-approval"; command: string }
-  | { kind: "done"; echo: string; notice: string };
+  | { kind: "done"; echo: string; notice: string; card: ToolItem };
 
 /**
  * Runs `line` in the local folder. "unhandled" when there is no agent to take it (a browser, or
@@ -51,5 +77,5 @@ export async function runLocally(line: string, localDir: string): Promise<LocalR
   }
   if (!answer) return { kind: "unhandled" };
   if (answer.requires_approval === true) return { kind: "needs-approval", command: line };
-  return { kind: "done", echo: terminalEcho(line, answer), notice: localRunNotice(answer.returncode) };
+  return { kind: "done", echo: terminalEcho(line, answer), notice: localRunNotice(answer.returncode), card: shellCard(line, answer) };
 }

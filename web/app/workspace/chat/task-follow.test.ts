@@ -1,122 +1,134 @@
 import type { Approval, Task, TaskEvent } from "@quorix/protocol";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-// The follower's only way out is the service client; a fake one answers from these tables.
-const served: { task: Partial<Task> | null; events: TaskEvent[]; approvals: Partial<Approval>[] } = { task: null, events: [], approvals: [] };
-vi.mock("../../../lib/api.ts", () => ({
-  api: {
-    get: async (path: string) => {
-      if (path.endsWith("/events")) return served.events;
-      if (path.startsWith("/approvals")) return served.approvals;
-      if (served.task === null) throw new Error("HTTP 500");
-      return served.task;
+// The follower's only ways out are the service client and WebSocket; fakes answer from these tables.
+const served: { task: Partial<Task> | null; status: number; events: TaskEvent[]; approvals: Partial<Approval>[]; asked: string[]; tickets: number } = {
+  task: null, status: 200, events: [], approvals: [], asked: [], tickets: 0,
+};
+vi.mock("../../../lib/api.ts", async (original) => {
+  const real = await original<typeof import("../../../lib/api.ts")>();
+  return {
+    ...real,
+    api: {
+      get: async (path: string) => {
+        served.asked.push(path);
+        if (path.includes("/events")) {
+          const after = Number(new URL(path, "http://x").searchParams.get("after") ?? "0");
+          return served.events.filter((e) => e.seq > after);
+        }
+        if (path.startsWith("/approvals")) return served.approvals;
+        if (served.task === null) throw new real.ApiError(served.status === 404 ? "not_found" : "HTTP 500", { status: served.status });
+        return served.task;
+      },
     },
-  },
-  wsUrl: async () => {
-    throw new Error("no stream in this test");
-  },
-}));
+    wsUrl: async (path: string) => "ws://stream" + path + "?ticket=" + ++served.tickets,
+  };
+});
 
-const { freshFollowState, TaskFollower } = await import("./task-follow.ts");
-type FollowState = ReturnType<typeof freshFollowState>;
+/** Sockets the follower opened, driven by the test. */
+class FakeSocket {
+  static all: FakeSocket[] = [];
+  onopen: (() => void) | null = null;
+  onmessage: ((frame: { data: string }) => void) | null = null;
+  onclose: (() => void) | null = null;
+  constructor(readonly url: string) {
+    FakeSocket.all.push(this);
+  }
+  close() {}
+  frame(kind: string, data: Record<string, unknown> = {}) {
+    this.onmessage?.({ data: JSON.stringify({ kind, data }) });
+  }
+}
 
-let seq = 0;
-const summary = (text: string): TaskEvent => ({ seq: ++seq, kind: "step_summary", data: { summary: text }, ts: "" });
+const { TaskFollower } = await import("./task-follow.ts");
+const { chatMessages, chatReducer, newLiveTask } = await import("./chat-reducer.ts");
+type ChatState = import("./chat-reducer.ts").ChatState;
 
-function follow(state: FollowState, current = "t1") {
-  const shown: string[] = [];
-  const ended: string[] = [];
-  let currentId = current;
+const summary = (seq: number): TaskEvent => ({ seq, kind: "step_summary", data: { summary: "step " + seq }, ts: "" });
+
+/** A follower of t1 over a chat held here, changed only by the reducer as in the store. */
+function follow() {
+  const chat: { state: ChatState } = { state: { settled: [], live: newLiveTask("t1"), ended: null } };
   const follower = new TaskFollower("t1", {
-    currentTaskId: () => currentId,
-    state: () => state,
-    append: (messages) => shown.push(...messages.map((m) => m.content)),
-    appendStreamed: () => {},
-    setStatusLine: () => {},
+    live: () => chat.state.live,
+    dispatch: (action) => (chat.state = chatReducer(chat.state, action)),
     setElapsed: () => {},
     setStreamText: () => {},
-    ended: (notice) => ended.push(notice),
+    setStreamLost: () => {},
   });
-  return { follower, shown, ended, switchTo: (id: string) => (currentId = id) };
+  return { chat, follower, shown: () => chatMessages(chat.state).map((m) => m.content) };
 }
 
 beforeEach(() => {
-  served.task = { id: "t1", status: "running", created_at: "2026-01-01T00:00:00Z" };
-  served.events = [];
-  served.approvals = [];
+  Object.assign(served, { task: { id: "t1", status: "running", created_at: "2026-01-01T00:00:00Z" }, status: 200, events: [], approvals: [], asked: [], tickets: 0 });
+  FakeSocket.all = [];
+  vi.stubGlobal("WebSocket", FakeSocket);
 });
-afterEach(() => vi.useRealTimers());
+afterEach(() => {
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+});
 
-describe("task poll", () => {
-  it("shows none of a restored task's 40 old events, then the 41st", async () => {
-    served.events = Array.from({ length: 40 }, (_, i) => summary("old " + i));
-    const state = freshFollowState(false);
-    const { follower, shown } = follow(state);
+describe("task follower: poll", () => {
+  it("asks only for the events after those it has", async () => {
+    const { follower, shown } = follow();
+    served.events = [summary(1), summary(2)];
     await follower.poll();
-    expect(shown).toEqual([]);
-    served.events = [...served.events, summary("new one")];
+    served.events.push(summary(3));
     await follower.poll();
-    expect(shown).toEqual(["new one"]);
+    expect(served.asked.filter((p) => p.includes("/events"))).toEqual(["/tasks/t1/events", "/tasks/t1/events?after=2"]);
+    expect(shown()).toEqual(["step 1", "step 2", "step 3"]);
+    follower.stop();
   });
 
-  it("shows every event of a new task from the first", async () => {
-    served.events = [summary("a"), summary("b")];
-    const { follower, shown } = follow(freshFollowState(true, "queued"));
-    await follower.poll();
-    await follower.poll();
-    expect(shown).toEqual(["a", "b"]);
-  });
-
-  it("gives the pause notice once per pause, and again for a restored paused chat", async () => {
-    served.task = { ...served.task, status: "paused_limit" };
-    const state = freshFollowState(true, "running");
-    const { follower, shown } = follow(state);
-    await follower.poll();
-    await follower.poll();
-    expect(shown).toEqual(["⏸ Задача на паузе: лимит исчерпан, продолжим после сброса"]);
-    const reopened = follow(freshFollowState(false));
-    await reopened.follower.poll();
-    expect(reopened.shown).toEqual(["⏸ Задача на паузе: лимит исчерпан, продолжим после сброса"]);
-  });
-
-  it("turns each approval into one pending message", async () => {
-    served.approvals = [{ id: "a1", reason: "write x", agent: "coder", payload: { files: [] } }];
-    const { follower, shown } = follow(freshFollowState(true, "running"));
-    await follower.poll();
-    await follower.poll();
-    expect(shown).toEqual(["⚠️ Нужно ваше подтверждение: write x"]);
-  });
-
-  it("ends the task with its notice", async () => {
-    served.task = { ...served.task, status: "failed", last_error: null, failure_reason: null };
-    const { follower, ended } = follow(freshFollowState(true, "running"));
-    await follower.poll();
-    expect(ended).toEqual(["❌ Задача завершилась с ошибкой: —"]);
-  });
-
-  it("drops an answer that arrives after the task changed, and says nothing when the task request fails", async () => {
-    served.events = [summary("late")];
-    const state = freshFollowState(true, "running");
-    const { follower, shown, switchTo } = follow(state);
-    const polling = follower.poll();
-    switchTo("t2");
-    await polling;
-    expect(shown).toEqual([]);
-    expect(state.cursor).toBe(0);
-    switchTo("t1");
+  it("ends following with a notice when the task is gone, and says nothing when the service fails", async () => {
+    const { chat, follower, shown } = follow();
     served.task = null;
+    served.status = 500;
     await follower.poll();
-    expect(shown).toEqual([]);
-    expect(state.cursor).toBe(0);
+    expect(chat.state.live?.id).toBe("t1");
+    served.status = 404;
+    await follower.poll();
+    expect(chat.state.live).toBeNull();
+    expect(shown()).toEqual(["⚠ Этой задачи больше нет на сервере — чат перестал за ней следить"]);
+    follower.stop();
   });
 
-  it("takes the start time from the task once", async () => {
-    const state = freshFollowState(false);
-    const { follower } = follow(state);
-    await follower.poll();
-    expect(state.startTime).toBe(Date.parse("2026-01-01T00:00:00Z"));
-    served.task = { ...served.task, created_at: "not a date" };
-    await follower.poll();
-    expect(state.startTime).toBe(Date.parse("2026-01-01T00:00:00Z"));
+  it("drops an answer that arrives after the chat followed another task", async () => {
+    const { chat, follower, shown } = follow();
+    served.events = [summary(1)];
+    const polling = follower.poll();
+    chat.state = { settled: [], live: newLiveTask("t2"), ended: null };
+    await polling;
+    expect(shown()).toEqual([]);
+    follower.stop();
+  });
+});
+
+describe("task follower: stream", () => {
+  it("reconnects after a drop with a fresh ticket, keeps no cut text, and fetches the gap", async () => {
+    vi.useFakeTimers();
+    const { follower, shown } = follow();
+    follower.start();
+    await vi.waitFor(() => expect(FakeSocket.all).toHaveLength(1));
+    const first = FakeSocket.all[0]!;
+    first.onopen?.();
+    first.frame("agent.token", { text: "The report beg" });
+    first.onclose?.();
+    served.asked = [];
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(FakeSocket.all).toHaveLength(2);
+    const second = FakeSocket.all[1]!;
+    expect(second.url).toContain("ticket=2");
+    second.onopen?.();
+    // A whole text after the reconnect is kept; the cut one before it is not.
+    second.frame("agent.token", { text: "ins and ends." });
+    second.frame("step_done");
+    second.frame("agent.token", { text: "Whole words." });
+    second.frame("step_done");
+    await vi.advanceTimersByTimeAsync(0);
+    expect(served.asked.some((p) => p.includes("/events"))).toBe(true);
+    expect(shown()).toEqual(["Whole words."]);
+    follower.stop();
   });
 });

@@ -1,180 +1,176 @@
 /**
- * Following the current task: the 3-second poll of the task, its events and its approvals (the
- * facts), the task stream (the model's text while it is written), and the elapsed-time clock.
- * One follower lives exactly as long as one task is current; stopping it closes the stream and
- * keeps whatever text had already streamed.
+ * Following the current task: the poll of the task, its new events (`?after=` the cursor) and its
+ * approvals, the task stream (the model's text while it is written), and the elapsed-time clock.
+ * The follower only fetches and dispatches; the chat's reducer decides what the answers mean.
+ * One follower lives exactly as long as one task is followed.
+ *
+ * The stream reconnects with a growing back-off after a drop and a fresh ticket each time; text
+ * cut by a drop is never kept as a message (the report and summary events bring the whole text),
+ * and the poll runs at once after a reconnect so that the events of the gap are fetched.
  */
 import type { Approval, Task, TaskEvent } from "@quorix/protocol";
-import { api, wsUrl } from "../../../lib/api.ts";
-import { t } from "../../../lib/i18n/index.ts";
-import { approvalMessage, convertEvents, endNotice, isEndStatus, reportTextOf, statusLineOf } from "./events.ts";
+import { ApiError, api, wsUrl } from "../../../lib/api.ts";
+import { backoffDelay, connection } from "../../../lib/connection.ts";
+import type { ChatAction, LiveTask } from "./chat-reducer.ts";
 import { readStreamFrame, StreamBuffer } from "./stream-buffer.ts";
-import type { ChatMessage } from "./types.ts";
 
 export const POLL_INTERVAL_MS = 3000;
 export const ELAPSED_TICK_MS = 1000;
 
-/**
- * What the chat remembers about its current task's events. It belongs to the chat, not to a
- * follower, because opening, restoring and creating a task each set it differently before the
- * follower starts.
- */
-export interface FollowState {
-  /** Events of the current task already handled. */
-  cursor: number;
-  /** Whether the cursor has been set for this task; an unprimed first poll only counts. */
-  primed: boolean;
-  seenApprovals: Set<string>;
-  lastStatus: string | null;
-  /** Epoch milliseconds the task started, once known. */
-  startTime: number | null;
-}
-
-export function freshFollowState(primed: boolean, lastStatus: string | null = null, startTime: number | null = null): FollowState {
-  return { cursor: 0, primed, seenApprovals: new Set(), lastStatus, startTime };
-}
-
 export interface FollowHooks {
-  /** The chat's current task id at this moment. */
-  currentTaskId(): string;
-  state(): FollowState;
-  append(messages: ChatMessage[], reportTexts: string[]): void;
-  /** A flushed piece of streamed text, kept as a message of its own. */
-  appendStreamed(text: string): void;
-  setStatusLine(text: string): void;
+  /** The followed task as the chat holds it now, or null once it follows another or none. */
+  live(): LiveTask | null;
+  dispatch(action: ChatAction): void;
   setElapsed(ms: number | null): void;
   setStreamText(text: string): void;
-  /** The task ended: the notice to post; the chat then has no current task. */
-  ended(notice: string): void;
+  /** Whether the stream is down and being reconnected. */
+  setStreamLost(lost: boolean): void;
 }
 
-const emptyOnFailure = <T>(promise: Promise<T[]>): Promise<T[]> =>
-  promise.then((value) => (Array.isArray(value) ? value : []), () => []);
+const listOrNull = <T>(promise: Promise<T[]>): Promise<T[] | null> =>
+  promise.then((value) => (Array.isArray(value) ? value : null), () => null);
 
 export class TaskFollower {
-  private pollTimer: ReturnType<typeof setInterval> | null = null;
+  private pollTimer: ReturnType<typeof setTimeout> | null = null;
   private clockTimer: ReturnType<typeof setInterval> | null = null;
+  private streamTimer: ReturnType<typeof setTimeout> | null = null;
   private socket: WebSocket | null = null;
   private stopped = false;
+  private polling = false;
+  private pollAgain = false;
+  private streamDrops = 0;
+  /** Set when the stream dropped: what it had buffered is missing a piece and is not kept. */
+  private streamCut = false;
   private readonly stream: StreamBuffer;
 
   constructor(
     private readonly taskId: string,
     private readonly hooks: FollowHooks,
   ) {
-    this.stream = new StreamBuffer({ display: (text) => hooks.setStreamText(text), final: (text) => hooks.appendStreamed(text) });
+    this.stream = new StreamBuffer({
+      display: (text) => hooks.setStreamText(text),
+      final: (text) => {
+        if (!this.streamCut) hooks.dispatch({ type: "streamed", taskId, text });
+        this.streamCut = false;
+      },
+    });
   }
 
   start(): void {
     void this.poll();
-    this.pollTimer = setInterval(() => void this.poll(), POLL_INTERVAL_MS);
     this.tick();
     this.clockTimer = setInterval(() => this.tick(), ELAPSED_TICK_MS);
     void this.openStream();
   }
 
-  /** Ends following: timers stop, the stream closes and its text so far is kept. */
+  /** Ends following: timers stop, the stream closes, and its text so far is kept when whole. */
   stop(): void {
     if (this.stopped) return;
     this.stopped = true;
-    if (this.pollTimer !== null) clearInterval(this.pollTimer);
+    if (this.pollTimer !== null) clearTimeout(this.pollTimer);
     if (this.clockTimer !== null) clearInterval(this.clockTimer);
+    if (this.streamTimer !== null) clearTimeout(this.streamTimer);
+    const socket = this.socket;
+    this.socket = null;
     try {
-      this.socket?.close();
+      socket?.close();
     } catch {
       // A socket that cannot close is gone anyway.
     }
-    this.socket = null;
     this.stream.flush();
+    this.hooks.setStreamLost(false);
   }
 
-  private live(): boolean {
-    return !this.stopped && this.hooks.currentTaskId() === this.taskId;
+  private mine(): LiveTask | null {
+    const live = this.hooks.live();
+    return !this.stopped && live !== null && live.id === this.taskId ? live : null;
   }
 
   private tick(): void {
-    if (!this.live()) return;
-    const start = this.hooks.state().startTime;
-    if (start !== null) this.hooks.setElapsed(Math.max(0, Date.now() - start));
+    const live = this.mine();
+    if (live === null) return;
+    if (live.startTime !== null) this.hooks.setElapsed(Math.max(0, Date.now() - live.startTime));
   }
 
-  /** One poll. Polls may overlap; each drops its answer when the task changed meanwhile. */
+  private schedulePoll(): void {
+    if (this.stopped) return;
+    if (this.pollTimer !== null) clearTimeout(this.pollTimer);
+    // While the service does not answer the poll backs off, and takes its pace again once it does.
+    this.pollTimer = setTimeout(() => void this.poll(), connection.pollDelay(POLL_INTERVAL_MS));
+  }
+
+  /** One poll; a poll asked for while one runs follows it at once instead of overlapping it. */
   async poll(): Promise<void> {
-    const id = this.taskId;
-    if (!this.live()) return;
-    const path = encodeURIComponent(id);
-    const [task, events, approvals] = await Promise.all([
-      api.get<Task>("/tasks/" + path).catch(() => null),
-      emptyOnFailure(api.get<TaskEvent[]>("/tasks/" + path + "/events")),
-      emptyOnFailure(api.get<Approval[]>("/approvals?task_id=" + path)),
-    ]);
-    if (task === null || typeof task !== "object" || !this.live()) return;
-    const state = this.hooks.state();
-
-    if (state.startTime === null) {
-      const created = Date.parse(task.created_at);
-      state.startTime = Number.isNaN(created) ? Date.now() : created;
+    if (this.polling) {
+      this.pollAgain = true;
+      return;
+    }
+    const live = this.mine();
+    if (live === null) return;
+    this.polling = true;
+    try {
+      const path = encodeURIComponent(this.taskId);
+      const after = live.cursor;
+      let missing = false;
+      const [task, events, approvals] = await Promise.all([
+        api.get<Task>("/tasks/" + path).catch((error: unknown) => {
+          missing = error instanceof ApiError && error.status === 404;
+          return null;
+        }),
+        listOrNull(api.get<TaskEvent[]>("/tasks/" + path + "/events" + (after > 0 ? "?after=" + after : ""))),
+        listOrNull(api.get<Approval[]>("/approvals?task_id=" + path)),
+      ]);
+      if (this.mine() === null) return;
+      const answer = task !== null && typeof task === "object" ? task : null;
+      this.hooks.dispatch({ type: "poll", taskId: this.taskId, task: answer, missing, events, after, approvals, now: Date.now() });
       this.tick();
+    } finally {
+      this.polling = false;
     }
-    this.hooks.setStatusLine(statusLineOf(events));
-
-    const fresh: ChatMessage[] = [];
-    const reportTexts: string[] = [];
-    if (!state.primed) {
-      // A restored or reopened chat already shows its history: old events are only counted.
-      state.cursor = events.length;
-      state.primed = true;
-    } else if (events.length > state.cursor) {
-      const newEvents = events.slice(state.cursor);
-      state.cursor = events.length;
-      fresh.push(...convertEvents(newEvents));
-      for (const event of newEvents) {
-        const report = reportTextOf(event);
-        if (report !== "") reportTexts.push(report);
-      }
+    if (this.pollAgain) {
+      this.pollAgain = false;
+      return this.poll();
     }
-    for (const approval of approvals) {
-      if (!approval || typeof approval.id !== "string" || state.seenApprovals.has(approval.id)) continue;
-      state.seenApprovals.add(approval.id);
-      fresh.push(approvalMessage(approval));
-    }
-    if (task.status !== state.lastStatus) {
-      const before = state.lastStatus;
-      state.lastStatus = task.status;
-      if (task.status === "paused_limit" && before !== "paused_limit") {
-        fresh.push({ role: "system", content: "⏸ " + t("taskPausedLimitMsg") });
-      }
-    }
-    if (fresh.length > 0) this.hooks.append(fresh, reportTexts);
-    if (isEndStatus(task.status)) this.hooks.ended(endNotice(task.status, task));
+    this.schedulePoll();
   }
 
   private async openStream(): Promise<void> {
+    if (this.mine() === null) return;
     let url: string;
     try {
       url = await wsUrl("/ws/tasks/" + encodeURIComponent(this.taskId));
     } catch {
-      return; // No ticket, no stream: the poll still brings every fact.
+      return this.streamDropped();
     }
-    if (!this.live()) return;
+    if (this.mine() === null) return;
     let socket: WebSocket;
     try {
       socket = new WebSocket(url);
     } catch {
-      return;
+      return this.streamDropped();
     }
     this.socket = socket;
+    socket.onopen = () => {
+      if (this.socket !== socket) return;
+      if (this.streamDrops > 0) {
+        this.streamDrops = 0;
+        this.hooks.setStreamLost(false);
+        // What happened while the stream was down arrives by the poll: ask for it now.
+        void this.poll();
+      }
+    };
     socket.onmessage = (frame) => {
-      if (this.stopped) return;
+      if (this.socket !== socket) return;
       const action = readStreamFrame(frame.data);
       switch (action.kind) {
         case "token":
           this.stream.add(action.text);
           break;
         case "reasoning":
-          this.hooks.append([{ role: "assistant", content: "", reasoning: action.text, reasoning_tokens: action.tokens }], []);
+          this.hooks.dispatch({ type: "reasoning", taskId: this.taskId, text: action.text, tokens: action.tokens });
           break;
         case "discard":
+          this.streamCut = false;
           this.stream.discard();
           break;
         case "flush":
@@ -182,7 +178,24 @@ export class TaskFollower {
           break;
       }
     };
-    // Errors and closes are left alone: there is no reconnection, the poll carries on.
-    socket.onerror = () => {};
+    socket.onclose = () => {
+      if (this.socket !== socket) return;
+      this.socket = null;
+      this.streamDropped();
+    };
+  }
+
+  /** The stream closed or could not open while the task is followed: try again after a back-off. */
+  private streamDropped(): void {
+    if (this.mine() === null) return;
+    // Whatever streamed so far lacks what the drop lost; the events will carry the whole text.
+    this.streamCut = true;
+    // A single close is often the service ending the stream with the task; a failed reconnect is a loss.
+    if (this.streamDrops > 0) this.hooks.setStreamLost(true);
+    const delay = backoffDelay(this.streamDrops++);
+    this.streamTimer = setTimeout(() => {
+      this.streamTimer = null;
+      void this.openStream();
+    }, delay);
   }
 }

@@ -43,6 +43,15 @@ function StatusMarkdown({ text, streaming }: { text: string; streaming: boolean 
   );
 }
 
+/**
+ * A server approval waits only for its own decision to be sent; a command line waits for the
+ * chat, since approving it runs the line through the chat's own request.
+ */
+function decisionBusy(message: ChatMessage, chatBusy: boolean): boolean {
+  if (message.confirmCmd?.startsWith("approval:")) return message.decision?.sending === true;
+  return chatBusy;
+}
+
 export function MessageView({ message, busy, onOption, onApprove, onReject, onApplyCode }: MessageViewProps) {
   const streaming = !!message.streaming;
   const content = useThrottledText(typeof message.content === "string" ? message.content : "", streaming);
@@ -109,7 +118,13 @@ export function MessageView({ message, busy, onOption, onApprove, onReject, onAp
               {(message.patch ?? []).map((entry, index) => (
                 <PatchView key={index} entry={entry} />
               ))}
-              <PendingDecision key={message.confirmCmd} busy={busy} onApprove={() => onApprove(message)} onReject={() => onReject(message)} />
+              <PendingDecision
+                key={message.confirmCmd}
+                busy={decisionBusy(message, busy)}
+                error={message.decision?.error}
+                onApprove={() => onApprove(message)}
+                onReject={() => onReject(message)}
+              />
             </>
           )}
         </div>

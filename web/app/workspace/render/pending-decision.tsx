@@ -12,11 +12,13 @@ export const DECISION_VIBRATION = [200, 100, 200];
 
 export interface PendingDecisionProps {
   busy: boolean;
+  /** Why the last decision did not reach the service; the buttons stay so it can be made again. */
+  error?: string;
   onApprove: () => void;
   onReject: () => void;
 }
 
-export function PendingDecision({ busy, onApprove, onReject }: PendingDecisionProps) {
+export function PendingDecision({ busy, error, onApprove, onReject }: PendingDecisionProps) {
   useEffect(() => {
     try {
       navigator.vibrate?.(DECISION_VIBRATION);
@@ -46,6 +48,11 @@ export function PendingDecision({ busy, onApprove, onReject }: PendingDecisionPr
       <button type="button" class="rd-decision-btn" disabled={busy} title={t("renderRejectTip")} onClick={onReject}>
         <X size={16} aria-hidden="true" /> {t("cancel")}
       </button>
+      {error && (
+        <p class="rd-decision-error" role="alert">
+          {error}
+        </p>
+      )}
     </div>
   );
 }

@@ -7,10 +7,19 @@ import { ToolIcon } from "./status-symbol.tsx";
 
 const NO_APPLY = { applyEnabled: false };
 
+/** A lone step with a short body (a shell line's output) is shown open; longer ones stay folded. */
+const SHORT_BODY_LINES = 15;
+const SHORT_BODY_CHARS = 1500;
+
+function isShortBody(body: string | undefined): boolean {
+  return body !== undefined && body.length <= SHORT_BODY_CHARS && body.split("\n").length <= SHORT_BODY_LINES;
+}
+
 export function ToolGroup({ items }: { items: readonly ToolItem[] }) {
   const last = items[items.length - 1];
+  const openAtFirst = items.length === 1 && isShortBody(last?.body);
   return (
-    <details class="rd-card rd-tool rd-tool-group">
+    <details class="rd-card rd-tool rd-tool-group" open={openAtFirst}>
       <summary>
         <span class="rd-tool-kind" style={{ color: "var(--accent-cyan)" }}>
           {"\u2630 "}
@@ -26,7 +35,7 @@ export function ToolGroup({ items }: { items: readonly ToolItem[] }) {
           {items.map((item, index) => {
             const color = themeColor(item.color);
             return (
-              <details key={index} class="rd-tool-item">
+              <details key={index} class="rd-tool-item" open={openAtFirst}>
                 <summary>
                   <span class="rd-tool-kind" style={{ color }}>
                     <span class="rd-tool-icon">
