@@ -12,6 +12,7 @@ import { join } from "node:path";
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import {
   agentHealthy,
+  agentPost,
   bindAgentProject,
   cancelLocalRun,
   currentBinding,
@@ -124,6 +125,16 @@ describe("local agent client with the reference agent", () => {
       error: "path escapes the project root",
     });
     expect(existsSync(join(project, "escape.txt"))).toBe(false);
+  });
+
+  it("a write goes to its project folder even when another folder was bound behind the page's back", async () => {
+    const other = join(project, "other-project");
+    mkdirSync(other, { recursive: true });
+    await bindAgentProject(project);
+    await agentPost("/admin/project", { project_id: "local", dir: other }, agent.handshake.admin_token);
+    expect(await writeLocalFile("behind.txt", textToBase64("mine\n"), "w-behind", false, project)).toEqual({ ok: true, code: "ok", path: "behind.txt" });
+    expect(readFileSync(join(project, "behind.txt"), "utf8")).toBe("mine\n");
+    expect(existsSync(join(other, "behind.txt"))).toBe(false);
   });
 
   it("a project folder that is not a folder is a binding problem", async () => {

@@ -240,6 +240,15 @@ export async function bindAgentProject(dir: string | null | undefined): Promise<
 }
 
 /**
+ * Binds `dir` even when the page believes it bound already: the agent answered that another
+ * folder was bound meanwhile (by another caller on this page), so the page's memory is stale.
+ */
+export async function bindAgentProjectAgain(dir: string): Promise<string> {
+  binding = null;
+  return bindAgentProject(dir);
+}
+
+/**
  * A grant from the host for running `command` in the bound project, or null when none is given.
  * The host first asks the person in its own dialog, in the page's language, showing the command
  * and `folder` (the root the agent reported for this binding); a refusal ("command not

@@ -64,7 +64,7 @@ describe("writeLocalFile", () => {
     expect(await settle(writeLocalFile("C:\\p\\src\\a.txt", "aGk=", "r1", true, "C:\\p"))).toEqual(expected);
 
     const writes = net.calls.filter((c) => c.path === "/write_file");
-    expect(writes.map((c) => c.body)).toEqual([{ path: "src/a.txt", data_b64: "aGk=", run_id: "r1", append: true }]);
+    expect(writes.map((c) => c.body)).toEqual([{ path: "src/a.txt", data_b64: "aGk=", run_id: "r1", append: true, expect_root: "C:/p" }]);
     const polls = net.calls.filter((c) => c.path === "/write_status");
     expect(polls.map((c) => c.body)).toEqual(Array(statusPolls).fill({ run_id: "r1" }));
     expect(net.unexpected).toEqual([]);
@@ -81,6 +81,29 @@ describe("writeLocalFile", () => {
     expect(result).toEqual({ ok: false, code: "result_unknown", error: "local agent /write_file transport error (run r1)" });
     expect(net.paths()).toEqual(["/admin/project", "/write_file", "/write_status"]);
     expect(invoke).toHaveBeenCalledTimes(2);
+  });
+
+  it.each<{ what: string; writes: Reply[]; expected: WriteResult }>([
+    {
+      what: "binds the project folder again and writes there",
+      writes: [{ status: 409, body: { error: "another project folder is bound", code: "binding_changed" } }, { body: { ok: true, path: "a.txt" } }],
+      expected: { ok: true, code: "ok", path: "a.txt" },
+    },
+    {
+      what: "twice gives up as a binding problem",
+      writes: [
+        { status: 409, body: { error: "another project folder is bound", code: "binding_changed" } },
+        { status: 409, body: { error: "another project folder is bound", code: "binding_changed" } },
+      ],
+      expected: { ok: false, code: "binding_config", error: "another project folder is bound" },
+    },
+  ])("another folder bound meanwhile $what", async ({ writes, expected }) => {
+    installBridge();
+    const net = fakeAgent({ "/admin/project": [bound("/home/u/p"), bound("/home/u/p")], "/write_file": writes });
+    expect(await settle(writeLocalFile("a.txt", "", "r4", false, "/home/u/p"))).toEqual(expected);
+    expect(net.paths()).toEqual(["/admin/project", "/write_file", "/admin/project", "/write_file"]);
+    expect(net.calls.filter((c) => c.path === "/write_file").map((c) => c.body?.run_id)).toEqual(["r4", "r4"]);
+    expect(net.unexpected).toEqual([]);
   });
 
   it("a relative path is written in the folder bound last", async () => {

@@ -3,7 +3,7 @@
  * happened, so before reporting "unavailable" the outcome is asked for by run id.
  */
 import { isDesktop } from "../desktop.ts";
-import { agentPost, bindAgentProject, currentBinding, newRunId } from "./client.ts";
+import { agentPost, bindAgentProject, bindAgentProjectAgain, currentBinding, newRunId } from "./client.ts";
 import { AgentHttpError, isAgentUnavailable } from "./errors.ts";
 import { isAbsolutePath, projectRelativePath } from "./paths.ts";
 
@@ -76,12 +76,55 @@ export async function pollWriteStatus(runId: string): Promise<WriteResult | null
   return null;
 }
 
+/** The agent's answer when the root a write names is no longer the one bound. */
+const BINDING_CHANGED = "another project folder is bound";
+
+function isBindingChanged(err: unknown): boolean {
+  return err instanceof AgentHttpError && err.status === 409 && err.agentError === BINDING_CHANGED;
+}
+
+/** Where a write goes: the path relative to the bound root, and that root. */
+interface WriteTarget {
+  rel: string;
+  root: string;
+}
+
+/**
+ * Binds the project folder (`projectDir`, else the folder bound last; again, past the page's
+ * memory, when `again`) and resolves `path` against it, or the failure that ends the write.
+ */
+async function writeTarget(path: string, projectDir: string | undefined, again: boolean): Promise<WriteTarget | WriteResult> {
+  try {
+    const folder = projectDir || currentBinding()?.dir;
+    if (again && folder) await bindAgentProjectAgain(folder);
+    else await bindAgentProject(projectDir);
+  } catch (err) {
+    return failed(isAgentUnavailable(err) ? "agent_unavailable" : "binding_config", message(err));
+  }
+  const binding = currentBinding();
+  if (!binding) return failed("binding_config", "no project folder bound");
+  const rel = projectRelativePath(path, binding);
+  if (rel === null) return failed("path_refused", PATH_LEAVES_PROJECT + ": " + path);
+  if (!rel) return failed("binding_config", "empty relative path");
+  return { rel, root: binding.root };
+}
+
+function outcomeOf(answer: WriteAnswer | null): WriteResult {
+  if (!answer) return failed("agent_unavailable", "local agent unavailable");
+  if (answer.ok === true) return written(answer.path);
+  if (answer.ok === false) return failed("agent_rejected", typeof answer.error === "string" && answer.error ? answer.error : "write failed");
+  return failed("result_unknown", "write still " + (typeof answer.status === "string" && answer.status ? answer.status : "running"));
+}
+
 /**
  * Writes `dataB64` (standard base64) to `path` in the project folder `projectDir`, or in the
  * folder bound last when none is given. A relative path is taken inside that folder; an
  * absolute one must lie inside it. A path that leaves the folder is refused ("path_refused")
  * before anything is sent: paths come from the server and the model as often as from the
  * person, so only the project folder is ever bound, never a folder taken from the path.
+ *
+ * The write names the root it means; when another caller bound another folder meanwhile the
+ * agent refuses it, and the folder is bound again for one more try.
  */
 export async function writeLocalFile(
   path: string,
@@ -94,32 +137,23 @@ export async function writeLocalFile(
   // A folder that is named but not on this machine must not fall back to the folder bound last,
   // which may be another project's.
   if (projectDir && !isAbsolutePath(projectDir)) return failed("binding_config", "no absolute project directory: " + projectDir);
-  try {
-    await bindAgentProject(projectDir);
-  } catch (err) {
-    return failed(isAgentUnavailable(err) ? "agent_unavailable" : "binding_config", message(err));
-  }
-  const binding = currentBinding();
-  if (!binding) return failed("binding_config", "no project folder bound");
-  const rel = projectRelativePath(path, binding);
-  if (rel === null) return failed("path_refused", PATH_LEAVES_PROJECT + ": " + path);
-  if (!rel) return failed("binding_config", "empty relative path");
-
   const id = runId || newRunId();
-  let answer: WriteAnswer | null;
-  try {
-    answer = await agentPost<WriteAnswer>("/write_file", { path: rel, data_b64: dataB64, run_id: id, append });
-  } catch (err) {
-    if (err instanceof AgentHttpError) return failed("agent_rejected", err.agentError || err.message);
-    if (isAgentUnavailable(err)) {
-      return (await pollWriteStatus(id)) ?? failed("result_unknown", "local agent /write_file transport error (run " + id + ")");
+  for (let attempt = 1; ; attempt++) {
+    const target = await writeTarget(path, projectDir, attempt > 1);
+    if ("code" in target) return target;
+    try {
+      const body = { path: target.rel, data_b64: dataB64, run_id: id, append, expect_root: target.root };
+      return outcomeOf(await agentPost<WriteAnswer>("/write_file", body));
+    } catch (err) {
+      if (isBindingChanged(err) && attempt === 1) continue;
+      if (isBindingChanged(err)) return failed("binding_config", BINDING_CHANGED);
+      if (err instanceof AgentHttpError) return failed("agent_rejected", err.agentError || err.message);
+      if (isAgentUnavailable(err)) {
+        return (await pollWriteStatus(id)) ?? failed("result_unknown", "local agent /write_file transport error (run " + id + ")");
+      }
+      return failed("agent_rejected", message(err));
     }
-    return failed("agent_rejected", message(err));
   }
-  if (!answer) return failed("agent_unavailable", "local agent unavailable");
-  if (answer.ok === true) return written(answer.path);
-  if (answer.ok === false) return failed("agent_rejected", typeof answer.error === "string" && answer.error ? answer.error : "write failed");
-  return failed("result_unknown", "write still " + (typeof answer.status === "string" && answer.status ? answer.status : "running"));
 }
 
 /**
