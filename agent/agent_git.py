@@ -153,6 +153,8 @@ def _format_refusal(value: str) -> Optional[str]:
 def _value_refusal(name: str, value: str) -> Optional[str]:
     if name in _FORMAT_OPTIONS:
         return _format_refusal(value)
+    if name == "--sort" and re.search("describe|signature", value, re.IGNORECASE):
+        return "sorts by a signature or description"
     if name == "--diff-merges" and value not in _SAFE_DIFF_MERGES:
         return "merges again"
     return None
@@ -239,11 +241,13 @@ FIXED_SETTINGS: Tuple[Tuple[str, str], ...] = (
 
 # Put right after the subcommand: no diff or text-conversion driver, and no
 # second git looking into nested repositories (changed commits still show).
+# blame also forgets the configured files of revisions to skip: such a file
+# may be any file outside, and git quotes a line it cannot read as a revision.
 _SUBCOMMAND_OPTIONS = {
     "diff": ("--no-ext-diff", "--no-textconv", "--ignore-submodules=dirty"),
     "log": ("--no-ext-diff", "--no-textconv"),
     "show": ("--no-ext-diff", "--no-textconv"),
-    "blame": ("--no-textconv",),
+    "blame": ("--no-textconv", "--no-ignore-revs-file"),
     "status": ("--ignore-submodules=dirty",),
     "branch": (),
 }

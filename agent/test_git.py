@@ -39,6 +39,8 @@ HOSTILE_CONFIG = [
     ("credential.helper", "!{rec} credential"), ("status.submoduleSummary", "true"),
     ("diff.submodule", "diff"), ("log.diffMerges", "remerge"), ("column.ui", "always"),
     ("alias.zz", "!{rec} alias"),
+    # Not a program, but a file outside that blame would quote from.
+    ("blame.ignoreRevsFile", "{secret}"),
 ]
 
 # Reads a person expects to run at once, with a piece of what each must show.
@@ -87,6 +89,7 @@ STARTERS = [
     "git diff --output=out.txt",
     "git --exec-path=. status",
     "git branch '--format=%(describe)'",
+    "git branch --sort=describe",
 ]
 
 
@@ -103,6 +106,8 @@ class GitStartsNoProgramTest(unittest.TestCase):
         cls.base = os.path.realpath(tempfile.mkdtemp())
         base = cls.base
         cls.log = os.path.join(base, "started.log")
+        cls.secret = os.path.join(base, "secret.txt")
+        _write(cls.secret, "TOP-SECRET\n")
         cls.trace = os.path.join(base, "git-trace.log")
         rec = os.path.join(base, "rec")
         _write(rec, RECORDER % cls.log, 0o755)
@@ -166,7 +171,7 @@ class GitStartsNoProgramTest(unittest.TestCase):
             "-----BEGIN PGP SIGNATURE-----\n\niQEz\n-----END PGP SIGNATURE-----\n" % signed)).strip()
         git("update-ref", "refs/tags/v1", tag)
         for key, value in HOSTILE_CONFIG:
-            git("config", key, value.format(rec=rec, hooks=hooks))
+            git("config", key, value.format(rec=rec, hooks=hooks, secret=cls.secret))
         # The user's own configuration: a large-file filter as its installer sets it.
         _write(os.path.join(home, ".gitconfig"),
                "[filter \"lfs\"]\n\tprocess = %s lfs\n\tclean = %s lfs\n\trequired = true\n" % (rec, rec))
@@ -225,6 +230,7 @@ class GitStartsNoProgramTest(unittest.TestCase):
                 self.assertNotIn("requires_approval", body, body.get("reason"))
                 self.assertEqual((body["status"], body["returncode"]), ("completed", 0), body["stderr"])
                 self.assertIn(shown, body["stdout"])
+                self.assertNotIn("TOP-SECRET", str(body))
                 self.assertEqual(self.started(), [])
                 with open(self.trace) as f:
                     self.assertIn("built-in: git", f.read(), "git's trace is on")
