@@ -92,12 +92,13 @@ describe("connection store", () => {
     await vi.advanceTimersByTimeAsync(60_000);
     expect(probe).not.toHaveBeenCalled();
 
-    store.noteFailure(resetError());
+    // Three requests failing together are one outage: the first probe still comes after 1 s.
+    for (let i = 0; i < 3; i++) store.noteFailure(resetError());
     await vi.advanceTimersByTimeAsync(999);
     expect(probe).toHaveBeenCalledTimes(0);
     await vi.advanceTimersByTimeAsync(1);
     expect(probe).toHaveBeenCalledTimes(1);
-    // Two failures now: the next probe waits 2 s, the one after 4 s.
+    // The probe's own tries set the pace: the next one waits 2 s, the one after 4 s.
     await vi.advanceTimersByTimeAsync(1999);
     expect(probe).toHaveBeenCalledTimes(1);
     await vi.advanceTimersByTimeAsync(1);

@@ -114,18 +114,23 @@ export function createConnectionStore(env: ConnectionEnvironment): ConnectionSto
     keepProbing(probe) {
       let timer: ReturnType<typeof setTimeout> | null = null;
       let stopped = false;
+      // The probe counts its own tries: several requests failing at once are one outage, and
+      // must not stretch the first wait.
+      let tries = 0;
       const schedule = () => {
         if (stopped || timer !== null || state.peek() === "online") return;
         // Right after the browser's "online" event (no failure counted yet) the first try is at once.
-        const delay = failures.peek() === 0 ? 0 : backoffDelay(failures.peek() - 1);
+        const delay = failures.peek() === 0 ? 0 : backoffDelay(tries);
         timer = setTimeout(() => {
           timer = null;
           if (stopped || state.peek() === "online") return;
+          tries += 1;
           probe().then(schedule, schedule);
         }, delay);
       };
       const unsubscribe = state.subscribe((value) => {
-        if (value !== "online") schedule();
+        if (value === "online") tries = 0;
+        else schedule();
       });
       return () => {
         stopped = true;

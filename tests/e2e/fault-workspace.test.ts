@@ -1,0 +1,121 @@
+/**
+ * The workspace over a bad line: Chromium talks to the reference service through a proxy that
+ * injects gateway errors, connection resets, unanswered requests, WebSocket drops and a service
+ * restart on the same database. Each case plays one fault as a person would meet it and checks
+ * that nothing is lost, nothing is done twice, and the page says what is going on.
+ */
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import type { Page } from "playwright-core";
+import { QUIET_DESKTOP_BRIDGE } from "./fake-bridge.ts";
+import { startFaultSite, type FaultSite } from "./fault-harness.ts";
+
+let site: FaultSite;
+let serial = 0;
+const WAIT = { timeout: 30_000 };
+const freshEmail = () => `fault-${Date.now()}-${++serial}@example.com`;
+
+before(async () => {
+  site = await startFaultSite();
+});
+after(() => site?.close());
+
+/** A page of the workspace signed in as `token`, its storage written before the first load only. */
+async function openWorkspace(token: string, options: { desktop?: boolean; init?: string } = {}): Promise<Page> {
+  const page = await site.browser.context.newPage();
+  if (options.desktop) await page.addInitScript(QUIET_DESKTOP_BRIDGE);
+  if (options.init) await page.addInitScript(options.init);
+  await page.addInitScript((value) => {
+    if (sessionStorage.getItem("e2e_seeded")) return;
+    sessionStorage.setItem("e2e_seeded", "1");
+    localStorage.clear();
+    localStorage.setItem("quorix_token", value);
+    localStorage.setItem("quorix_onboarded", "true");
+  }, token);
+  await page.goto(site.proxy.url + "/workspace/");
+  return page;
+}
+
+describe("workspace against a failing service", () => {
+  it("a browser workspace opened while the service is down says so quietly and fills in when it returns, without a reload", async () => {
+    const token = await site.signIn(freshEmail());
+    await site.api(token, "POST", "/projects", { name: "Устойчивый" });
+    site.proxy.add({ path: /^\/api\//, fault: { kind: "status", status: 503 } });
+    try {
+      const page = await openWorkspace(token);
+      const bar = page.locator(".offline-bar");
+      await bar.waitFor(WAIT);
+      assert.match(await bar.innerText(), /Сервис не отвечает — переподключаемся…/);
+      // The bar is a strip, not a modal: the composer stays within reach under it.
+      await page.locator("textarea").first().click({ trial: true });
+      await page.evaluate(() => ((window as unknown as { __samePage: boolean }).__samePage = true));
+      site.proxy.heal();
+      await page.locator(".ws-projects-btn", { hasText: "Устойчивый" }).waitFor(WAIT);
+      await bar.waitFor({ state: "detached", ...WAIT });
+      assert.equal(await page.evaluate(() => (window as unknown as { __samePage?: boolean }).__samePage), true, "no reload");
+      await page.close();
+    } finally {
+      site.proxy.heal();
+    }
+  });
+
+  it("the desktop overlay keeps trying through an outage, shows its error only after 10 s, and lifts by itself once the service is back", async () => {
+    const token = await site.signIn(freshEmail());
+    await site.api(token, "POST", "/projects", { name: "Терпеливый" });
+    // Every phase the overlay shows, with the page's clock, from its first frame.
+    const recordPhases = `window.__phases = [];
+      new MutationObserver(() => {
+        const phase = document.querySelector(".splash")?.getAttribute("data-phase") ?? "gone";
+        if (window.__phases.at(-1)?.phase !== phase) window.__phases.push({ phase, at: performance.now() });
+      }).observe(document, { subtree: true, childList: true, attributes: true, attributeFilter: ["data-phase"] });`;
+    site.proxy.add({ path: /^\/api\//, fault: { kind: "reset-before" } });
+    try {
+      const page = await openWorkspace(token, { desktop: true, init: recordPhases });
+      // A blip: the check fails at once, and the overlay asks again by itself.
+      await site.proxy.waitForCount("GET", /^\/api\/auth\/me$/, 3);
+      assert.equal(await page.locator(".splash[data-phase='error']").count(), 0, "no error within the patience");
+      await page.locator(".splash[data-phase='error']").waitFor(WAIT);
+      const phases = await page.evaluate(() => (window as unknown as { __phases: { phase: string; at: number }[] }).__phases);
+      const error = phases.find((entry) => entry.phase === "error")!;
+      assert.ok(error.at >= 9_500, `the error showed ${Math.round(error.at)} ms after the page started`);
+      site.proxy.heal();
+      await page.locator(".splash").waitFor({ state: "detached", ...WAIT });
+      await page.locator(".ws-projects-btn, .ws-sidebar").first().waitFor(WAIT);
+      await page.close();
+    } finally {
+      site.proxy.heal();
+    }
+  });
+
+  it("the terminal says it lost its connection, holds keys typed meanwhile and sends them on return, and says when its shell is new", async () => {
+    const token = await site.signIn(freshEmail());
+    const page = await openWorkspace(token);
+    const composer = page.locator("textarea").first();
+    await composer.waitFor(WAIT);
+    await composer.fill("/terminal");
+    await composer.press("Enter");
+    const chip = page.locator(".term-chip");
+    await chip.filter({ hasText: "Подключено" }).waitFor(WAIT);
+    const rows = page.locator(".term-area .xterm-rows");
+    const shown = (text: string) => rows.filter({ hasText: text }).waitFor(WAIT);
+
+    site.proxy.refuseSockets = true;
+    site.proxy.dropSockets();
+    await chip.filter({ hasText: "Нет связи" }).waitFor(WAIT);
+    await shown("⚠ Связь с терминалом потеряна — переподключаемся");
+    await page.locator(".term-area").click();
+    await page.keyboard.type("echo held-$((40+2))");
+    await page.keyboard.press("Enter");
+    await shown("⏳ Ввод сохранён и будет отправлен, когда связь вернётся");
+    const refused = site.proxy.count("WS", /^\/ws\/terminal$/);
+    await site.proxy.waitForCount("WS", /^\/ws\/terminal$/, refused + 1);
+    site.proxy.refuseSockets = false;
+    await chip.filter({ hasText: "Подключено" }).waitFor(WAIT);
+    await shown("held-42");
+
+    await site.restart();
+    await shown("⚠ Это новая оболочка: прежняя завершилась вместе с её процессами и переменными");
+    await chip.filter({ hasText: "Подключено" }).waitFor(WAIT);
+    await page.close();
+  });
+});
