@@ -22,6 +22,7 @@ function fakeProjects(first: ProjectItem | null) {
       if (!projects.peek().some((q) => q.id === p.id)) projects.value = [p, ...projects.peek()];
       currentId.value = p.id;
     },
+    clear: () => {},
     dispose: () => {},
   };
   return store;

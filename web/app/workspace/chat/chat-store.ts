@@ -615,8 +615,10 @@ export function createChatStore(initial: ChatInputs) {
     openProject, newChat, openChat, submit, stopTask, stopComposer, resumeTask, runAgain, approve, reject, attach, applyCode, chooseOption,
     addPasted, removePasted, togglePreview, lastTyped, setKnowledgeMode, setAutoExec,
     dispose() {
-      stopFollowing();
+      // Storage effects end first: text flushed by the closing stream must not be written back
+      // after a sign-out has cleared the person's chats.
       for (const dispose of disposers) dispose();
+      stopFollowing();
       request?.controller.abort();
       publishCurrentTask("");
     },

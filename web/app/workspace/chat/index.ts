@@ -2,4 +2,5 @@
 export { ChatArea } from "./chat-area.tsx";
 export { describeApiError } from "./api-error.ts";
 export { currentChatTaskId } from "./current-task.ts";
+export { clearPersonalChatData } from "./history.ts";
 export type { ChatMessage, ChatShellInputs, PatchEntry, ReplyMeta, ToolItem } from "./types.ts";

@@ -25,6 +25,8 @@ export interface ProjectsStore {
   load(): Promise<void>;
   /** Makes a project current, adding it at the front when the list does not hold it yet. */
   setCurrent(project: ProjectItem): void;
+  /** Forgets the list and the current project (sign-out); answers still on their way are dropped. */
+  clear(): void;
   /** The page holding the store went away: answers still on their way are dropped. */
   dispose(): void;
 }
@@ -92,6 +94,12 @@ export function createProjectsStore(options: ProjectsStoreOptions = {}): Project
     status,
     load,
     setCurrent,
+    clear: () => {
+      loadTurn++;
+      projects.value = [];
+      currentId.value = null;
+      status.value = "idle";
+    },
     dispose: () => {
       disposed = true;
     },

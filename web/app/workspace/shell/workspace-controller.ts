@@ -3,9 +3,11 @@
  * the reloads of the task list and the limits summary. The page creates one controller; its
  * late answers are dropped once the page has gone.
  */
+import { effect } from "@preact/signals";
 import type { AuthMe, LimitsInfo, Task } from "@quorix/protocol";
 import { api, clearToken } from "../../../lib/api.ts";
 import { connection } from "../../../lib/connection.ts";
+import { clearPersonalChatData, currentChatTaskId } from "../chat/index.ts";
 import { createProjectsStore, type ProjectsStore } from "../projects/index.ts";
 import { checkSession } from "../session/session-check.ts";
 import { createWorkspaceState, type WorkspaceState } from "./workspace-state.ts";
@@ -34,6 +36,16 @@ export interface WorkspaceController {
   dispose(): void;
 }
 
+/** The task list is read again this often while any task of it is under way (the chat's own pace). */
+export const TASK_LIST_REFRESH_MS = 3000;
+
+const ACTIVE_STATUSES = new Set(["queued", "scheduled", "running"]);
+
+/** True while some task of the list may still change its status on its own. */
+export function anyTaskActive(tasks: readonly Pick<Task, "status">[]): boolean {
+  return tasks.some((task) => ACTIVE_STATUSES.has(task.status));
+}
+
 export function createWorkspaceController(options: ControllerOptions): WorkspaceController {
   const state = createWorkspaceState();
   const projects = createProjectsStore();
@@ -59,6 +71,30 @@ export function createWorkspaceController(options: ControllerOptions): Workspace
       if (!disposed) state.limits.value = null;
     }
   }
+
+  // The sidebar stays live: the list is read again while any task is under way, and whenever the
+  // chat starts or stops following a task (a new chat to show, or a status that just ended).
+  let refreshTimer: ReturnType<typeof setTimeout> | null = null;
+  const stopRefreshing = () => {
+    if (refreshTimer !== null) clearTimeout(refreshTimer);
+    refreshTimer = null;
+  };
+  const stopListWatch = effect(() => {
+    const active = state.session.value === "valid" && anyTaskActive(state.tasks.value);
+    stopRefreshing();
+    if (!active || disposed) return;
+    refreshTimer = setTimeout(() => {
+      refreshTimer = null;
+      void reloadTasks();
+    }, connection.pollDelay(TASK_LIST_REFRESH_MS));
+  });
+  let followedBefore = currentChatTaskId.peek();
+  const stopChatWatch = effect(() => {
+    const followed = currentChatTaskId.value;
+    if (followed === followedBefore) return;
+    followedBefore = followed;
+    if (state.session.peek() === "valid") void reloadTasks();
+  });
 
   function loadSessionData(): void {
     if (sessionDataLoaded) return;
@@ -112,6 +148,10 @@ export function createWorkspaceController(options: ControllerOptions): Workspace
     },
     logout() {
       clearToken();
+      // What the person wrote and was answered goes with them: the next person to sign in on
+      // this computer sees neither their projects nor their chats.
+      clearPersonalChatData();
+      projects.clear();
       checkTurn++;
       state.user.value = null;
       state.limits.value = null;
