@@ -129,10 +129,12 @@ _COUNT = re.compile(r"-[0-9]+\Z")
 # Formats git knows by name. Any other name may be a "pretty.<name>" of the
 # repository's configuration, so it is refused like a format that shows a
 # signature (%G...) or a description (%(describe), which starts "git
-# describe"). Branch formats also know %(signature) and %(describe).
+# describe"), also behind the "+", "-" and " " modifiers ("%+GS"). Branch
+# formats also know %(signature) and %(describe), "*" before a name for the
+# tagged object. "%g..." (lower case) shows the reflog and starts nothing.
 _BUILTIN_FORMATS = frozenset({"oneline", "short", "medium", "full", "fuller", "reference", "email",
                               "raw", "mboxrd"})
-_STARTING_PLACEHOLDER = re.compile(r"%G|%\((describe|signature)", re.IGNORECASE)
+_STARTING_PLACEHOLDER = re.compile(r"%[-+ ]?(G|\(\s*\*?(?i:describe|signature))")
 _FORMAT_OPTIONS = frozenset({"--format", "--pretty"})
 
 # "--diff-merges=remerge" merges again, through the merge driver the
@@ -142,8 +144,7 @@ _SAFE_DIFF_MERGES = frozenset({"off", "none", "on", "first-parent", "1", "separa
 
 
 def _format_refusal(value: str) -> Optional[str]:
-    text = value.split(":", 1)[1] if value.startswith(("format:", "tformat:")) else value
-    if _STARTING_PLACEHOLDER.search(text):
+    if _STARTING_PLACEHOLDER.search(value):
         return "shows a signature or description"
     if "%" not in value and value not in _BUILTIN_FORMATS:
         return "names a format of the repository's configuration"

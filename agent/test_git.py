@@ -76,6 +76,7 @@ STARTERS = [
     "git show --show-signature",
     "git log --format=%GS -1",
     "git log --pretty=format:%G? -1",
+    "git log --format=%+GS -1",
     "git log '--format=%(describe)'",
     "git log --format=reference-with-gpg",
     "git diff --ext-diff",
