@@ -1,11 +1,12 @@
 /**
  * The code editor widget, in its own chunk: the panel loads it the first time it shows a file.
- * It wraps one CodeMirror view; each opened file gets a fresh state, so undo never reaches back
- * into the previous file.
+ * It wraps one CodeMirror view and keeps one document per open tab, so switching tabs keeps each
+ * tab's text, selection and undo history, and undo never reaches from one file into another.
  */
 import { basicSetup } from "codemirror";
 import { EditorView } from "@codemirror/view";
-import { Compartment, EditorSelection, EditorState } from "@codemirror/state";
+import { Compartment, EditorSelection, EditorState, type Extension } from "@codemirror/state";
+import { indentUnit } from "@codemirror/language";
 import { completeAnyWord, completionStatus } from "@codemirror/autocomplete";
 import { searchPanelOpen } from "@codemirror/search";
 import { editorLook } from "./code-editor-theme.ts";
@@ -15,8 +16,8 @@ import { editorLanguage } from "./file-kinds.ts";
 export interface CodeEditorOptions {
   parent: HTMLElement;
   dark: boolean;
-  /** Called after every change of the text; `read` gives the whole text when it is needed. */
-  onChange(read: () => string): void;
+  /** Called after every change of the shown tab's text. */
+  onChange(tabId: string): void;
 }
 
 export interface Selection {
@@ -25,45 +26,111 @@ export interface Selection {
   text: string;
 }
 
+/** What the editor shows for one tab. */
+export interface TabDocument {
+  id: string;
+  path: string;
+  /** The text the document starts from; a new `version` starts it again (a reload). */
+  text: string;
+  version: number;
+  /** The file's own indentation, or null for the language's default. */
+  indent: string | null;
+}
+
+interface Kept {
+  state: EditorState;
+  version: number;
+}
+
+/** The indentation a file without a sign of its own gets: Python's is four spaces. */
+function indentFor(doc: TabDocument): string {
+  if (doc.indent) return doc.indent;
+  return editorLanguage(doc.path) === "python" ? "    " : "  ";
+}
+
 export class CodeEditor {
   readonly view: EditorView;
   private readonly look = new Compartment();
   private readonly language = new Compartment();
   private dark: boolean;
-  private serial = 0;
+  /** Every tab's document; the shown one's is in the view and is written back here on a switch. */
+  private readonly kept = new Map<string, Kept>();
+  private shown: string | null = null;
+  private destroyed = false;
 
   constructor(private readonly options: CodeEditorOptions) {
     this.dark = options.dark;
-    this.view = new EditorView({ parent: options.parent, state: this.freshState("") });
+    this.view = new EditorView({ parent: options.parent, state: EditorState.create({ doc: "" }) });
   }
 
-  private freshState(text: string): EditorState {
-    return EditorState.create({
-      doc: text,
-      extensions: [
-        basicSetup,
-        // Words of the file itself are offered where the language has no completion of its own.
-        EditorState.languageData.of(() => [{ autocomplete: completeAnyWord }]),
-        this.look.of(editorLook(this.dark)),
-        this.language.of([]),
-        EditorView.updateListener.of((update) => {
-          if (update.docChanged) this.options.onChange(() => update.state.doc.toString());
-        }),
-      ],
-    });
+  private freshState(doc: TabDocument): EditorState {
+    const indent = indentFor(doc);
+    const extensions: Extension[] = [
+      basicSetup,
+      // Words of the file itself are offered where the language has no completion of its own.
+      EditorState.languageData.of(() => [{ autocomplete: completeAnyWord }]),
+      indentUnit.of(indent),
+      EditorState.tabSize.of(indent === "\t" ? 4 : indent.length),
+      this.look.of(editorLook(this.dark)),
+      this.language.of([]),
+      EditorView.updateListener.of((update) => {
+        if (update.docChanged && this.shown === doc.id) this.options.onChange(doc.id);
+      }),
+    ];
+    return EditorState.create({ doc: doc.text, extensions });
   }
 
   /**
-   * Shows a newly opened file. Its highlighting follows once the language has loaded and the
-   * plain text has been painted: parsing a large file first would hold back its first frame.
+   * Shows a tab: its kept document, or a new one from its text the first time (or after a
+   * reload). Highlighting follows once the language has loaded and the plain text has been
+   * painted: parsing a large file first would hold back its first frame.
    */
-  show(path: string, text: string): void {
-    const serial = ++this.serial;
-    this.view.setState(this.freshState(text));
+  show(doc: TabDocument): void {
+    if (this.shown !== null && this.shown !== doc.id) {
+      const current = this.kept.get(this.shown);
+      if (current) current.state = this.view.state;
+    }
+    let kept = this.kept.get(doc.id);
+    const fresh = !kept || kept.version !== doc.version;
+    if (fresh) {
+      kept = { state: this.freshState(doc), version: doc.version };
+      this.kept.set(doc.id, kept);
+    }
+    if (this.shown === doc.id && !fresh) return;
+    this.shown = doc.id;
+    this.view.setState(kept!.state);
+    // The theme may have changed while the tab was hidden.
+    this.view.dispatch({ effects: this.look.reconfigure(editorLook(this.dark)) });
+    if (!fresh) return;
     const painted = new Promise<void>((done) => requestAnimationFrame(() => setTimeout(done, 0)));
-    void Promise.all([loadLanguage(editorLanguage(path)), painted]).then(([extension]) => {
-      if (serial === this.serial) this.view.dispatch({ effects: this.language.reconfigure(extension) });
+    void Promise.all([loadLanguage(editorLanguage(doc.path)), painted]).then(([extension]) => {
+      const entry = this.kept.get(doc.id);
+      if (this.destroyed || !entry || entry !== kept) return;
+      if (this.shown === doc.id) this.view.dispatch({ effects: this.language.reconfigure(extension) });
+      else entry.state = entry.state.update({ effects: this.language.reconfigure(extension) }).state;
     });
+  }
+
+  /** The tab's text now, or null when the editor never showed it. */
+  textOf(tabId: string): string | null {
+    if (tabId === this.shown) return this.view.state.doc.toString();
+    return this.kept.get(tabId)?.state.doc.toString() ?? null;
+  }
+
+  dropTab(tabId: string): void {
+    this.kept.delete(tabId);
+    if (this.shown === tabId) {
+      this.shown = null;
+      this.view.setState(EditorState.create({ doc: "" }));
+    }
+  }
+
+  /** Brings a line (from 1) into view with the caret at its start. */
+  revealLine(line: number): void {
+    const doc = this.view.state.doc;
+    const at = doc.line(Math.min(Math.max(1, line), doc.lines));
+    this.view.dispatch({ selection: EditorSelection.cursor(at.from), effects: EditorView.scrollIntoView(at.from, { y: "center" }) });
+    this.view.focus();
   }
 
   setDark(dark: boolean): void {
@@ -119,7 +186,7 @@ export class CodeEditor {
   }
 
   destroy(): void {
-    this.serial++;
+    this.destroyed = true;
     this.view.destroy();
   }
 }

@@ -1,10 +1,12 @@
 /**
- * The code editor panel: the project's files as a tree, the open file in the code editor, save,
- * the inline AI edit, quick open, the snippets key and the knowledge-base indexing.
+ * The code editor panel: the project's files as a tree (or search in files), the open files as
+ * tabs in the code editor, saving, file changes, the inline AI edit, quick open, the snippets key
+ * and the knowledge-base indexing. The panel names where the files are: on this computer (a
+ * project with a local folder, through the local agent) or on the server.
  */
 import { signal } from "@preact/signals";
 import { useEffect, useMemo, useRef } from "preact/hooks";
-import { Brain, Check, CodeXml, Folder, PanelLeft, RefreshCw, Save, TriangleAlert } from "lucide-preact";
+import { Brain, Check, Cloud, CodeXml, FilePlus, FolderPlus, FolderTree, Laptop, PanelLeft, RefreshCw, Save, Search, TriangleAlert } from "lucide-preact";
 import { isDesktop } from "../../../../lib/api.ts";
 import { t } from "../../../../lib/i18n/index.ts";
 import { PanelModal } from "../../../../components/panel-modal.tsx";
@@ -12,16 +14,20 @@ import type { PanelProps } from "../../shell/panel-props.ts";
 import { clearSnippets, snippetsRequest, snippetsShown } from "../../shell/snippets-link.ts";
 import type { CodeEditor } from "./code-editor.ts";
 import { EditorPane } from "./editor-pane.tsx";
+import { EditorTabs } from "./editor-tabs.tsx";
 import { localFileSource, serviceFileSource } from "./file-source.ts";
+import { FileQuestion } from "./file-questions.tsx";
 import { FileTree } from "./file-tree.tsx";
 import { FilesStore, type StatusLine } from "./files-store.ts";
 import { inlineBoxPosition } from "./inline-box-place.ts";
-import { extensionOf } from "./project-paths.ts";
+import { effectiveProjectFolder, extensionOf } from "./project-paths.ts";
 import { QuickOpen } from "./quick-open.tsx";
+import { SearchView } from "./search-view.tsx";
+import { folderOf } from "./tree-rows.ts";
 import "./files-panel.css";
 
 /** What the editor reads of the shell's panel props. */
-export type FilesPanelProps = Pick<PanelProps, "onClose" | "projectDir" | "localDir" | "dark" | "editorFile" | "command">;
+export type FilesPanelProps = Pick<PanelProps, "onClose" | "projectDir" | "localDir" | "projectId" | "dark" | "editorFile" | "command">;
 
 /** The editor's operations that the snippets dialog and the shell use. */
 export interface EditorHandle {
@@ -42,12 +48,28 @@ const NARROW_PANEL = "(max-width: 640px)";
 
 const isModKey = (event: KeyboardEvent) => event.ctrlKey || event.metaKey;
 
+/**
+ * Where a project's files are: its local folder through the local agent inside the desktop host;
+ * otherwise (a server project, also on the desktop) the service's copy.
+ */
+export function filesSourceFor(desktop: boolean) {
+  return (projectFolder: string, localFolder: string) =>
+    desktop && localFolder !== "" ? localFileSource(localFolder) : serviceFileSource(effectiveProjectFolder(projectFolder));
+}
+
 export function FilesPanel(props: FilesPanelProps) {
   const quickOpen = useMemo(() => signal(false), []);
-  // While quick open or the snippets dialog is up, the panel's own close actions wait for it.
+  const store = useMemo(() => new FilesStore({ desktop: isDesktop(), sourceFor: filesSourceFor(isDesktop()) }), []);
+  const closing = useRef(false);
+  // While quick open or the snippets dialog is up, the panel's own close actions wait for it;
+  // unsaved changes are asked about first.
   const close = () => {
-    if (quickOpen.peek() || snippetsShown.peek()) return;
-    props.onClose();
+    if (quickOpen.peek() || snippetsShown.peek() || store.question.peek() || closing.current) return;
+    closing.current = true;
+    void store.confirmClose().then((ok) => {
+      closing.current = false;
+      if (ok) props.onClose();
+    });
   };
   return (
     <PanelModal
@@ -61,31 +83,51 @@ export function FilesPanel(props: FilesPanelProps) {
         </>
       }
     >
-      <FilesView {...props} quickOpen={quickOpen} requestClose={close} />
+      <FilesView {...props} store={store} quickOpen={quickOpen} requestClose={close} />
     </PanelModal>
   );
 }
 
-function FilesView(props: FilesPanelProps & { quickOpen: { value: boolean }; requestClose: () => void }) {
-  const store = useMemo(
-    () =>
-      new FilesStore({
-        desktop: isDesktop(),
-        sourceFor: (projectFolder, localFolder) => (isDesktop() ? localFileSource(localFolder) : serviceFileSource(projectFolder)),
-      }),
-    [],
+function PlaceLine(props: { store: FilesStore }) {
+  const place = props.store.place.value;
+  if (!place) return null;
+  const label = t(place.kind === "local" ? "filesLocalPlace" : "filesServicePlace");
+  const Icon = place.kind === "local" ? Laptop : Cloud;
+  return (
+    <div class="fe-place" title={label + ": " + place.folder} data-place={place.kind}>
+      <Icon size={13} aria-hidden />
+      <span class="fe-place-label">{label}:</span>
+      <span class="fe-place-folder">{place.folder}</span>
+    </div>
   );
+}
+
+function FilesView(props: FilesPanelProps & { store: FilesStore; quickOpen: { value: boolean }; requestClose: () => void }) {
+  const { store } = props;
   const editor = useRef<CodeEditor | null>(null);
   const area = useRef<HTMLDivElement>(null);
   const lastOpened = useRef<string | null>(null);
+  const searching = useMemo(() => signal(false), []);
 
-  useEffect(() => store.setFolders(props.projectDir, props.localDir), [props.projectDir, props.localDir]);
+  useEffect(() => store.setProject(props.projectDir, props.localDir, props.projectId), [props.projectDir, props.localDir, props.projectId]);
+
+  // Leaving the page (reload, closing the window) with unsaved text asks the browser's question.
+  const dirty = store.tabs.value.some((tab) => tab.dirty);
+  useEffect(() => {
+    if (!dirty) return;
+    const onLeave = (event: BeforeUnloadEvent) => {
+      event.preventDefault();
+      event.returnValue = "";
+    };
+    window.addEventListener("beforeunload", onLeave);
+    return () => window.removeEventListener("beforeunload", onLeave);
+  }, [dirty]);
 
   // On a phone-wide panel the tree lies over the editor, so it steps aside once a file is open.
-  const activePath = store.activePath.value;
+  const activeId = store.activeId.value;
   useEffect(() => {
-    if (activePath !== "" && window.matchMedia?.(NARROW_PANEL).matches) store.treeShown.value = false;
-  }, [activePath]);
+    if (activeId !== null && window.matchMedia?.(NARROW_PANEL).matches) store.treeShown.value = false;
+  }, [activeId]);
 
   // The shell's file opens a moment after the panel appears; a newer path or closing drops it.
   useEffect(() => {
@@ -93,33 +135,41 @@ function FilesView(props: FilesPanelProps & { quickOpen: { value: boolean }; req
     if (!path || path === lastOpened.current) return;
     const timer = setTimeout(() => {
       lastOpened.current = path;
-      void store.openWhenListed(path);
+      void store.openFile(path);
     }, OPEN_DELAY_MS);
     return () => clearTimeout(timer);
   }, [props.editorFile]);
 
+  const showing = () => editor.current !== null && store.activeTab?.kind === "text";
   const handle: EditorHandle = {
     openFile: (path) => void store.openFile(path),
     getSelection: () => {
-      const shown = editor.current && store.document.peek() ? editor.current.selection().text : "";
+      const shown = showing() ? editor.current!.selection().text : "";
       return shown === "" ? null : shown;
     },
-    insertAtCursor: (text) => editor.current?.insertAtCursor(text),
-    getActivePath: () => store.activePath.peek(),
+    insertAtCursor: (text) => {
+      if (showing()) editor.current!.insertAtCursor(text);
+    },
+    getActivePath: () => store.activePath,
   };
   const handleRef = useRef(handle);
   handleRef.current = handle;
   const command = useRef(props.command);
   command.current = props.command;
 
+  const openQuick = () => {
+    props.quickOpen.value = true;
+    void store.loadProjectFiles();
+  };
+
   // The panel's window-wide keys: quick open and the snippets dialog.
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
-      if (!isModKey(event) || event.altKey) return;
+      if (!isModKey(event) || event.altKey || store.question.peek()) return;
       const key = event.key.toLowerCase();
       if (key === "p" && !event.shiftKey) {
         event.preventDefault();
-        props.quickOpen.value = true;
+        openQuick();
       } else if (key === "s" && event.shiftKey) {
         event.preventDefault();
         const selection = handleRef.current.getSelection();
@@ -159,7 +209,7 @@ function FilesView(props: FilesPanelProps & { quickOpen: { value: boolean }; req
       void store.save();
     } else if (key === "k" && !event.shiftKey && !event.altKey) {
       const box = store.box.peek();
-      const selection = editor.current && store.document.peek() ? editor.current.selection() : null;
+      const selection = showing() ? editor.current!.selection() : null;
       if (!box && (!selection || selection.text === "")) return;
       event.preventDefault();
       event.stopPropagation();
@@ -175,8 +225,18 @@ function FilesView(props: FilesPanelProps & { quickOpen: { value: boolean }; req
     store.openBox({ ...selection, ...place });
   };
 
-  const active = store.activePath.value;
-  const busy = store.busy.value;
+  // New entries go into the folder of the row picked last (the top folder when none).
+  const targetFolder = () => {
+    const picked = store.selected.peek();
+    if (picked === "") return "";
+    const isDir = store.folders.peek().has(picked) || store.expanded.peek().has(picked);
+    return folderOf(picked, isDir ? "dir" : "file");
+  };
+
+  const tab = store.activeTab;
+  const tabs = store.placeTabs;
+  const active = tab?.path ?? "";
+  const inSearch = searching.value;
   return (
     <div
       class={"fe-card" + (store.treeShown.value ? "" : " fe-tree-hidden")}
@@ -188,10 +248,21 @@ function FilesView(props: FilesPanelProps & { quickOpen: { value: boolean }; req
       {store.treeShown.value && (
         <aside class="fe-column">
           <div class="fe-column-head">
-            <span class="fe-column-title">
-              <Folder size={15} aria-hidden />
-              {t("filesTitle")}
-            </span>
+            <div class="fe-modes" role="tablist">
+              <button type="button" role="tab" class="fe-icon-button" aria-selected={!inSearch} title={t("filesTitle")} aria-label={t("filesTitle")} onClick={() => (searching.value = false)}>
+                <FolderTree size={15} aria-hidden />
+              </button>
+              <button type="button" role="tab" class="fe-icon-button" aria-selected={inSearch} title={t("filesSearch")} aria-label={t("filesSearch")} onClick={() => (searching.value = true)}>
+                <Search size={15} aria-hidden />
+              </button>
+            </div>
+            <span class="fe-column-title">{inSearch ? t("filesSearch") : t("filesTitle")}</span>
+            <button type="button" class="fe-icon-button" title={t("filesNewFile")} aria-label={t("filesNewFile")} onClick={() => void store.create("file", targetFolder())}>
+              <FilePlus size={15} aria-hidden />
+            </button>
+            <button type="button" class="fe-icon-button" title={t("filesNewFolder")} aria-label={t("filesNewFolder")} onClick={() => void store.create("dir", targetFolder())}>
+              <FolderPlus size={15} aria-hidden />
+            </button>
             <button
               type="button"
               class="fe-icon-button"
@@ -202,16 +273,19 @@ function FilesView(props: FilesPanelProps & { quickOpen: { value: boolean }; req
             >
               {store.indexing.value ? "…" : <Brain size={15} aria-hidden />}
             </button>
-            <button type="button" class="fe-icon-button" title={t("refreshFiles")} aria-label={t("refreshFiles")} onClick={() => void store.loadList()}>
+            <button type="button" class="fe-icon-button" title={t("refreshFiles")} aria-label={t("refreshFiles")} onClick={() => void store.refresh()}>
               <RefreshCw size={15} aria-hidden />
             </button>
           </div>
-          <div class="fe-column-body">
+          <PlaceLine store={store} />
+          <div class={"fe-column-body" + (inSearch ? " fe-hidden" : "")}>
             <FileTree store={store} />
           </div>
+          <SearchView store={store} hidden={!inSearch} />
         </aside>
       )}
       <section class="fe-main">
+        <EditorTabs store={store} tabs={tabs} activeId={store.activeId.value} />
         <div class="fe-head">
           <button
             type="button"
@@ -226,12 +300,13 @@ function FilesView(props: FilesPanelProps & { quickOpen: { value: boolean }; req
           <span class={"fe-path" + (active ? "" : " fe-path-none")} title={active || undefined}>
             {active || t("editorEmpty")}
           </span>
-          {store.dirty.value && (
+          {tab?.dirty && (
             <span class="fe-dirty" role="status" aria-label={t("filesUnsaved")} title={t("filesUnsaved")}>
               ●
             </span>
           )}
-          <button type="button" class="fe-save" disabled={!active || busy} onClick={() => void store.save()}>
+          {tab?.kind === "text" && <span class="fe-format">{(tab.format.eol === "\r\n" ? "CRLF" : "LF") + (tab.format.bom ? " · BOM" : "")}</span>}
+          <button type="button" class="fe-save" disabled={tab?.kind !== "text" || tab.saving} onClick={() => void store.save()}>
             <Save size={15} aria-hidden />
             {t("saveFile")}
           </button>
@@ -240,8 +315,9 @@ function FilesView(props: FilesPanelProps & { quickOpen: { value: boolean }; req
         <StatusBar status={store.status.value} />
       </section>
       {props.quickOpen.value && (
-        <QuickOpen entries={store.entries.value} onOpen={(path) => void store.openFile(path)} onClose={() => (props.quickOpen.value = false)} />
+        <QuickOpen paths={store.projectFiles.value} onOpen={(path) => void store.openFile(path)} onClose={() => (props.quickOpen.value = false)} />
       )}
+      <FileQuestion question={store.question.value} />
     </div>
   );
 }

@@ -1,9 +1,8 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import type { FileEntry } from "./file-entry.ts";
-import type { FileSource } from "./file-source.ts";
-import { FilesStore, type EditorSurface } from "./files-store.ts";
+import { FileSourceError, type FileRead, type FileSource, type TreeEntry } from "./file-source.ts";
+import { FilesStore, type ConflictAnswer, type EditorSurface, type UnsavedAnswer } from "./files-store.ts";
 
-// The service: each test says what GET and POST answer, by path.
+// The service (the inline edit and the knowledge base): each test says what GET and POST answer.
 const service = vi.hoisted(() => ({
   get: vi.fn<(path: string) => Promise<unknown>>(),
   post: vi.fn<(path: string, body?: unknown) => Promise<unknown>>(),
@@ -13,38 +12,79 @@ vi.mock("../../../../lib/api.ts", async (original) => ({
   api: { get: service.get, post: service.post },
 }));
 
-/** A promise the test settles by hand. */
-function deferred<T>() {
-  let resolve!: (value: T) => void;
-  let reject!: (error: unknown) => void;
-  const promise = new Promise<T>((done, fail) => ((resolve = done), (reject = fail)));
-  return { promise, resolve, reject };
-}
-
-const ENTRIES: FileEntry[] = [
-  { path: "src", type: "dir" },
-  { path: "src/main.py", type: "file" },
-  { path: "src/lib", type: "dir" },
-  { path: "docs", type: "dir" },
+const TOP: TreeEntry[] = [
+  { name: "src", path: "src", type: "dir" },
+  { name: "README.md", path: "README.md", type: "file", size: 9 },
 ];
 
-function fakeSource(overrides: Partial<FileSource> = {}): FileSource {
-  return {
-    list: vi.fn(async () => ENTRIES),
-    read: vi.fn(async (path: string) => "content of " + path),
-    save: vi.fn(async () => undefined),
+/** A project's files in memory: texts by path, in their own format on "disk". */
+function fakeSource(folder: string, files: Record<string, string> = {}, overrides: Partial<FileSource> = {}) {
+  const disk = new Map(Object.entries(files));
+  const hash = (raw: string) => "h:" + raw;
+  const source: FileSource & { disk: Map<string, string> } = {
+    disk,
+    place: { kind: "service", folder },
+    listFolder: vi.fn(async (path: string) => ({ entries: path === "" ? TOP : [{ name: "main.py", path: "src/main.py", type: "file" as const }], truncated: false })),
+    projectFiles: vi.fn(async () => [...disk.keys()]),
+    read: vi.fn(async (path: string): Promise<FileRead> => {
+      const raw = disk.get(path);
+      if (raw === undefined) throw new FileSourceError("not_found", "gone");
+      if (raw.includes("\0")) return { kind: "binary", size: raw.length };
+      const bom = raw.startsWith("\ufeff");
+      const body = bom ? raw.slice(1) : raw;
+      return { kind: "text", text: body.replace(/\r\n/g, "\n"), format: { eol: body.includes("\r\n") ? "\r\n" : "\n", bom }, sha256: hash(raw) };
+    }),
+    save: vi.fn(async (path: string, raw: string, expected: string | null | undefined) => {
+      const now = disk.has(path) ? hash(disk.get(path)!) : null;
+      if (expected !== undefined && expected !== now) return { ok: false as const, sha256: now };
+      disk.set(path, raw);
+      return { ok: true as const, sha256: hash(raw) };
+    }),
+    search: vi.fn(async () => ({ files: [], matches: 0, truncated: false })),
+    create: vi.fn(async () => undefined),
+    rename: vi.fn(async (path: string, to: string) => {
+      disk.set(to, disk.get(path)!);
+      disk.delete(path);
+    }),
+    remove: vi.fn(async (path: string) => void disk.delete(path)),
     ...overrides,
   };
+  return source;
 }
 
-/** A store on `folder` with its first list loaded. */
-async function openStore(options: { source?: FileSource; desktop?: boolean; folder?: string } = {}) {
-  const source = options.source ?? fakeSource();
-  const sourceFor = vi.fn(() => source);
-  const store = new FilesStore({ desktop: options.desktop ?? false, sourceFor, clock: () => "12:00:00" });
-  store.setFolders(options.folder ?? "/workspace/abc", "");
-  await vi.waitFor(() => expect(store.busy.value).toBe(false));
-  return { store, source, sourceFor };
+/** The code editor's part: each tab's text, changed by the test as typing would. */
+function fakeSurface(store: FilesStore) {
+  const texts = new Map<string, string>();
+  const surface: EditorSurface & { type(id: string, text: string): void } = {
+    textOf: (id) => texts.get(id) ?? null,
+    dropTab: (id) => void texts.delete(id),
+    replaceRange: vi.fn(),
+    type(id, text) {
+      texts.set(id, text);
+      store.edited(id);
+    },
+  };
+  store.surface = surface;
+  return surface;
+}
+
+type Sources = Record<string, ReturnType<typeof fakeSource>>;
+
+/** A store on the project `folder`, its top folder listed. */
+async function openStore(options: { desktop?: boolean; folder?: string; sources?: Sources; projectId?: string } = {}) {
+  const folder = options.folder ?? "/workspace/abc";
+  const sources: Sources = options.sources ?? { [folder]: fakeSource(folder, { "src/main.py": "print(1)\n", "README.md": "# r\n" }) };
+  const store = new FilesStore({ desktop: options.desktop ?? false, sourceFor: (projectFolder) => sources[projectFolder] ?? fakeSource(projectFolder), clock: () => "12:00:00" });
+  const surface = fakeSurface(store);
+  store.setProject(folder, "", options.projectId ?? "");
+  await vi.waitFor(() => expect(store.folders.value.get("")?.loading).toBe(false));
+  return { store, surface, source: sources[folder]!, sources };
+}
+
+/** Answers the next question the store asks with `answer`, once it is asked. */
+async function answerNext<T extends UnsavedAnswer | ConflictAnswer | boolean | string | null>(store: FilesStore, answer: T) {
+  await vi.waitFor(() => expect(store.question.value).not.toBeNull());
+  (store.question.value as { answer(value: T): void }).answer(answer);
 }
 
 const settle = () => new Promise((done) => setTimeout(done, 0));
@@ -53,96 +93,173 @@ beforeEach(() => {
   service.get.mockReset();
   service.post.mockReset();
   service.get.mockResolvedValue({ indexed: true });
+  localStorage.clear();
 });
 
-describe("file list and opening", () => {
-  it("opens the top-level folders on the first load and keeps the user's choice on a reload", async () => {
-    const { store } = await openStore();
-    expect([...store.expanded.value].sort()).toEqual(["docs", "src"]);
-    store.toggleFolder("src");
-    await store.loadList();
-    expect([...store.expanded.value]).toEqual(["docs"]);
-  });
-
-  it("a failing list is an empty list", async () => {
-    const { store } = await openStore({ source: fakeSource({ list: () => Promise.reject(new Error("agent binding")) }) });
-    expect(store.entries.value).toEqual([]);
-  });
-
-  it("refuses a second open while one runs, and keeps the open file when reading fails", async () => {
-    const read = deferred<string>();
-    const source = fakeSource();
-    const { store } = await openStore({ source });
-    await store.openFile("src/main.py");
-    vi.mocked(source.read).mockReturnValueOnce(read.promise);
-    const opening = store.openFile("README.md");
-    await store.openFile("docs/other.md");
-    expect(source.read).toHaveBeenCalledTimes(2);
-    read.reject(new Error("404"));
-    await opening;
-    expect(store.activePath.value).toBe("src/main.py");
-    expect(store.document.value?.content).toBe("content of src/main.py");
-    expect(store.status.value).toEqual({ tone: "warn", key: "editorOpenFailed", suffix: "" });
-  });
-
-  it("a file asked for while the list loads opens once the list is in", async () => {
-    const list = deferred<FileEntry[]>();
-    const source = fakeSource({ list: () => list.promise });
-    const store = new FilesStore({ desktop: false, sourceFor: () => source });
-    store.setFolders("/workspace/abc", "");
-    await store.openWhenListed("src/main.py");
-    expect(source.read).not.toHaveBeenCalled();
-    list.resolve(ENTRIES);
-    await vi.waitFor(() => expect(store.activePath.value).toBe("src/main.py"));
-  });
-
-  it("a new project folder drops the open file and an answer still coming for the old folder", async () => {
-    const oldList = deferred<FileEntry[]>();
-    const oldSource = fakeSource({ list: () => oldList.promise });
-    const newSource = fakeSource({ list: async () => [{ path: "new.py", type: "file" }] });
-    const sources = [oldSource, newSource];
-    const store = new FilesStore({ desktop: true, sourceFor: () => sources.shift()! });
-    store.setFolders("/home/me/old", "/home/me/old");
-    store.setFolders("/home/me/new", "/home/me/new");
-    await vi.waitFor(() => expect(store.entries.value).toEqual([{ path: "new.py", type: "file" }]));
-    oldList.resolve(ENTRIES);
-    await settle();
-    expect(store.entries.value).toEqual([{ path: "new.py", type: "file" }]);
-    expect(store.activePath.value).toBe("");
-  });
-});
-
-describe("saving", () => {
-  it("Ctrl+S while a save runs does nothing; success clears the dirty flag and stamps the time", async () => {
-    const saving = deferred<void>();
-    const source = fakeSource({ save: vi.fn(() => saving.promise) });
-    const { store } = await openStore({ source });
-    await store.openFile("src/main.py");
-    store.edited(() => "changed");
-    const first = store.save();
-    await store.save();
-    expect(source.save).toHaveBeenCalledTimes(1);
-    expect(source.save).toHaveBeenCalledWith("src/main.py", "changed");
-    saving.resolve();
-    await first;
-    expect(store.dirty.value).toBe(false);
+describe("reads and saves keep the file as it was", () => {
+  it("saves a CR LF file with a byte-order mark in its own format, checked against the hash that was read", async () => {
+    const folder = "/workspace/abc";
+    const source = fakeSource(folder, { "win.txt": "\ufeffone\r\ntwo\r\n" });
+    const { store, surface } = await openStore({ sources: { [folder]: source } });
+    await store.openFile("win.txt");
+    const tab = store.activeTab!;
+    expect(tab.text).toBe("one\ntwo\n");
+    surface.type(tab.id, "one\ntwo\nthree\n");
+    expect(await store.save()).toBe(true);
+    expect(source.save).toHaveBeenCalledWith("win.txt", "\ufeffone\r\ntwo\r\nthree\r\n", "h:\ufeffone\r\ntwo\r\n");
+    expect(store.activeTab!.dirty).toBe(false);
     expect(store.status.value).toEqual({ tone: "ok", key: "saved", suffix: " · 12:00:00" });
   });
 
-  it("a failed save keeps the changes and says so", async () => {
-    const { store } = await openStore({ source: fakeSource({ save: () => Promise.reject(new Error("disk full")) }) });
-    await store.openFile("src/main.py");
-    store.edited(() => "changed");
-    await store.save();
-    expect(store.dirty.value).toBe(true);
-    expect(store.buffer).toBe("changed");
-    expect(store.status.value).toEqual({ tone: "warn", key: "editorSaveFailed", suffix: "" });
+  it.each([
+    { what: "a missing file", files: {}, kind: "error" },
+    { what: "a binary file", files: { "a.txt": "PNG\0" }, kind: "binary" },
+  ])("opens $what as a notice, never as an empty text that Ctrl+S could write back", async ({ files, kind }) => {
+    const folder = "/workspace/abc";
+    const source = fakeSource(folder, files);
+    const { store } = await openStore({ sources: { [folder]: source } });
+    await store.openFile("a.txt");
+    expect(store.activeTab!.kind).toBe(kind);
+    expect(await store.save()).toBe(false);
+    expect(source.save).not.toHaveBeenCalled();
   });
 
-  it("does nothing with no file open", async () => {
+  it.each<[ConflictAnswer, string, boolean]>([
+    ["overwrite", "mine\n", false],
+    ["reload", "theirs\n", false],
+    ["cancel", "theirs\n", true],
+  ])("a file changed on disk since it was read asks first; %s", async (answer, onDisk, stillDirty) => {
+    const { store, surface, source } = await openStore();
+    await store.openFile("README.md");
+    const id = store.activeId.value!;
+    source.disk.set("README.md", "theirs\n");
+    surface.type(id, "mine\n");
+    const saving = store.save();
+    await vi.waitFor(() => expect(store.question.value?.kind).toBe("conflict"));
+    await answerNext(store, answer);
+    await saving;
+    await vi.waitFor(() => expect(store.activeTab?.kind).toBe("text"));
+    expect(source.disk.get("README.md")).toBe(onDisk);
+    expect(store.activeTab!.dirty).toBe(stillDirty);
+    if (answer === "reload") expect(store.activeTab!.text).toBe("theirs\n");
+  });
+
+  it("compare shows the disk's text beside the unsaved one", async () => {
+    const { store, surface, source } = await openStore();
+    await store.openFile("README.md");
+    source.disk.set("README.md", "theirs\n");
+    surface.type(store.activeId.value!, "mine\n");
+    const saving = store.save();
+    await answerNext(store, "compare");
+    await saving;
+    expect(store.comparison.value).toMatchObject({ path: "README.md", disk: "theirs\n", mine: "mine\n" });
+  });
+});
+
+describe("nothing typed is lost", () => {
+  it("each tab keeps its own text when switching, and closing a changed one asks", async () => {
+    const { store, surface, source } = await openStore();
+    await store.openFile("README.md");
+    const readme = store.activeId.value!;
+    surface.type(readme, "# changed\n");
+    await store.openFile("src/main.py");
+    expect(store.placeTabs.map((tab) => [tab.path, tab.dirty])).toEqual([["README.md", true], ["src/main.py", false]]);
+    expect(store.textOf(store.placeTabs[0]!)).toBe("# changed\n");
+
+    const cancelled = store.closeTab(readme);
+    await answerNext(store, "cancel");
+    expect(await cancelled).toBe(false);
+    expect(store.placeTabs).toHaveLength(2);
+
+    const saved = store.closeTab(readme);
+    await answerNext(store, "save");
+    expect(await saved).toBe(true);
+    expect(source.disk.get("README.md")).toBe("# changed\n");
+    expect(store.placeTabs.map((tab) => tab.path)).toEqual(["src/main.py"]);
+  });
+
+  it("closing the panel asks about every changed tab of every project shown, and saves each to its own project", async () => {
+    const a = fakeSource("/workspace/a", { "x.txt": "a\n" });
+    const b = fakeSource("/workspace/b", { "y.txt": "b\n" });
+    const { store, surface } = await openStore({ folder: "/workspace/a", sources: { "/workspace/a": a, "/workspace/b": b } });
+    await store.openFile("x.txt");
+    surface.type(store.activeId.value!, "a2\n");
+    store.setProject("/workspace/b", "", "");
+    expect(store.placeTabs).toEqual([]);
+    await store.openFile("y.txt");
+    surface.type(store.activeId.value!, "b2\n");
+
+    const closing = store.confirmClose();
+    await vi.waitFor(() => expect(store.question.value).toMatchObject({ kind: "unsaved", paths: ["x.txt", "y.txt"] }));
+    await answerNext(store, "save");
+    expect(await closing).toBe(true);
+    expect([a.disk.get("x.txt"), b.disk.get("y.txt")]).toEqual(["a2\n", "b2\n"]);
+  });
+
+  it("a save that fails keeps the panel open and the text", async () => {
+    const folder = "/workspace/abc";
+    const source = fakeSource(folder, { "a.txt": "a\n" }, { save: () => Promise.reject(new FileSourceError("failed", "disk full")) });
+    const { store, surface } = await openStore({ sources: { [folder]: source } });
+    await store.openFile("a.txt");
+    surface.type(store.activeId.value!, "b\n");
+    const closing = store.confirmClose();
+    await answerNext(store, "save");
+    expect(await closing).toBe(false);
+    expect(store.activeTab!.dirty).toBe(true);
+    expect(store.status.value).toEqual({ tone: "warn", key: "editorSaveFailed", suffix: ": disk full" });
+  });
+
+  it("a project's tabs come back after a reload, the active one shown, files gone since left out", async () => {
+    const first = await openStore({ projectId: "p1" });
+    await first.store.openFile("src/main.py");
+    await first.store.openFile("README.md");
+    await first.store.openFile("gone.txt");
+    first.store.activate(first.store.placeTabs[1]!.id);
+
+    const again = await openStore({ projectId: "p1" });
+    await vi.waitFor(() => expect(again.store.placeTabs.map((tab) => tab.path)).toEqual(["src/main.py", "README.md"]));
+    expect(again.store.activePath).toBe("README.md");
+  });
+});
+
+describe("the tree and file changes", () => {
+  it("loads a folder once when it is first opened and keeps the open ones on refresh", async () => {
     const { store, source } = await openStore();
-    await store.save();
-    expect(source.save).not.toHaveBeenCalled();
+    store.toggleFolder("src");
+    await vi.waitFor(() => expect(store.folders.value.get("src")?.loading).toBe(false));
+    store.toggleFolder("src");
+    store.toggleFolder("src");
+    expect(source.listFolder).toHaveBeenCalledTimes(2);
+    await store.refresh();
+    expect(vi.mocked(source.listFolder).mock.calls.map(([path]) => path)).toEqual(["", "src", "", "src"]);
+  });
+
+  it("a rename carries open tabs along; a delete asks, names lost changes, and closes them", async () => {
+    const { store, surface, source } = await openStore();
+    await store.openFile("src/main.py");
+    const renaming = store.rename("src");
+    await answerNext(store, "lib");
+    await renaming;
+    expect(source.rename).toHaveBeenCalledWith("src", "lib");
+    expect(store.activePath).toBe("lib/main.py");
+
+    surface.type(store.activeId.value!, "changed\n");
+    const removing = store.remove("lib", "dir");
+    await vi.waitFor(() => expect(store.question.value).toMatchObject({ kind: "delete", path: "lib", unsaved: true }));
+    await answerNext(store, true);
+    await removing;
+    expect(source.remove).toHaveBeenCalledWith("lib");
+    expect(store.placeTabs).toEqual([]);
+  });
+
+  it("a new file is made in the picked folder and opened", async () => {
+    const { store, source } = await openStore();
+    source.disk.set("src/new.ts", "");
+    const creating = store.create("file", "src");
+    await answerNext(store, "new.ts");
+    await creating;
+    expect(source.create).toHaveBeenCalledWith("src/new.ts", "file");
+    expect(store.activePath).toBe("src/new.ts");
   });
 });
 
@@ -150,7 +267,7 @@ describe("inline AI edit", () => {
   async function withBox() {
     const { store } = await openStore({ folder: "/workspace/abc" });
     await store.openFile("src/main.py");
-    const surface: EditorSurface = { replaceRange: vi.fn() };
+    const surface: EditorSurface = { replaceRange: vi.fn(), textOf: () => null, dropTab: () => {} };
     store.surface = surface;
     store.openBox({ from: 4, to: 9, text: "greet", left: 8, top: 6 });
     store.instruction.value = "  rename greet to hello  ";

@@ -1,19 +1,24 @@
 /**
- * The editor panel's state and commands, made afresh each time the panel opens: the file list,
- * which folders are open, the open file and its unsaved state, the status line, the inline AI
- * edit box and the knowledge-base indexing. One busy flag keeps listing, opening, saving and the
- * AI edit from overlapping: while it is on, opening, saving and applying are refused, not queued.
- * Indexing has a flag of its own and may run beside them.
+ * The editor panel's state and commands, made afresh each time the panel opens: where the files
+ * are, the tree (folders loaded as they open), the open tabs with their unsaved changes, the
+ * questions the panel asks before anything typed could be lost, the status line, the inline AI
+ * edit and the knowledge-base indexing.
+ *
+ * Nothing typed is dropped without the person's word: closing a changed tab or the panel asks
+ * Save / Don't save / Cancel, a save over a file changed on disk asks overwrite / reload /
+ * compare, and switching projects keeps the other project's tabs (text and undo history) until
+ * the panel closes. Each project's open tabs are remembered for the next opening.
  */
 import { batch, signal } from "@preact/signals";
 import { api } from "../../../../lib/api.ts";
 import { errorMessage } from "../../../../lib/error-message.ts";
 import { formatNumber } from "../../../../lib/format.ts";
 import { intlLocale, type DictKey } from "../../../../lib/i18n/index.ts";
-import type { FileEntry } from "./file-entry.ts";
-import type { FileSource } from "./file-source.ts";
-import { topLevelFolders } from "./file-tree-model.ts";
-import { effectiveProjectFolder, isIndexableFolder } from "./project-paths.ts";
+import { readStorageList, writeStorage } from "../../../../lib/storage.ts";
+import { FileSourceError, type FilePlace, type FileSource, type SearchAnswer, type SearchOptions, type TreeEntry } from "./file-source.ts";
+import { isIndexableFolder } from "./project-paths.ts";
+import { detectIndent, joinFormat, type TextFormat } from "./text-format.ts";
+import { isInside, sortEntries, type FolderState } from "./tree-rows.ts";
 
 /** How a status line begins: a tick, a warning or the knowledge base's mark. */
 export type StatusTone = "ok" | "warn" | "index";
@@ -34,22 +39,68 @@ export interface InlineBox {
   top: number;
 }
 
-/** The file the editor shows; a new `serial` means a fresh document (and a fresh undo history). */
-export interface OpenDocument {
+export type TabKind = "loading" | "text" | "binary" | "too_large" | "error";
+
+/** One open file. The text itself lives in the code editor, one document per tab. */
+export interface Tab {
+  /** Stable for the tab's life, also across a rename. */
+  id: string;
+  /** Which project's files (the place's key). */
+  place: string;
   path: string;
-  content: string;
-  serial: number;
+  kind: TabKind;
+  /** The text the editor's document starts from; a new `version` starts it again. */
+  text: string;
+  version: number;
+  format: TextFormat;
+  /** The hash of the file as last read or saved; null for a file not on disk. */
+  sha256: string | null;
+  indent: string | null;
+  size: number | null;
+  dirty: boolean;
+  saving: boolean;
+  /** Why the file could not be read (kind "error"). */
+  error: SourceErrorText | null;
+  /** A line to bring into view once the tab shows (from search). */
+  line: number | null;
 }
 
-/** What the store asks of the code editor when the AI's replacement arrives. */
+/** An error text for the panel: a dictionary key and the reason after it. */
+export interface SourceErrorText {
+  key: DictKey;
+  detail: string;
+}
+
+export type UnsavedAnswer = "save" | "discard" | "cancel";
+export type ConflictAnswer = "overwrite" | "reload" | "compare" | "cancel";
+
+export type Question =
+  | { kind: "unsaved"; paths: string[]; answer(choice: UnsavedAnswer): void }
+  | { kind: "conflict"; path: string; answer(choice: ConflictAnswer): void }
+  | { kind: "delete"; path: string; type: "file" | "dir"; unsaved: boolean; answer(yes: boolean): void }
+  | { kind: "name"; mode: "file" | "dir" | "rename"; folder: string; initial: string; answer(name: string | null): void };
+
+/** The side-by-side view of a conflicted save: the file on disk and the editor's text. */
+export interface Comparison {
+  tabId: string;
+  path: string;
+  disk: string;
+  mine: string;
+}
+
+/** What the store asks of the code editor. */
 export interface EditorSurface {
-  /** Replaces `from`..`to` with `text` as one undoable change, selects it and scrolls to it. */
+  /** The current text of a tab the editor has shown, null for one it never showed. */
+  textOf(tabId: string): string | null;
+  /** Forgets a closed tab's document. */
+  dropTab(tabId: string): void;
+  /** Replaces `from`..`to` of the shown document with `text` as one undoable change, selected. */
   replaceRange(from: number, to: number, text: string): void;
 }
 
 export interface FilesStoreOptions {
   desktop: boolean;
-  /** The files of the given folders (project folder as the service names it, local folder or ""). */
+  /** The files of a project: its service folder ("" for none) and its local folder ("" for none). */
   sourceFor(projectFolder: string, localFolder: string): FileSource;
   /** The time a save is stamped with; the interface language's clock by default. */
   clock?: () => string;
@@ -57,11 +108,28 @@ export interface FilesStoreOptions {
 
 /** Longest error message the status line repeats. */
 const MESSAGE_LIMIT = 120;
-
 const cut = (error: unknown) => errorMessage(error).slice(0, MESSAGE_LIMIT);
+
+/** Most tabs of a project remembered for the next opening. */
+const REMEMBERED_TABS = 20;
+const TABS_KEY = "quorix_editor_tabs_";
 
 function defaultClock(): string {
   return new Date().toLocaleTimeString(intlLocale());
+}
+
+export function placeKey(place: FilePlace): string {
+  return place.kind + ":" + place.folder;
+}
+
+/** The dictionary text for a failed file call. */
+export function errorText(error: unknown, fallback: DictKey): SourceErrorText {
+  if (error instanceof FileSourceError) {
+    const key: DictKey =
+      error.code === "unavailable" ? "filesAgentUnavailable" : error.code === "not_found" ? "filesNotFound" : error.code === "exists" ? "filesExists" : error.code === "no_project" ? "indexNoProject" : fallback;
+    return { key, detail: error.code === "failed" ? cut(error) : "" };
+  }
+  return { key: fallback, detail: cut(error) };
 }
 
 interface IndexAnswer {
@@ -69,179 +137,516 @@ interface IndexAnswer {
   chunks?: unknown;
 }
 
+const NO_FORMAT: TextFormat = { eol: "\n", bom: false };
+
 export class FilesStore {
-  readonly entries = signal<readonly FileEntry[]>([]);
+  readonly place = signal<FilePlace | null>(null);
   readonly treeShown = signal(true);
+  readonly folders = signal<ReadonlyMap<string, FolderState>>(new Map());
   readonly expanded = signal<ReadonlySet<string>>(new Set());
-  readonly activePath = signal("");
-  readonly document = signal<OpenDocument | null>(null);
-  readonly dirty = signal(false);
+  /** The tree row picked last (new files go next to it). */
+  readonly selected = signal("");
+  readonly tabs = signal<readonly Tab[]>([]);
+  readonly activeId = signal<string | null>(null);
+  readonly question = signal<Question | null>(null);
+  readonly comparison = signal<Comparison | null>(null);
+  /** The inline AI edit is under way. */
   readonly busy = signal(false);
   readonly status = signal<StatusLine | null>(null);
   readonly indexing = signal(false);
   readonly box = signal<InlineBox | null>(null);
   readonly instruction = signal("");
+  /** Quick open's candidates: every file of the project, loaded on first use. */
+  readonly projectFiles = signal<readonly string[] | null>(null);
 
-  /**
-   * The text being edited, read from the editor only when it is needed: it changes with every
-   * key, and copying a large file on each key would make typing lag.
-   */
-  private text: string | (() => string) = "";
   /** The code editor once it is drawn. */
   surface: EditorSurface | null = null;
 
   private projectFolder = "";
-  private localFolder = "";
+  private projectId = "";
   private source: FileSource | null = null;
-  /** Bumped on each change of folders, so an answer for the old folders is dropped. */
-  private generation = 0;
+  /** The source of every project with tabs, so a hidden project's tab can still be saved. */
+  private readonly sources = new Map<string, FileSource>();
   private serial = 0;
+  /** Bumped on each change of project, so answers for the previous one are dropped. */
+  private generation = 0;
   private readonly checkedFolders = new Set<string>();
-  /** A file asked for while the list was loading; it opens once the list is in. */
-  private queuedOpen: string | null = null;
-  private listing = false;
+  /** The person opened a file in this project since it was shown. */
+  private personOpened = false;
+  private readonly collator = new Intl.Collator(intlLocale(), { numeric: true });
   private readonly clock: () => string;
 
   constructor(private readonly options: FilesStoreOptions) {
     this.clock = options.clock ?? defaultClock;
   }
 
-  get buffer(): string {
-    return typeof this.text === "string" ? this.text : this.text();
+  get activeTab(): Tab | null {
+    const id = this.activeId.value;
+    return this.tabs.value.find((tab) => tab.id === id) ?? null;
+  }
+
+  /** The path of the active tab, "" for none. */
+  get activePath(): string {
+    return this.activeTab?.path ?? "";
+  }
+
+  /** The tabs of the project on screen. */
+  get placeTabs(): Tab[] {
+    const key = this.source ? placeKey(this.source.place) : "";
+    return this.tabs.value.filter((tab) => tab.place === key);
   }
 
   /** The project folder as the panel uses it ("/workspace" when the project names none). */
   get folder(): string {
-    return effectiveProjectFolder(this.projectFolder);
+    return this.projectFolder === "" ? "/workspace" : this.projectFolder;
   }
 
+  /** The text of a tab now, in the editor's "\n" form. */
+  textOf(tab: Tab): string {
+    return this.surface?.textOf(tab.id) ?? tab.text;
+  }
+
+  // ----- the project ---------------------------------------------------------------------
+
   /**
-   * Points the panel at the project's folders. The first call and every change start over: no
-   * file open, nothing unsaved, the list loaded again and, in a browser, the knowledge base
-   * checked for the new folder.
+   * Points the panel at a project. Its files are local when it has a local folder, else the
+   * service's. Another project's tabs stay (hidden) with their unsaved text; this project's
+   * tabs come back from the last time, or from storage after a reload.
    */
-  setFolders(projectFolder: string, localFolder: string): void {
-    if (this.source && projectFolder === this.projectFolder && localFolder === this.localFolder) return;
+  setProject(projectFolder: string, localFolder: string, projectId: string): void {
+    const source = this.options.sourceFor(projectFolder, localFolder);
+    if (this.source && placeKey(source.place) === placeKey(this.source.place)) return;
     this.generation++;
     this.projectFolder = projectFolder;
-    this.localFolder = localFolder;
-    this.source = this.options.sourceFor(this.folder, localFolder);
-    this.text = "";
-    this.queuedOpen = null;
+    this.projectId = projectId;
+    this.source = source;
+    const key = placeKey(source.place);
+    this.sources.set(key, source);
+    this.personOpened = false;
+    const kept = this.tabs.value.filter((tab) => tab.place === key);
     batch(() => {
-      this.activePath.value = "";
-      this.document.value = null;
-      this.dirty.value = false;
+      this.place.value = source.place;
+      this.folders.value = new Map();
+      this.expanded.value = new Set();
+      this.selected.value = "";
+      this.projectFiles.value = null;
       this.status.value = null;
       this.box.value = null;
-      // A stale open, save or edit of the old folders must not keep the new ones busy.
+      this.comparison.value = null;
       this.busy.value = false;
+      this.activeId.value = kept[kept.length - 1]?.id ?? null;
     });
-    void this.loadList();
+    void this.loadFolder("");
+    if (kept.length === 0) void this.restoreTabs();
     if (!this.options.desktop) void this.autoIndex();
   }
 
-  /** Loads the file list; any failure shows an empty list. */
-  async loadList(): Promise<void> {
+  private storageKey(): string | null {
+    return this.projectId ? TABS_KEY + this.projectId : null;
+  }
+
+  /** Remembers this project's open tabs (the active one last) for the next opening. */
+  private rememberTabs(): void {
+    const key = this.storageKey();
+    if (!key || !this.source) return;
+    const tabs = this.placeTabs;
+    const active = this.activeTab;
+    const paths = tabs.filter((tab) => tab !== active).map((tab) => tab.path);
+    if (active && active.place === placeKey(this.source.place)) paths.push(active.path);
+    writeStorage(key, JSON.stringify(paths.slice(-REMEMBERED_TABS)));
+  }
+
+  private async restoreTabs(): Promise<void> {
+    const key = this.storageKey();
+    if (!key) return;
+    const paths = readStorageList(key).filter((item): item is string => typeof item === "string" && item !== "");
+    const generation = this.generation;
+    for (const path of paths) {
+      if (generation !== this.generation) return;
+      // A file gone since is simply not reopened.
+      await this.openFile(path, { quiet: true });
+    }
+  }
+
+  // ----- the tree --------------------------------------------------------------------------
+
+  private setFolder(path: string, state: FolderState): void {
+    const next = new Map(this.folders.value);
+    next.set(path, state);
+    this.folders.value = next;
+  }
+
+  /** Lists one folder ("" for the top); a failure shows the folder as empty and marked. */
+  async loadFolder(path: string): Promise<void> {
     const source = this.source;
     if (!source) return;
     const generation = this.generation;
-    this.busy.value = true;
-    this.listing = true;
-    let entries: FileEntry[];
+    const before = this.folders.value.get(path);
+    this.setFolder(path, { entries: before?.entries ?? [], loading: true, failed: false, truncated: false });
     try {
-      entries = await source.list();
+      const { entries, truncated } = await source.listFolder(path);
+      if (generation !== this.generation) return;
+      this.setFolder(path, { entries: sortEntries(entries, this.collator), loading: false, failed: false, truncated });
     } catch {
-      entries = [];
+      if (generation !== this.generation) return;
+      this.setFolder(path, { entries: [], loading: false, failed: true, truncated: false });
     }
-    if (generation === this.generation) this.listing = false;
-    if (generation !== this.generation) return;
-    batch(() => {
-      this.entries.value = entries;
-      if (this.expanded.value.size === 0) this.expanded.value = new Set(topLevelFolders(entries));
-      this.busy.value = false;
-    });
-    const queued = this.queuedOpen;
-    this.queuedOpen = null;
-    if (queued !== null) await this.openFile(queued);
-  }
-
-  /**
-   * Opens a file for the shell (the chat's editor command, the code generator): a file asked for
-   * while the list is still loading waits for it instead of being refused.
-   */
-  openWhenListed(path: string): Promise<void> {
-    if (this.listing) {
-      this.queuedOpen = path;
-      return Promise.resolve();
-    }
-    return this.openFile(path);
   }
 
   toggleFolder(path: string): void {
     const next = new Set(this.expanded.value);
-    if (!next.delete(path)) next.add(path);
+    this.selected.value = path;
+    if (next.delete(path)) {
+      this.expanded.value = next;
+      return;
+    }
+    next.add(path);
     this.expanded.value = next;
+    if (!this.folders.value.has(path)) void this.loadFolder(path);
+  }
+
+  /** Loads every folder on screen again, keeping which are open. */
+  async refresh(): Promise<void> {
+    this.projectFiles.value = null;
+    const open = ["", ...[...this.expanded.value]];
+    await Promise.all(open.map((path) => this.loadFolder(path)));
   }
 
   toggleTree(): void {
     this.treeShown.value = !this.treeShown.value;
   }
 
-  /** Opens a file; refused with no path or while busy. The open file stays when reading fails. */
-  async openFile(path: string): Promise<void> {
+  /** Quick open's candidates, loaded once per opening of the panel (and after changes). */
+  async loadProjectFiles(): Promise<void> {
     const source = this.source;
-    if (!source || path === "" || this.busy.value) return;
+    if (!source || this.projectFiles.value !== null) return;
     const generation = this.generation;
+    try {
+      const files = await source.projectFiles();
+      if (generation === this.generation) this.projectFiles.value = files;
+    } catch (error) {
+      if (generation !== this.generation) return;
+      this.projectFiles.value = [];
+      const text = errorText(error, "filesListFailed");
+      this.status.value = { tone: "warn", key: text.key, suffix: text.detail ? ": " + text.detail : "" };
+    }
+  }
+
+  // ----- tabs ------------------------------------------------------------------------------
+
+  private updateTab(id: string, change: Partial<Tab>): void {
+    this.tabs.value = this.tabs.value.map((tab) => (tab.id === id ? { ...tab, ...change } : tab));
+  }
+
+  private findTab(id: string): Tab | null {
+    return this.tabs.value.find((tab) => tab.id === id) ?? null;
+  }
+
+  activate(id: string): void {
+    if (!this.findTab(id)) return;
+    this.activeId.value = id;
+    this.box.value = null;
+    this.rememberTabs();
+  }
+
+  /**
+   * Opens a file in a tab (or shows its tab when it is open), at `line` when given. The tab
+   * shows the text only when it was read whole; a binary or large file shows a notice, and a
+   * failed read an error with the reason. `quiet` (restoring tabs) opens nothing that fails.
+   */
+  async openFile(path: string, options: { line?: number; quiet?: boolean } = {}): Promise<void> {
+    const source = this.source;
+    if (!source || path === "") return;
+    const place = placeKey(source.place);
+    const existing = this.tabs.value.find((tab) => tab.place === place && tab.path === path);
+    if (!options.quiet) this.personOpened = true;
+    if (existing) {
+      if (options.line) this.updateTab(existing.id, { line: options.line });
+      if (!options.quiet) this.activate(existing.id);
+      return;
+    }
+    const tab: Tab = {
+      id: "tab-" + ++this.serial,
+      place,
+      path,
+      kind: "loading",
+      text: "",
+      version: 0,
+      format: NO_FORMAT,
+      sha256: null,
+      indent: null,
+      size: null,
+      dirty: false,
+      saving: false,
+      error: null,
+      line: options.line ?? null,
+    };
     batch(() => {
-      this.busy.value = true;
+      this.tabs.value = [...this.tabs.value, tab];
+      // Tabs coming back from the last time do not take the screen from a file the person opened.
+      if (!options.quiet || !this.personOpened) this.activeId.value = tab.id;
       this.status.value = null;
+      this.box.value = null;
     });
+    await this.readInto(tab.id, source, options.quiet === true);
+    this.rememberTabs();
+  }
+
+  /** Reads a tab's file into it (opening, or reloading from disk). */
+  private async readInto(id: string, source: FileSource, quiet: boolean): Promise<void> {
+    const tab = this.findTab(id);
+    if (!tab) return;
+    let size: number | null = null;
+    const parent = tab.path.includes("/") ? tab.path.slice(0, tab.path.lastIndexOf("/")) : "";
+    size = this.folders.value.get(parent)?.entries.find((entry) => entry.path === tab.path)?.size ?? null;
     try {
-      const content = await source.read(path);
-      if (generation !== this.generation) return;
-      this.text = content;
-      batch(() => {
-        this.activePath.value = path;
-        this.document.value = { path, content, serial: ++this.serial };
-        this.dirty.value = false;
-        this.box.value = null;
-      });
-    } catch {
-      if (generation === this.generation) this.status.value = { tone: "warn", key: "editorOpenFailed", suffix: "" };
-    } finally {
-      if (generation === this.generation) this.busy.value = false;
+      const read = await source.read(tab.path, size ?? undefined);
+      if (!this.findTab(id)) return;
+      if (read.kind === "text") {
+        this.updateTab(id, {
+          kind: "text",
+          text: read.text,
+          version: (this.findTab(id)?.version ?? 0) + 1,
+          format: read.format,
+          sha256: read.sha256,
+          indent: detectIndent(read.text),
+          dirty: false,
+          error: null,
+        });
+      } else {
+        this.updateTab(id, { kind: read.kind, size: read.size, error: null });
+      }
+    } catch (error) {
+      if (!this.findTab(id)) return;
+      if (quiet) {
+        this.dropTabNow(id);
+        return;
+      }
+      this.updateTab(id, { kind: "error", error: errorText(error, "editorOpenFailed") });
     }
   }
 
-  /** The editor's text changed; `read` gives the new text. */
-  edited(read: () => string): void {
-    this.text = read;
-    if (!this.dirty.peek()) this.dirty.value = true;
+  /** Reads the tab's file again, dropping its unsaved text (after the person chose so). */
+  async reload(id: string): Promise<void> {
+    const tab = this.findTab(id);
+    const source = tab && this.sources.get(tab.place);
+    if (!tab || !source) return;
+    this.updateTab(id, { kind: tab.kind === "text" ? "text" : "loading" });
+    await this.readInto(id, source, false);
+    this.comparison.value = null;
   }
 
-  /** Saves the open file; refused with no file open or while busy. Unsaved changes stay on failure. */
-  async save(): Promise<void> {
-    const source = this.source;
-    const path = this.activePath.value;
-    if (!source || path === "" || this.busy.value) return;
-    const generation = this.generation;
-    const text = this.buffer;
-    this.busy.value = true;
+  /** The line a tab wanted shown has been shown. */
+  lineShown(id: string): void {
+    if (this.findTab(id)?.line != null) this.updateTab(id, { line: null });
+  }
+
+  /** The editor's text of a tab changed. */
+  edited(id: string): void {
+    const tab = this.findTab(id);
+    if (tab && !tab.dirty) this.updateTab(id, { dirty: true });
+  }
+
+  private dropTabNow(id: string): void {
+    const tabs = this.tabs.value;
+    const index = tabs.findIndex((tab) => tab.id === id);
+    if (index < 0) return;
+    const closing = tabs[index]!;
+    const rest = tabs.filter((tab) => tab.id !== id);
+    batch(() => {
+      this.tabs.value = rest;
+      if (this.activeId.value === id) {
+        const same = rest.filter((tab) => tab.place === closing.place);
+        const next = same[Math.min(index, same.length - 1)] ?? same[same.length - 1] ?? null;
+        this.activeId.value = next?.id ?? null;
+      }
+    });
+    this.surface?.dropTab(id);
+    this.rememberTabs();
+  }
+
+  private ask<T>(make: (answer: (value: T) => void) => Question): Promise<T> {
+    return new Promise<T>((resolve) => {
+      const question = make((value) => {
+        if (this.question.peek() === question) this.question.value = null;
+        resolve(value);
+      });
+      this.question.value = question;
+    });
+  }
+
+  /** Closes a tab; a changed one first asks Save / Don't save / Cancel. */
+  async closeTab(id: string): Promise<boolean> {
+    const tab = this.findTab(id);
+    if (!tab) return true;
+    if (tab.dirty) {
+      const choice = await this.ask<UnsavedAnswer>((answer) => ({ kind: "unsaved", paths: [tab.path], answer }));
+      if (choice === "cancel") return false;
+      if (choice === "save" && !(await this.save(id))) return false;
+    }
+    this.dropTabNow(id);
+    return true;
+  }
+
+  /** The tabs with unsaved text, of every project the panel has shown. */
+  get dirtyTabs(): Tab[] {
+    return this.tabs.value.filter((tab) => tab.dirty);
+  }
+
+  /**
+   * Whether the panel may close: true at once with nothing unsaved; otherwise after the person
+   * chose to save everything (and every save went through) or to drop the changes.
+   */
+  async confirmClose(): Promise<boolean> {
+    const dirty = this.dirtyTabs;
+    if (dirty.length === 0) return true;
+    const choice = await this.ask<UnsavedAnswer>((answer) => ({ kind: "unsaved", paths: dirty.map((tab) => tab.path), answer }));
+    if (choice === "cancel") return false;
+    if (choice === "discard") return true;
+    for (const tab of dirty) {
+      if (!(await this.save(tab.id))) return false;
+    }
+    return true;
+  }
+
+  // ----- saving ----------------------------------------------------------------------------
+
+  /**
+   * Saves a tab in its file's own format, checked against the file as it was read. A file changed
+   * on disk meanwhile asks what to do. True when the file now holds the tab's text.
+   */
+  async save(id: string | null = this.activeId.value, overwrite = false): Promise<boolean> {
+    const tab = id ? this.findTab(id) : null;
+    const source = tab && this.sources.get(tab.place);
+    if (!tab || !source || tab.kind !== "text" || tab.saving) return false;
+    const text = this.textOf(tab);
+    this.updateTab(tab.id, { saving: true });
     try {
-      await source.save(path, text);
-      if (generation !== this.generation) return;
-      batch(() => {
+      const outcome = await source.save(tab.path, joinFormat(text, tab.format), overwrite ? undefined : tab.sha256);
+      if (outcome.ok) {
+        const now = this.findTab(tab.id);
         // Typing that went on during the save is not in the file yet.
-        this.dirty.value = this.buffer !== text;
+        if (now) this.updateTab(tab.id, { sha256: outcome.sha256, dirty: this.textOf(now) !== text, saving: false });
         this.status.value = { tone: "ok", key: "saved", suffix: " · " + this.clock() };
-      });
-    } catch {
-      if (generation === this.generation) this.status.value = { tone: "warn", key: "editorSaveFailed", suffix: "" };
-    } finally {
-      if (generation === this.generation) this.busy.value = false;
+        this.projectFiles.value = null;
+        return true;
+      }
+      this.updateTab(tab.id, { saving: false });
+      const choice = await this.ask<ConflictAnswer>((answer) => ({ kind: "conflict", path: tab.path, answer }));
+      if (choice === "overwrite") return this.save(tab.id, true);
+      if (choice === "reload") await this.reload(tab.id);
+      if (choice === "compare") await this.compare(tab.id);
+      return false;
+    } catch (error) {
+      this.updateTab(tab.id, { saving: false });
+      const problem = errorText(error, "editorSaveFailed");
+      this.status.value = { tone: "warn", key: problem.key === "filesNotFound" ? "editorSaveFailed" : problem.key, suffix: problem.detail ? ": " + problem.detail : "" };
+      return false;
     }
   }
+
+  /** Shows the file on disk beside the tab's text. */
+  async compare(id: string): Promise<void> {
+    const tab = this.findTab(id);
+    const source = tab && this.sources.get(tab.place);
+    if (!tab || !source) return;
+    try {
+      const read = await source.read(tab.path);
+      const disk = read.kind === "text" ? read.text : "";
+      this.comparison.value = { tabId: id, path: tab.path, disk, mine: this.textOf(tab) };
+    } catch {
+      // Removed on disk: compared with nothing.
+      this.comparison.value = { tabId: id, path: tab.path, disk: "", mine: this.textOf(tab) };
+    }
+  }
+
+  closeComparison(): void {
+    this.comparison.value = null;
+  }
+
+  // ----- file changes ----------------------------------------------------------------------
+
+  private changeFailed(error: unknown): void {
+    const problem = errorText(error, "filesChangeFailed");
+    this.status.value = { tone: "warn", key: problem.key, suffix: problem.detail ? ": " + problem.detail : "" };
+  }
+
+  private joinPath(folder: string, name: string): string {
+    return folder === "" ? name : folder + "/" + name;
+  }
+
+  /** Asks for a name and makes a new file (opened at once) or folder in `folder`. */
+  async create(type: "file" | "dir", folder: string): Promise<void> {
+    const source = this.source;
+    if (!source) return;
+    const name = await this.ask<string | null>((answer) => ({ kind: "name", mode: type, folder, initial: "", answer }));
+    if (!name) return;
+    const path = this.joinPath(folder, name);
+    try {
+      await source.create(path, type);
+    } catch (error) {
+      this.changeFailed(error);
+      return;
+    }
+    this.projectFiles.value = null;
+    if (folder !== "" && !this.expanded.value.has(folder)) this.toggleFolder(folder);
+    await this.loadFolder(path.includes("/") ? path.slice(0, path.lastIndexOf("/")) : "");
+    if (type === "file") await this.openFile(path);
+  }
+
+  /** Asks for a new name and renames the entry; its open tabs follow it. */
+  async rename(path: string): Promise<void> {
+    const source = this.source;
+    if (!source) return;
+    const slash = path.lastIndexOf("/");
+    const folder = slash < 0 ? "" : path.slice(0, slash);
+    const name = await this.ask<string | null>((answer) => ({ kind: "name", mode: "rename", folder, initial: path.slice(slash + 1), answer }));
+    if (!name || name === path.slice(slash + 1)) return;
+    const to = this.joinPath(folder, name);
+    try {
+      await source.rename(path, to);
+    } catch (error) {
+      this.changeFailed(error);
+      return;
+    }
+    const place = placeKey(source.place);
+    this.tabs.value = this.tabs.value.map((tab) => (tab.place === place && isInside(tab.path, path) ? { ...tab, path: to + tab.path.slice(path.length) } : tab));
+    this.projectFiles.value = null;
+    this.rememberTabs();
+    await this.loadFolder(folder);
+  }
+
+  /** Asks and deletes a file or a whole folder; its tabs close, unsaved text included. */
+  async remove(path: string, type: "file" | "dir"): Promise<void> {
+    const source = this.source;
+    if (!source) return;
+    const place = placeKey(source.place);
+    const affected = this.tabs.value.filter((tab) => tab.place === place && isInside(tab.path, path));
+    const yes = await this.ask<boolean>((answer) => ({ kind: "delete", path, type, unsaved: affected.some((tab) => tab.dirty), answer }));
+    if (!yes) return;
+    try {
+      await source.remove(path);
+    } catch (error) {
+      this.changeFailed(error);
+      return;
+    }
+    for (const tab of affected) this.dropTabNow(tab.id);
+    this.projectFiles.value = null;
+    const next = new Set([...this.expanded.value].filter((open) => !isInside(open, path)));
+    this.expanded.value = next;
+    await this.loadFolder(path.includes("/") ? path.slice(0, path.lastIndexOf("/")) : "");
+  }
+
+  // ----- search ----------------------------------------------------------------------------
+
+  /** Searches the project's files; raises with a text for the panel. */
+  async search(query: string, options: SearchOptions): Promise<SearchAnswer> {
+    const source = this.source;
+    if (!source) return { files: [], matches: 0, truncated: false };
+    return source.search(query, options);
+  }
+
+  // ----- the inline AI edit and the knowledge base -----------------------------------------
 
   openBox(box: InlineBox): void {
     batch(() => {
@@ -264,17 +669,18 @@ export class FilesStore {
     const instruction = this.instruction.value.trim();
     if (!box || instruction === "" || this.busy.value) return;
     const generation = this.generation;
+    const tabId = this.activeId.value;
     batch(() => {
       this.busy.value = true;
       this.status.value = null;
     });
     try {
       const answer = await api.post<{ code?: unknown; model?: unknown }>("/workspace/inline-edit", {
-        file_path: this.activePath.value,
+        file_path: this.activePath,
         selected_code: box.text,
         instruction,
       });
-      if (generation !== this.generation) return;
+      if (generation !== this.generation || tabId !== this.activeId.value) return;
       const code = (typeof answer?.code === "string" ? answer.code : "").replace(/\r\n/g, "\n");
       const surface = this.surface;
       if (surface && code !== "") {
@@ -295,7 +701,7 @@ export class FilesStore {
 
   /** Builds the project's knowledge base by hand (both settings). */
   async indexProject(): Promise<void> {
-    if (this.busy.value || this.indexing.value) return;
+    if (this.indexing.value) return;
     if (!isIndexableFolder(this.projectFolder)) {
       this.status.value = { tone: "warn", key: "indexNoProject", suffix: "" };
       return;
@@ -350,3 +756,5 @@ function indexedStatus(answer: IndexAnswer | null | undefined): StatusLine {
   const count = (value: unknown) => formatNumber(typeof value === "number" ? value : 0);
   return { tone: "index", key: "indexed", suffix: " · " + count(answer?.files) + "→" + count(answer?.chunks) };
 }
+
+export type { TreeEntry };

@@ -1,42 +1,30 @@
 import { describe, expect, it } from "vitest";
-import { QUICK_OPEN_ROWS, isSubsequence, quickOpenMatches } from "./quick-open-match.ts";
-import type { FileEntry } from "./file-entry.ts";
+import { QUICK_OPEN_ROWS, quickOpenMatches } from "./quick-open-match.ts";
 
-const list: FileEntry[] = [
-  { path: "src", type: "dir" },
-  { path: "src/main.py", type: "file" },
-  { path: "src/Models.py", type: "file" },
-  { path: "README.md", type: "file" },
-  { path: "docs/manual.pdf", type: "file" },
+const PATHS = [
+  "api/latest-endpoint-part3.py",
+  "src/main.py",
+  "tests/test_health.py",
+  "docs/testing-guide.md",
+  "src/components/Button.tsx",
+  "README.md",
 ];
 
-describe("quick open", () => {
+describe("quickOpenMatches", () => {
   it.each([
-    { query: "mnpy", want: ["src/main.py"] },
-    { query: "  MAIN ", want: ["src/main.py"] },
-    { query: "src", want: ["src/main.py", "src/Models.py"] },
-    { query: "md", want: ["src/Models.py", "README.md", "docs/manual.pdf"] },
-    { query: "ma", want: ["src/main.py", "docs/manual.pdf"] },
-    { query: "ypm", want: [] },
-    { query: "zz", want: [] },
-    { query: "", want: ["src/main.py", "src/Models.py", "README.md", "docs/manual.pdf"] },
-  ])("'$query'", ({ query, want }) => {
-    expect(quickOpenMatches(list, query).map((entry) => entry.path)).toEqual(want);
+    ["test", ["tests/test_health.py", "docs/testing-guide.md", "api/latest-endpoint-part3.py"]],
+    ["main", ["src/main.py"]],
+    ["mnpy", ["src/main.py"]],
+    ["button", ["src/components/Button.tsx"]],
+    ["health", ["tests/test_health.py"]],
+    ["zzz", []],
+  ])("%s", (query, expected) => {
+    expect(quickOpenMatches(PATHS, query)).toEqual(expected);
   });
 
-  it("shows the first 60 in list order, with and without a query", () => {
-    const many: FileEntry[] = Array.from({ length: 75 }, (_, i) => ({ path: `f${String(i).padStart(2, "0")}.ts`, type: "file" }));
-    expect(quickOpenMatches(many, "").map((e) => e.path)).toEqual(many.slice(0, QUICK_OPEN_ROWS).map((e) => e.path));
-    expect(quickOpenMatches(many, "ts")).toHaveLength(QUICK_OPEN_ROWS);
-    expect(QUICK_OPEN_ROWS).toBe(60);
-  });
-
-  it.each([
-    { query: "abc", text: "a-b-c", want: true },
-    { query: "aab", text: "ab", want: false },
-    { query: "", text: "x", want: true },
-    { query: "ba", text: "ab", want: false },
-  ])("subsequence $query in $text", ({ query, text, want }) => {
-    expect(isSubsequence(query, text)).toBe(want);
+  it("offers the first files in list order with nothing typed, and never more than a screenful", () => {
+    const many = Array.from({ length: 500 }, (_, i) => `f${i}.ts`);
+    expect(quickOpenMatches(many, "  ")).toEqual(many.slice(0, QUICK_OPEN_ROWS));
+    expect(quickOpenMatches(many, "f")).toHaveLength(QUICK_OPEN_ROWS);
   });
 });

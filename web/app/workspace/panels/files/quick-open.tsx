@@ -1,18 +1,19 @@
 /**
- * Quick open (Ctrl+P): type part of a path, or its letters in order, and jump to the file. The
- * card sits high on the window like a command line rather than in its centre.
+ * Quick open (Ctrl+P): type part of a path, or its letters in order, and jump to the file. It
+ * offers every file of the project (not only the folders opened in the tree), best matches first.
+ * The card sits high on the window like a command line rather than in its centre.
  */
 import { useEffect, useMemo, useRef, useState } from "preact/hooks";
 import { Search } from "lucide-preact";
 import { BodyPortal } from "../../../../components/dialog-frame.tsx";
 import { useDialogLayer } from "../../../../components/dialog-layer.ts";
 import { t } from "../../../../lib/i18n/index.ts";
-import type { FileEntry } from "./file-entry.ts";
 import { FileIcon } from "./file-icon.tsx";
 import { quickOpenMatches } from "./quick-open-match.ts";
 
 export interface QuickOpenProps {
-  entries: readonly FileEntry[];
+  /** The project's file paths; null while they load. */
+  paths: readonly string[] | null;
   onOpen(path: string): void;
   onClose(): void;
 }
@@ -22,7 +23,7 @@ export function QuickOpen(props: QuickOpenProps) {
   const [highlight, setHighlight] = useState(0);
   const card = useRef<HTMLDivElement>(null);
   const input = useRef<HTMLInputElement>(null);
-  const rows = useMemo(() => quickOpenMatches(props.entries, query), [props.entries, query]);
+  const rows = useMemo(() => quickOpenMatches(props.paths ?? [], query), [props.paths, query]);
   const at = Math.min(highlight, Math.max(rows.length - 1, 0));
 
   useDialogLayer({ card: () => input.current ?? card.current, onEscape: props.onClose });
@@ -36,7 +37,7 @@ export function QuickOpen(props: QuickOpenProps) {
     const row = rows[index];
     if (!row) return;
     props.onClose();
-    props.onOpen(row.path);
+    props.onOpen(row);
   };
 
   const onKeyDown = (event: KeyboardEvent) => {
@@ -81,12 +82,14 @@ export function QuickOpen(props: QuickOpenProps) {
             />
           </label>
           <ul class="fe-quick-list" id="fe-quick-list" role="listbox">
-            {rows.length === 0 ? (
+            {props.paths === null ? (
+              <li class="fe-quick-empty">{t("filesQuickLoading")}</li>
+            ) : rows.length === 0 ? (
               <li class="fe-quick-empty">{t("quickOpenEmpty")}</li>
             ) : (
               rows.map((row, index) => (
                 <li
-                  key={row.path}
+                  key={row}
                   id={"fe-quick-" + index}
                   role="option"
                   aria-selected={index === at}
@@ -94,8 +97,8 @@ export function QuickOpen(props: QuickOpenProps) {
                   onMouseMove={() => index !== at && setHighlight(index)}
                   onClick={() => open(index)}
                 >
-                  <FileIcon path={row.path} />
-                  <span class="fe-quick-path">{row.path}</span>
+                  <FileIcon path={row} />
+                  <span class="fe-quick-path">{row}</span>
                 </li>
               ))
             )}
