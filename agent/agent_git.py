@@ -90,7 +90,7 @@ _LOG_VALUES = frozenset({
 })
 _LOG_OPTIONAL = frozenset({
     "--decorate", "--expand-tabs", "--branches", "--tags", "--remotes", "--no-walk", "--pretty",
-    "--format", "--show-linear-break",
+    "--format", "--show-linear-break", "--notes",
 })
 
 _GRAMMARS: Dict[str, _Grammar] = {
