@@ -106,7 +106,7 @@ describe("workspace against a failing service", () => {
     await page.locator(".term-area").click();
     await page.keyboard.type("echo held-$((40+2))");
     await page.keyboard.press("Enter");
-    await shown("⏳ Ввод сохранён и будет отправлен, когда связь вернётся");
+    await shown("→ Ввод сохранён и будет отправлен, когда связь вернётся");
     const refused = site.proxy.count("WS", /^\/ws\/terminal$/);
     await site.proxy.waitForCount("WS", /^\/ws\/terminal$/, refused + 1);
     site.proxy.refuseSockets = false;

@@ -21,13 +21,16 @@ export function OfflineBar(props: { connection?: ConnectionStore; probe?: () => 
   useEffect(() => store.keepProbing(probe), [store, probe]);
   const state = store.state.value;
   if (state === "online") return null;
+  const message = t(state === "offline" ? "offlineNoNetwork" : "offlineReconnecting");
   return (
     <div class="offline-bar" role="status" aria-live="polite" data-state={state}>
       <CloudOff size={15} aria-hidden />
-      <span class="offline-bar-text">{t(state === "offline" ? "offlineNoNetwork" : "offlineReconnecting")}</span>
-      <button type="button" class="offline-bar-retry" onClick={() => void probe().catch(() => undefined)}>
+      <span class="offline-bar-text" title={message}>
+        {message}
+      </span>
+      <button type="button" class="offline-bar-retry" title={t("offlineRetryNow")} onClick={() => void probe().catch(() => undefined)}>
         <RefreshCw size={13} aria-hidden />
-        {t("offlineRetryNow")}
+        <span class="offline-bar-retry-label">{t("offlineRetryNow")}</span>
       </button>
     </div>
   );

@@ -267,7 +267,7 @@ export class TerminalConnection {
     }
     this.held.push(bytes);
     this.heldBytes += bytes.length;
-    if (!this.heldNoticeShown && this.everReady) this.notice("dim", "⏳ " + this.options.texts.inputHeld);
+    if (!this.heldNoticeShown && this.everReady) this.notice("dim", "→ " + this.options.texts.inputHeld);
     this.heldNoticeShown = true;
   }
 
@@ -289,7 +289,10 @@ export class TerminalConnection {
     for (const bytes of held) this.sendBytes(bytes);
   }
 
-  /** A notice of the terminal itself, on a line of its own. */
+  /**
+   * A notice of the terminal itself, on a line of its own. Its leading symbol is one the
+   * terminal's monospace fonts draw; emoji such as an hourglass show as an empty box there.
+   */
   private notice(colour: "red" | "dim" | "yellow", text: string): void {
     this.widget?.write(CRLF + coloured(colour, text) + CRLF);
   }
