@@ -24,6 +24,8 @@ import shlex
 import subprocess
 from typing import Dict, FrozenSet, List, NamedTuple, Optional, Tuple
 
+from agent_files import is_within
+
 SUBCOMMANDS = frozenset({"status", "log", "diff", "show", "blame", "branch"})
 
 # Global options allowed before the subcommand. Without a terminal git starts
@@ -276,36 +278,65 @@ def _with_settings(env: Dict[str, str], pairs) -> Dict[str, str]:
     return env
 
 
-def _read_configuration(env: Dict[str, str], cwd: str) -> Optional[List[Tuple[str, str, Optional[str]]]]:
-    """(scope, key, value) of every setting git sees from ``cwd``, or None."""
+class _Setting(NamedTuple):
+    scope: str  # "system", "global", "local", "worktree", "command"
+    origin: str  # "file:<path>" for a setting read from a file
+    key: str
+    value: Optional[str]  # None for a bare key ("[core] bare")
+
+
+def _read_configuration(env: Dict[str, str], cwd: str) -> Optional[List[_Setting]]:
+    """Every setting git sees from ``cwd``, or None when git cannot say."""
     try:
-        done = subprocess.run(["git", "config", "--null", "--list", "--show-scope"], cwd=cwd, env=env,
-                              stdin=subprocess.DEVNULL, capture_output=True, timeout=CONFIG_TIMEOUT)
+        done = subprocess.run(["git", "config", "--null", "--list", "--show-scope", "--show-origin"], cwd=cwd,
+                              env=env, stdin=subprocess.DEVNULL, capture_output=True, timeout=CONFIG_TIMEOUT)
     except (OSError, subprocess.TimeoutExpired):
         return None
     if done.returncode != 0:
         return None
     fields = done.stdout.decode("utf-8", "surrogateescape").split("\0")
-    entries = []
-    for scope, item in zip(fields[0::2], fields[1::2]):
+    settings = []
+    for scope, origin, item in zip(fields[0::3], fields[1::3], fields[2::3]):
         key, newline, value = item.partition("\n")
-        entries.append((scope, key, value if newline else None))
-    return entries
+        settings.append(_Setting(scope, origin, key, value if newline else None))
+    return settings
 
 
-def _neutralising_settings(entries) -> Tuple[Optional[str], List[Tuple[str, str]]]:
-    """The settings that switch off what ``entries`` would start, or the
+def _included_file(setting: _Setting, env: Dict[str, str], cwd: str) -> Optional[str]:
+    """The path of the file an include setting names, as git finds it: "~/"
+    from HOME, a relative path from the including file's folder."""
+    path = setting.value or ""
+    if path.startswith("~/"):
+        path = os.path.join(env.get("HOME", ""), path[2:])
+    elif path.startswith("~"):
+        return None  # another user's home: not worth resolving
+    if not os.path.isabs(path):
+        if not setting.origin.startswith("file:"):
+            return None  # git itself refuses a relative include outside a file
+        # The repository's own files are named from its top folder, which is
+        # the working folder or one above it in the project. Starting from
+        # the working folder can only put a path that leaves the project
+        # back inside it, which asks for approval: the safe side.
+        path = os.path.join(cwd, os.path.dirname(setting.origin[len("file:"):]), path)
+    return os.path.normpath(path)
+
+
+def _neutralising_settings(settings: List[_Setting], env: Dict[str, str], root: str,
+                           cwd: str) -> Tuple[Optional[str], List[Tuple[str, str]]]:
+    """The settings that switch off what ``settings`` would start, or the
     reason the configuration cannot be made harmless."""
     pairs: List[Tuple[str, str]] = []
     filters = set()
     risky_format = False
-    for scope, key, value in entries:
-        lower = key.lower()
-        if scope in ("local", "worktree") and (lower == "include.path" or
-                                               (lower.startswith("includeif.") and lower.endswith(".path"))):
-            # An included file may be one the project can rewrite between
-            # this reading and the command.
-            return "the repository's configuration includes other files", []
+    for setting in settings:
+        key, value, lower = setting.key, setting.value, setting.key.lower()
+        if lower == "include.path" or (lower.startswith("includeif.") and lower.endswith(".path")):
+            included = _included_file(setting, env, cwd)
+            # A file in the project may be rewritten between this reading
+            # and the command, with settings this reading did not see; so
+            # may a link in the project, wherever it leads now.
+            if included is None or is_within(included, root) or is_within(os.path.realpath(included), root):
+                return "the git configuration includes a file in the project", []
         if lower == "core.worktree":
             return "the repository's work tree is set elsewhere", []
         if lower == "extensions.partialclone" or (lower.startswith("remote.") and lower.endswith(".promisor")
@@ -343,7 +374,7 @@ def prepare(argv: List[str], env: Dict[str, str], root: str, cwd: str) -> Prepar
     entries = _read_configuration(env, cwd)
     if entries is None:
         return Prepared("the repository's configuration could not be read", "", env)
-    why, pairs = _neutralising_settings(entries)
+    why, pairs = _neutralising_settings(entries, env, root, cwd)
     if why:
         return Prepared(why, "", env)
     env = _with_settings(env, pairs)

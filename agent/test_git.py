@@ -246,27 +246,49 @@ class GitStartsNoProgramTest(unittest.TestCase):
                 self.assertEqual(self.started(), [])
 
     def test_settings_that_cannot_be_switched_off_make_git_ask(self):
-        # An included file the project can rewrite between the agent's
-        # reading of the settings and the command, a work tree elsewhere
-        # (git would read files outside), and fetching on demand.
+        # A file the project can rewrite between the agent's reading of the
+        # settings and the command, a work tree elsewhere (git would read
+        # files outside), fetching on demand. An included file outside the
+        # project is read like any other setting.
+        outside_settings = os.path.join(self.base, "outside.cfg")
+        _write(outside_settings, "[core]\n\tquotePath = false\n")
+        in_project = "the git configuration includes a file in the project"
         cases = [
-            (("include.path", "../extra.cfg"), "the repository's configuration includes other files"),
-            (("includeIf.onbranch:main.path", "../extra.cfg"), "the repository's configuration includes other files"),
-            (("core.worktree", self.base), "the repository's work tree is set elsewhere"),
-            (("remote.origin.promisor", "true"), "the repository fetches missing objects on demand"),
+            ("local", "include.path", "../extra.cfg", in_project),
+            ("local", "includeIf.onbranch:main.path", "../extra.cfg", in_project),
+            ("local", "include.path", "../link.cfg", in_project),
+            ("global", "include.path", "{folder}/extra.cfg", in_project),
+            ("local", "include.path", outside_settings, None),
+            ("local", "core.worktree", self.base, "the repository's work tree is set elsewhere"),
+            ("local", "remote.origin.promisor", "true", "the repository fetches missing objects on demand"),
         ]
+        home_settings = os.path.join(self.base, "home", ".gitconfig")
+        with open(home_settings) as f:
+            user_settings = f.read()
+        self.addCleanup(_write, home_settings, user_settings)
         self.addCleanup(self.agent.bind, self.root)
-        for i, ((key, value), reason) in enumerate(cases):
-            with self.subTest(key=key):
+        for i, (scope, key, value, reason) in enumerate(cases):
+            with self.subTest(key=key, value=value):
                 self.setUp()
                 folder = os.path.join(self.base, "settings-%d" % i)
                 os.mkdir(folder)
                 self.git("init", "-q", cwd=folder)
-                self.git("config", key, value, cwd=folder)
+                # A link in the project to a file outside it is still a
+                # file the project can replace.
+                os.symlink(outside_settings, os.path.join(folder, "link.cfg"))
+                value = value.format(folder=folder)
+                if scope == "global":
+                    _write(home_settings, user_settings + "[include]\n\tpath = %s\n" % value)
+                else:
+                    self.git("config", key, value, cwd=folder)
                 self.agent.bind(folder)
                 for j, command in enumerate(("git status", "git log -1")):
                     body = self.agent.post("/execute", {"command": command, "run_id": "set-%d-%d" % (i, j)}).body
-                    self.assertEqual((body.get("requires_approval"), body.get("reason")), (True, reason), body)
+                    if reason is None:
+                        self.assertNotIn("requires_approval", body)
+                    else:
+                        self.assertEqual((body.get("requires_approval"), body.get("reason")), (True, reason), body)
+                _write(home_settings, user_settings)
                 self.assertEqual(self.started(), [])
 
 
