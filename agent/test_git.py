@@ -104,8 +104,8 @@ def _write(path, text, mode=None):
 class GitStartsNoProgramTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.base = os.path.realpath(tempfile.mkdtemp())
-        base = cls.base
+        cls.base = base = os.path.realpath(tempfile.mkdtemp())
+        cls.addClassCleanup(shutil.rmtree, base, True)
         cls.log = os.path.join(base, "started.log")
         cls.secret = os.path.join(base, "secret.txt")
         _write(cls.secret, "TOP-SECRET\n")
@@ -179,14 +179,10 @@ class GitStartsNoProgramTest(unittest.TestCase):
         # Same size, other content, so git must read the files anew.
         _write(os.path.join(root, "a.txt"), "ONE\nmerged\n")
         _write(os.path.join(root, "big.bin"), "BLOB\n")
-        cls.agent = AgentProcess(env={"PATH": bin_dir + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin"),
-                                      "HOME": home, "GIT_TRACE": cls.trace})
+        cls.path = bin_dir + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin")
+        cls.agent = AgentProcess(env={"PATH": cls.path, "HOME": home, "GIT_TRACE": cls.trace})
+        cls.addClassCleanup(cls.agent.stop)
         cls.agent.bind(root)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.agent.stop()
-        shutil.rmtree(cls.base, ignore_errors=True)
 
     @classmethod
     def git(cls, *args, cwd=None, stdin=None, check=True):
@@ -212,16 +208,13 @@ class GitStartsNoProgramTest(unittest.TestCase):
 
     def test_the_hostile_repository_starts_programs_through_plain_git(self):
         # The fixture is only worth something if these settings do fire.
-        env = dict(self.setup_env, PATH=self.agent_path(), HOME=os.path.join(self.base, "home"))
+        env = dict(self.setup_env, PATH=self.path)
         for args in (["log", "-1"], ["status"], ["diff"]):
             with self.subTest(args=args):
                 self.setUp()
                 subprocess.run(["git", *args], cwd=self.root, env=env, capture_output=True)
                 with open(self.log) as f:
                     self.assertTrue(f.read())
-
-    def agent_path(self):
-        return os.path.join(self.base, "bin") + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin")
 
     def test_reads_run_at_once_and_start_nothing(self):
         for i, (command, shown) in enumerate(READS):
