@@ -21,19 +21,50 @@ before(async () => {
 after(() => site?.close());
 
 /** A page of the workspace signed in as `token`, its storage written before the first load only. */
-async function openWorkspace(token: string, options: { desktop?: boolean; init?: string } = {}): Promise<Page> {
+async function openWorkspace(token: string, options: { desktop?: boolean; init?: string; storage?: Record<string, string> } = {}): Promise<Page> {
   const page = await site.browser.context.newPage();
   if (options.desktop) await page.addInitScript(QUIET_DESKTOP_BRIDGE);
   if (options.init) await page.addInitScript(options.init);
-  await page.addInitScript((value) => {
-    if (sessionStorage.getItem("e2e_seeded")) return;
-    sessionStorage.setItem("e2e_seeded", "1");
-    localStorage.clear();
-    localStorage.setItem("quorix_token", value);
-    localStorage.setItem("quorix_onboarded", "true");
-  }, token);
+  await page.addInitScript(
+    ([value, extra]) => {
+      if (sessionStorage.getItem("e2e_seeded")) return;
+      sessionStorage.setItem("e2e_seeded", "1");
+      localStorage.clear();
+      localStorage.setItem("quorix_token", value as string);
+      localStorage.setItem("quorix_onboarded", "true");
+      for (const [key, item] of Object.entries(extra as Record<string, string>)) localStorage.setItem(key, item);
+    },
+    [token, options.storage ?? {}] as const,
+  );
   await page.goto(site.proxy.url + "/workspace/");
   return page;
+}
+
+/** A fresh account with one project, its chat open; tasks ask before changes unless `autoExec`. */
+async function chatPage(autoExec: boolean): Promise<{ page: Page; token: string }> {
+  const token = await site.signIn(freshEmail());
+  await site.api(token, "POST", "/projects", { name: "Сбои" });
+  const page = await openWorkspace(token, { storage: { quorix_auto_exec: autoExec ? "1" : "0" } });
+  await page.locator(".ws-projects-btn", { hasText: "Сбои" }).waitFor(WAIT);
+  return { page, token };
+}
+
+const input = (page: Page) => page.locator("textarea.chat-input");
+/** Entries of the message list (messages, cards, notices) that hold `text`. */
+const messages = (page: Page, text: string) => page.locator(".rd-column > *", { hasText: text });
+
+async function type(page: Page, text: string): Promise<void> {
+  await input(page).fill(text);
+  await input(page).press("Enter");
+}
+
+/** Waits until exactly `count` entries of the message list hold `text`. */
+async function messageCountIs(page: Page, text: string, count: number): Promise<void> {
+  await page.waitForFunction(
+    ([wanted, n]) => [...document.querySelectorAll(".rd-column > *")].filter((el) => (el.textContent ?? "").includes(wanted as string)).length === n,
+    [text, count] as const,
+    WAIT,
+  );
 }
 
 describe("workspace against a failing service", () => {
@@ -116,6 +147,60 @@ describe("workspace against a failing service", () => {
     await site.restart();
     await shown("⚠ Это новая оболочка: прежняя завершилась вместе с её процессами и переменными");
     await chip.filter({ hasText: "Подключено" }).waitFor(WAIT);
+    await page.close();
+  });
+
+  it("one Enter makes one task when its POST is cut after the service acted, twice", async () => {
+    const { page, token } = await chatPage(true);
+    site.proxy.add({ method: "POST", path: /^\/api\/tasks$/, fault: { kind: "reset-after" }, times: 2 });
+    try {
+      await type(page, "Посчитай сумму чисел #steps=1");
+      await messages(page, "🚀 Задача запущена: Посчитай сумму чисел").waitFor(WAIT);
+      await messages(page, "✅ Задача выполнена").waitFor(WAIT);
+      const tasks = await site.api<{ title: string }[]>(token, "GET", "/tasks");
+      assert.deepEqual(tasks.map((task) => task.title), ["Посчитай сумму чисел #steps=1"]);
+      assert.ok(site.proxy.seen.filter((entry) => entry.fault === "reset-after").length === 2, "both cuts happened");
+      await messageCountIs(page, "🚀", 1);
+      await page.close();
+    } finally {
+      site.proxy.heal();
+    }
+  });
+
+  it("a decision that fails with 502 keeps its buttons with the error, and deciding again goes through once", async () => {
+    const { page, token } = await chatPage(false);
+    await type(page, "Сделай страницу html #steps=1");
+    const approve = page.locator(".rd-decision-approve");
+    await approve.waitFor(WAIT);
+    site.proxy.add({ method: "POST", path: /\/decide$/, fault: { kind: "status", status: 502 } });
+    try {
+      await approve.click();
+      await page.locator(".rd-decision-error").waitFor(WAIT);
+      await page.locator(".rd-decision-approve:not([disabled])").waitFor(WAIT);
+      site.proxy.heal();
+      await approve.click();
+      await page.locator(".rd-decision").waitFor({ state: "detached", ...WAIT });
+      await messages(page, "✅ Задача выполнена").waitFor(WAIT);
+      const [task] = await site.api<{ status: string }[]>(token, "GET", "/tasks");
+      assert.equal(task!.status, "done");
+      await page.close();
+    } finally {
+      site.proxy.heal();
+    }
+  });
+
+  it("a task waiting through a service restart resumes: the stream reconnects and the report shows once", async () => {
+    const { page } = await chatPage(false);
+    await type(page, "Сделай сайт визитку #steps=1");
+    await page.locator(".rd-decision-approve").waitFor(WAIT);
+    const streams = site.proxy.count("WS", /^\/ws\/tasks\//);
+    await site.restart();
+    // The page notices the outage on its own polls, and the stream comes back on a new socket.
+    await site.proxy.waitForCount("WS", /^\/ws\/tasks\//, streams + 1);
+    await page.locator(".offline-bar").waitFor({ state: "detached", ...WAIT });
+    await page.locator(".rd-decision-approve").click();
+    await messages(page, "✅ Задача выполнена").waitFor(WAIT);
+    await messageCountIs(page, "Готово: Сделай сайт визитку", 1);
     await page.close();
   });
 });
