@@ -45,7 +45,15 @@ describe("plans and payments", () => {
     const paid = await press(s, created.body.confirmation_url, "pay");
     assert.equal(paid.status, 303);
     assert.equal(paid.headers.get("location"), `${s.url}/payment/result`);
-    assert.deepEqual(await s.api("GET", "/api/payments/last", { token }).then((answer) => [answer.body.status, answer.body.plan_code]), ["succeeded", "basic"]);
+    const last = (await s.api("GET", "/api/payments/last", { token })).body;
+    assert.deepEqual([last.status, last.plan_code, last.plan_name_ru, last.plan_name_en], ["succeeded", "basic", "Базовый", "Basic"]);
+    assert.equal(last.receipt_url, created.body.confirmation_url, "the receipt is the provider's page of this payment");
+    // Three paid months from now, as the account itself now says.
+    const until = Date.parse(last.plan_until);
+    assert.ok(until - Date.now() > 85 * 86_400_000 && until - Date.now() < 95 * 86_400_000, `plan_until ${last.plan_until}`);
+    const receipt = await fetch(last.receipt_url);
+    assert.equal(receipt.status, 200);
+    assert.match(await receipt.text(), /Базовый/);
     assert.equal((await me(s, token)).plan_code, "basic");
     assert.equal((await s.api("GET", "/api/limits/me", { token })).body.plan_code, "basic");
     // A settled payment stays settled: cancelling afterwards is refused, paying again changes nothing.

@@ -34,6 +34,22 @@ function toPayment(row: PaymentRow) {
   };
 }
 
+/**
+ * What the page a buyer returns to shows about a settled payment: the plan's names, the date the
+ * plan now runs until (while this payment's plan is still the account's plan), and the receipt,
+ * which is the provider's page for the payment (it shows the settled order without buttons).
+ */
+function paidDetails(ctx: AppContext, row: PaymentRow) {
+  const plan = findPlan(row.plan_code);
+  const user = getUser(ctx, row.user_id) as { plan_code?: string; plan_until?: string | null } | undefined;
+  return {
+    plan_name_ru: plan?.name_ru ?? row.plan_code,
+    plan_name_en: plan?.name_en ?? row.plan_code,
+    plan_until: user?.plan_code === row.plan_code ? user.plan_until ?? null : null,
+    receipt_url: `${ctx.origin()}/dev/pay/${encodeURIComponent(row.id)}`,
+  };
+}
+
 /** Turns the plan on (or lengthens it) for the paid months; paused tasks may go on. */
 function activate(ctx: AppContext, row: PaymentRow): void {
   const user = getUser(ctx, row.user_id);
@@ -105,7 +121,8 @@ export const paymentsArea: Area = {
 
     api.get("/payments/last", (req) => {
       const row = ctx.db.prepare("SELECT * FROM payments WHERE user_id = ? ORDER BY created_at DESC, rowid DESC LIMIT 1").get(req.user!.id) as PaymentRow | undefined;
-      return row ? toPayment(row) : { status: "none", plan_code: null };
+      if (!row) return { status: "none", plan_code: null };
+      return row.status === "succeeded" ? { ...toPayment(row), ...paidDetails(ctx, row) } : toPayment(row);
     });
 
     // The simulated provider. Its address holds a random payment id, which is what lets the
