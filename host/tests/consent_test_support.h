@@ -3,6 +3,7 @@
 
 #include "platform/consent_prompter.h"
 
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -10,16 +11,24 @@ namespace quorix::testing {
 
 class ScriptedPrompter final : public ConsentPrompter {
 public:
-    explicit ScriptedPrompter(ConsentAnswer answer = ConsentAnswer::Allow)
-        : m_answer(answer)
+    explicit ScriptedPrompter(ConsentAnswer answer = ConsentAnswer::Allow, bool remember = false)
+        : m_reply { answer, remember }
     {
     }
 
-    ConsentAnswer ask(const ConsentPrompt& prompt) override
+    // Runs on every prompt before the answer, as the person would act on the dialog (or takes
+    // their time over it).
+    void on_ask(std::function<void(const ConsentPrompt&)> action) { m_action = std::move(action); }
+
+    ConsentReply ask(const ConsentPrompt& prompt) override
     {
-        std::lock_guard lock(m_mutex);
-        m_prompts.push_back(prompt);
-        return m_answer;
+        {
+            std::lock_guard lock(m_mutex);
+            m_prompts.push_back(prompt);
+        }
+        if (m_action)
+            m_action(prompt);
+        return m_reply;
     }
 
     std::vector<ConsentPrompt> prompts()
@@ -30,7 +39,8 @@ public:
 
 private:
     std::mutex m_mutex;
-    ConsentAnswer m_answer;
+    ConsentReply m_reply;
+    std::function<void(const ConsentPrompt&)> m_action;
     std::vector<ConsentPrompt> m_prompts;
 };
 

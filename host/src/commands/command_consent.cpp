@@ -4,109 +4,170 @@
 #include "grants/sha256.h"
 
 #include <cstdio>
-#include <mutex>
+#include <cstdlib>
 
 namespace quorix {
 
 namespace {
 
 constexpr std::size_t kBindingDigestDigits = 16;
+// A task's name is one line of the dialog, not a place to hide a second command.
+constexpr std::size_t kLongestTaskNameShown = 80;
+
+// One, few and many: the forms of a Russian noun after a number (1 строка, 2 строки, 5 строк).
+// English uses the first and the last.
+struct Noun {
+    const char* one;
+    const char* few;
+    const char* many;
+};
 
 struct ConsentTexts {
     const char* title;
     const char* question;
+    const char* reason;
+    const char* reason_of_task; // the task's name goes between the two parts
+    const char* reason_of_task_end;
     const char* folder_label;
     const char* unknown_folder; // followed by the project id and ")"
+    const char* working_folder_label;
     const char* allow;
     const char* deny;
+    const char* remember;
+    const char* remembered_title; // the dialog adds the count
+    const char* remove;
+    Noun lines;
+    Noun characters;
+    bool russian_plurals;
 };
 
 constexpr ConsentTexts kRussian {
     .title = "QUORIX — разрешить команду?",
     .question = "Агент просит выполнить на этом компьютере команду:",
+    .reason = "Команда не только читает файлы, поэтому нужно ваше разрешение.",
+    .reason_of_task = "Команда задачи «",
+    .reason_of_task_end = "» не только читает файлы, поэтому нужно ваше разрешение.",
     .folder_label = "Папка проекта:",
     .unknown_folder = "неизвестна (проект ",
+    .working_folder_label = "Команда выполняется в папке:",
     .allow = "Разрешить",
     .deny = "Запретить",
+    .remember = "Всегда разрешать именно эту команду в этой папке",
+    .remembered_title = "Всегда разрешённые команды этой папки",
+    .remove = "Убрать",
+    .lines = { "строка", "строки", "строк" },
+    .characters = { "символ", "символа", "символов" },
+    .russian_plurals = true,
 };
 
 constexpr ConsentTexts kEnglish {
     .title = "QUORIX — allow this command?",
     .question = "The agent asks to run this command on this computer:",
+    .reason = "This command does more than read files, so it needs your permission.",
+    .reason_of_task = "This command of the task “",
+    .reason_of_task_end = "” does more than read files, so it needs your permission.",
     .folder_label = "Project folder:",
     .unknown_folder = "unknown (project ",
+    .working_folder_label = "The command runs in:",
     .allow = "Allow",
     .deny = "Deny",
+    .remember = "Always allow this exact command in this folder",
+    .remembered_title = "Always allowed in this folder",
+    .remove = "Remove",
+    .lines = { "line", "lines", "lines" },
+    .characters = { "character", "characters", "characters" },
+    .russian_plurals = false,
 };
 
-// Characters that draw nothing or change the direction of the text after them, so that a command
-// could read differently from what runs: C1 controls, the Arabic letter mark, zero-width and
-// direction marks, embeddings and overrides, invisible operators, isolates, the byte-order mark.
-bool is_hidden_code_point(char32_t c)
+std::string counted(std::size_t count, const Noun& noun, bool russian)
 {
-    return (c >= 0x80 && c <= 0x9f) || c == 0x061c || (c >= 0x200b && c <= 0x200f) || (c >= 0x2028 && c <= 0x202e)
-        || (c >= 0x2060 && c <= 0x2064) || (c >= 0x2066 && c <= 0x206f) || c == 0xfeff || c == 0xfff9 || c == 0xfffa
-        || c == 0xfffb;
+    const char* form = noun.many;
+    if (!russian)
+        form = count == 1 ? noun.one : noun.many;
+    else if (count % 10 == 1 && count % 100 != 11)
+        form = noun.one;
+    else if (count % 10 >= 2 && count % 10 <= 4 && (count % 100 < 12 || count % 100 > 14))
+        form = noun.few;
+    return std::to_string(count) + " " + form;
 }
 
-std::string escape(const char* format, unsigned value)
+bool names_language(std::string_view locale, std::string_view language)
 {
-    char text[16];
-    std::snprintf(text, sizeof text, format, value);
+    return locale == language || (locale.starts_with(language) && locale.size() > language.size()
+        && (locale[language.size()] == '-' || locale[language.size()] == '_' || locale[language.size()] == '.'
+            || locale[language.size()] == '@'));
+}
+
+// Code points, as the agent counts the length of a command.
+std::size_t characters_in(std::string_view text)
+{
+    std::size_t count = 0;
+    for (char byte : text) {
+        if ((static_cast<unsigned char>(byte) & 0xc0) != 0x80)
+            ++count;
+    }
+    return count;
+}
+
+std::string shortened(std::string text, std::size_t longest)
+{
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xc0) != 0x80 && ++characters > longest) {
+            text.resize(i);
+            return text + "…";
+        }
+    }
     return text;
 }
 
-// The length of the UTF-8 sequence at `text[i]` and its code point; 0 when it is not one.
-std::size_t decode_at(std::string_view text, std::size_t i, char32_t& code_point)
+// The folder the agent will run the command in, when it is not the project folder: a relative
+// working folder lies inside the project folder.
+std::optional<std::string> working_folder(const ConsentRequest& request)
 {
-    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    unsigned char lead = byte(i);
-    std::size_t length = lead < 0x80 ? 1 : (lead & 0xe0) == 0xc0 ? 2 : (lead & 0xf0) == 0xe0 ? 3 : (lead & 0xf8) == 0xf0 ? 4 : 0;
-    if (length == 0 || i + length > text.size())
-        return 0;
-    char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1f : length == 3 ? lead & 0x0f : lead & 0x07;
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xc0) != 0x80)
-            return 0;
-        c = (c << 6) | (byte(i + k) & 0x3f);
-    }
-    constexpr char32_t kSmallest[] = { 0, 0, 0x80, 0x800, 0x10000 };
-    if (c < kSmallest[length] || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff))
-        return 0;
-    code_point = c;
-    return length;
+    auto const& cwd = request.grant.cwd;
+    if (cwd.empty() || cwd == "." || (request.folder && cwd == *request.folder))
+        return std::nullopt;
+    if (cwd.starts_with('/') || !request.folder)
+        return cwd;
+    return *request.folder + (request.folder->ends_with('/') ? "" : "/") + cwd;
 }
 
+}
+
+ConsentLanguage system_consent_language()
+{
+    std::string_view chosen;
+    for (const char* name : { "LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG" }) {
+        const char* value = std::getenv(name);
+        if (value && *value) {
+            chosen = value;
+            break;
+        }
+    }
+    // LANGUAGE lists languages in order of preference; the first is the person's.
+    chosen = chosen.substr(0, chosen.find(':'));
+    if (chosen.empty() || chosen == "C" || chosen.starts_with("C.") || chosen == "POSIX" || names_language(chosen, "ru"))
+        return ConsentLanguage::Russian;
+    return ConsentLanguage::English;
 }
 
 ConsentLanguage consent_language(const std::optional<std::string>& locale)
 {
-    if (locale && (*locale == "en" || locale->starts_with("en-") || locale->starts_with("en_")))
+    if (locale && names_language(*locale, "en"))
         return ConsentLanguage::English;
-    return ConsentLanguage::Russian;
+    if (locale && names_language(*locale, "ru"))
+        return ConsentLanguage::Russian;
+    return system_consent_language();
 }
 
-std::string visible_command_text(std::string_view command)
+ConsentLook consent_look(const std::optional<std::string>& theme)
 {
-    std::string out;
-    out.reserve(command.size());
-    for (std::size_t i = 0; i < command.size();) {
-        char32_t c = 0;
-        auto length = decode_at(command, i, c);
-        if (length == 0) {
-            out += escape("\\x%02x", static_cast<unsigned char>(command[i]));
-            ++i;
-            continue;
-        }
-        if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7f)
-            out += escape("\\x%02x", static_cast<unsigned>(c));
-        else if (is_hidden_code_point(c))
-            out += escape("\\u{%04X}", static_cast<unsigned>(c));
-        else
-            out.append(command.substr(i, length));
-        i += length;
-    }
-    return out;
+    if (theme == "light")
+        return ConsentLook::Light;
+    if (theme == "dark")
+        return ConsentLook::Dark;
+    return ConsentLook::AsTheApplication;
 }
 
 bool folder_names_project(std::string_view folder, std::string_view project)
@@ -118,37 +179,98 @@ bool folder_names_project(std::string_view folder, std::string_view project)
     return project.ends_with("-" + digits);
 }
 
-ConsentPrompt consent_prompt(const ConsentRequest& request)
+ConsentPrompt consent_prompt(const ConsentRequest& request, const std::vector<RememberedCommand>& remembered)
 {
     auto const& texts = request.language == ConsentLanguage::English ? kEnglish : kRussian;
     std::string folder = request.folder ? *request.folder : texts.unknown_folder + request.grant.project + ")";
-    return ConsentPrompt {
+    auto shown = show_command(request.grant.command);
+    auto shown_folder = show_command(folder);
+    std::string reason = texts.reason;
+    if (request.task && !request.task->empty())
+        reason = texts.reason_of_task + shortened(visible_text(*request.task), kLongestTaskNameShown) + texts.reason_of_task_end;
+
+    ConsentPrompt prompt {
         .title = texts.title,
         .question = texts.question,
-        .command = visible_command_text(request.grant.command),
+        .reason = std::move(reason),
+        .command = shown_plain_text(shown),
+        .counts = counted(shown.line_count, texts.lines, texts.russian_plurals) + " · "
+            + counted(shown.character_count, texts.characters, texts.russian_plurals),
         .folder_label = texts.folder_label,
-        .folder = visible_command_text(folder),
+        .folder = shown_plain_text(shown_folder),
+        .working_folder_label = texts.working_folder_label,
         .allow = texts.allow,
         .deny = texts.deny,
+        .look = request.look,
         .timeout = kConsentTimeout,
     };
+    prompt.shown_command = std::move(shown);
+    prompt.shown_folder = std::move(shown_folder);
+    if (auto working = working_folder(request))
+        prompt.working_folder = show_command(*working);
+    if (request.folder) {
+        prompt.remember = texts.remember;
+        if (!remembered.empty()) {
+            RememberedSection section {
+                .title = texts.remembered_title,
+                .remove = texts.remove,
+            };
+            for (auto const& command : remembered)
+                section.commands.push_back(show_command(command.command));
+            prompt.remembered = std::move(section);
+        }
+    }
+    return prompt;
 }
 
-std::expected<std::string, std::string> sign_command_grant_with_consent(AgentSecrets& secrets,
-    ConsentPrompter* prompter, const ConsentRequest& request, const GrantSigningOptions& options)
+ConsentDesk::ConsentDesk(std::filesystem::path remembered_file, ConsentQueueOptions queue)
+    : m_remembered(std::move(remembered_file))
+    , m_queue(std::move(queue))
+{
+}
+
+std::expected<std::string, std::string> ConsentDesk::sign(AgentSecrets& secrets, ConsentPrompter* prompter,
+    const ConsentRequest& request, const GrantSigningOptions& options)
 {
     // A page could otherwise put any folder under a command it wants allowed.
     if (request.folder && !folder_names_project(*request.folder, request.grant.project))
         return std::unexpected(std::string(kFolderNotOfProject));
+    // The agent would refuse it anyway; a dialog could not show it whole.
+    if (characters_in(request.grant.command) > kLongestCommand)
+        return std::unexpected(std::string(kCommandTooLong));
+
+    RememberedCommand exact { request.grant.command, request.grant.cwd };
+    if (request.folder && m_remembered.contains(*request.folder, exact))
+        return sign_command_grant(secrets, request.grant, options);
     if (!prompter)
         return std::unexpected(std::string(kCommandNotApproved));
 
-    // Two pages asking at once get one dialog after the other, never two stacked where a click
-    // meant for one could answer the other.
-    static std::mutex one_dialog_at_a_time;
-    std::lock_guard lock(one_dialog_at_a_time);
-    if (prompter->ask(consent_prompt(request)) != ConsentAnswer::Allow)
+    auto turn = m_queue.enter();
+    if (!turn)
+        return std::unexpected(turn.error());
+    std::vector<RememberedCommand> remembered;
+    if (request.folder)
+        remembered = m_remembered.in_folder(*request.folder);
+    auto prompt = consent_prompt(request, remembered);
+    if (prompt.remembered) {
+        prompt.remembered->forget = [this, folder = *request.folder, remembered](std::size_t index) {
+            if (index >= remembered.size())
+                return;
+            if (auto forgotten = m_remembered.forget(folder, remembered[index]); !forgotten)
+                std::fprintf(stderr, "quorix: %s\n", forgotten.error().c_str());
+        };
+    }
+    auto reply = prompter->ask(prompt);
+    bool allowed = reply.answer == ConsentAnswer::Allow;
+    turn->answered(allowed);
+    if (!allowed)
         return std::unexpected(std::string(kCommandNotApproved));
+    if (reply.remember && request.folder) {
+        // The person allowed it either way; a list that cannot be saved only means being asked
+        // again next time.
+        if (auto saved = m_remembered.remember(*request.folder, exact); !saved)
+            std::fprintf(stderr, "quorix: %s\n", saved.error().c_str());
+    }
     return sign_command_grant(secrets, request.grant, options);
 }
 

@@ -4,6 +4,8 @@
 #include "commands/local_agent.h"
 #include "grants/command_grant.h"
 
+#include <memory>
+
 namespace quorix {
 
 namespace {
@@ -18,7 +20,7 @@ CommandResult start_local_agent_command(HostServices& services)
     return agent_handshake_json(*handshake);
 }
 
-CommandResult sign_command_grant_command(HostServices& services, const Json& args)
+CommandResult sign_command_grant_command(HostServices& services, ConsentDesk& desk, const Json& args)
 {
     constexpr const char* kCommand = "sign_command_grant";
     auto command = string_argument(args, kCommand, "command");
@@ -40,8 +42,16 @@ CommandResult sign_command_grant_command(HostServices& services, const Json& arg
     auto locale = optional_string_argument(args, kCommand, "locale");
     if (!locale)
         return std::unexpected(locale.error());
+    // The task that wants the command and the look the page shows, for the dialog's reason line
+    // and colours.
+    auto task = optional_string_argument(args, kCommand, "task");
+    if (!task)
+        return std::unexpected(task.error());
+    auto theme = optional_string_argument(args, kCommand, "theme");
+    if (!theme)
+        return std::unexpected(theme.error());
 
-    auto grant = sign_command_grant_with_consent(services.state->agent_secrets, services.consent,
+    auto grant = desk.sign(services.state->agent_secrets, services.consent,
         ConsentRequest {
             .grant = GrantRequest {
                 .command = std::move(*command),
@@ -51,6 +61,8 @@ CommandResult sign_command_grant_command(HostServices& services, const Json& arg
             },
             .folder = std::move(*folder),
             .language = consent_language(*locale),
+            .task = std::move(*task),
+            .look = consent_look(*theme),
         },
         GrantSigningOptions {});
     if (!grant)
@@ -63,7 +75,12 @@ CommandResult sign_command_grant_command(HostServices& services, const Json& arg
 void register_local_agent_commands(CommandRegistry& registry, HostServices& services)
 {
     registry.add("start_local_agent", [&services](const Json&) { return start_local_agent_command(services); });
-    registry.add("sign_command_grant", [&services](const Json& args) { return sign_command_grant_command(services, args); });
+    // One desk for the host: every page's requests wait in the same line before the same person.
+    // The request runs on the bridge's worker; one that cannot be asked soon is refused at once
+    // rather than holding its worker.
+    auto desk = std::make_shared<ConsentDesk>(
+        services.config ? remembered_commands_file(services.config->identity.identifier) : std::filesystem::path {});
+    registry.add("sign_command_grant", [&services, desk](const Json& args) { return sign_command_grant_command(services, *desk, args); });
 }
 
 }
