@@ -10,6 +10,7 @@ import { terminalTexts } from "./areas/terminal.ts";
 import { connectionTexts } from "./areas/connection.ts";
 import { toolsTexts } from "./areas/tools.ts";
 import { mapTexts } from "./areas/map.ts";
+import { paletteTexts } from "./areas/palette.ts";
 import type { SiteKey } from "./ru.ts";
 
 const siteTexts: Record<SiteKey, string> = {
@@ -533,7 +534,7 @@ const siteTexts: Record<SiteKey, string> = {
   statsEmpty: "No AI calls in this period.",
 };
 
-export const enAreas = [siteTexts, workspaceTexts.en, chatTexts.en, renderTexts.en, localJobsTexts.en, modelsTexts.en, filesTexts.en, terminalTexts.en, connectionTexts.en, toolsTexts.en, mapTexts.en] as const;
+export const enAreas = [siteTexts, workspaceTexts.en, chatTexts.en, renderTexts.en, localJobsTexts.en, modelsTexts.en, filesTexts.en, terminalTexts.en, connectionTexts.en, toolsTexts.en, mapTexts.en, paletteTexts.en] as const;
 
 export const en: Record<DictKey, string> = {
   ...siteTexts,
@@ -547,4 +548,5 @@ export const en: Record<DictKey, string> = {
   ...connectionTexts.en,
   ...toolsTexts.en,
   ...mapTexts.en,
+  ...paletteTexts.en,
 };

@@ -13,6 +13,7 @@ import { terminalTexts } from "./areas/terminal.ts";
 import { connectionTexts } from "./areas/connection.ts";
 import { toolsTexts } from "./areas/tools.ts";
 import { mapTexts } from "./areas/map.ts";
+import { paletteTexts } from "./areas/palette.ts";
 
 const siteTexts = {
   // Site header and its dialogs
@@ -538,7 +539,7 @@ const siteTexts = {
 } as const;
 
 /** Every area's texts joined; an area never redefines a key of another (the dictionary test checks). */
-export const ruAreas = [siteTexts, workspaceTexts.ru, chatTexts.ru, renderTexts.ru, localJobsTexts.ru, modelsTexts.ru, filesTexts.ru, terminalTexts.ru, connectionTexts.ru, toolsTexts.ru, mapTexts.ru] as const;
+export const ruAreas = [siteTexts, workspaceTexts.ru, chatTexts.ru, renderTexts.ru, localJobsTexts.ru, modelsTexts.ru, filesTexts.ru, terminalTexts.ru, connectionTexts.ru, toolsTexts.ru, mapTexts.ru, paletteTexts.ru] as const;
 
 export const ru = {
   ...siteTexts,
@@ -552,6 +553,7 @@ export const ru = {
   ...connectionTexts.ru,
   ...toolsTexts.ru,
   ...mapTexts.ru,
+  ...paletteTexts.ru,
 };
 
 /** Keys of the site pages' own texts (this file). */

@@ -1,19 +1,33 @@
 /**
- * The command palette (Ctrl+K): a search field over the shell's entries. Arrow keys move the
- * highlight, Enter or a click runs the highlighted entry after the palette has closed, so that
- * what the entry opens is not covered by it, and Escape anywhere closes it.
+ * The command palette (Ctrl+K): a search field over every command of the workspace. Arrow keys
+ * move the highlight, Enter or a click runs the highlighted entry after the palette has closed,
+ * so that what the entry opens is not covered by it, and Escape anywhere closes it. Each row
+ * shows the slash command that does the same in the chat, so the palette also teaches them.
  */
 import { useEffect, useMemo, useRef, useState } from "preact/hooks";
-import { t } from "../../../../lib/i18n/index.ts";
+import { en, ru, t } from "../../../../lib/i18n/index.ts";
 import { BodyPortal } from "../../../../components/dialog-frame.tsx";
 import { useDialogLayer } from "../../../../components/dialog-layer.ts";
 import type { PanelProps } from "../../shell/panel-props.ts";
-import type { PaletteEntry } from "../../shell/commands.ts";
 import { PaletteIcon } from "./palette-icons.tsx";
+import { paletteAction, paletteCommands, type PaletteCommand } from "./palette-catalogue.ts";
 import { matchingEntries, moveHighlight } from "./palette-query.ts";
 import "./palette.css";
 
-export type PaletteDialogProps = Pick<PanelProps, "paletteEntries" | "onClose">;
+export type PaletteDialogProps = Pick<PanelProps, "paletteEntries" | "onClose" | "command">;
+
+interface PaletteRow {
+  entry: PaletteCommand;
+  action: () => void;
+}
+
+/** An entry's searchable text: both languages, whatever the page shows now. */
+function searchText(entry: PaletteCommand): string {
+  return [entry.id, ru[entry.label], en[entry.label], ru[entry.words], en[entry.words], entry.slash].join(" ");
+}
+
+// Pages are left the plain way: the palette closes first, so nothing of the workspace waits.
+const goTo = (path: string) => window.location.assign(path);
 
 export function PaletteDialog(props: PaletteDialogProps) {
   const card = useRef<HTMLDivElement>(null);
@@ -23,12 +37,20 @@ export function PaletteDialog(props: PaletteDialogProps) {
   useDialogLayer({ card: () => card.current, onEscape: props.onClose });
   useEffect(() => input.current?.focus(), []);
 
-  const rows = useMemo(() => matchingEntries(props.paletteEntries, text, (entry) => t(entry.label)), [props.paletteEntries, text]);
+  const available = useMemo(
+    () =>
+      paletteCommands().flatMap((entry): PaletteRow[] => {
+        const action = paletteAction(entry, props.paletteEntries, props.command, goTo);
+        return action ? [{ entry, action }] : [];
+      }),
+    [props.paletteEntries, props.command],
+  );
+  const rows = useMemo(() => matchingEntries(available, text, (row) => searchText(row.entry)), [available, text]);
 
-  const run = (entry: PaletteEntry | undefined) => {
-    if (!entry) return;
+  const run = (row: PaletteRow | undefined) => {
+    if (!row) return;
     props.onClose();
-    entry.action();
+    row.action();
   };
 
   const onKeyDown = (event: KeyboardEvent) => {
@@ -58,7 +80,7 @@ export function PaletteDialog(props: PaletteDialogProps) {
             placeholder={t("palettePlaceholder")}
             aria-label={t("palettePlaceholder")}
             aria-controls="palette-rows"
-            aria-activedescendant={rows[highlight] ? "palette-row-" + rows[highlight]!.id : undefined}
+            aria-activedescendant={rows[highlight] ? "palette-row-" + rows[highlight]!.entry.id : undefined}
             autoComplete="off"
             spellcheck={false}
             onInput={(event) => {
@@ -68,21 +90,21 @@ export function PaletteDialog(props: PaletteDialogProps) {
             onKeyDown={onKeyDown}
           />
           <ul id="palette-rows" class="palette-rows" role="listbox" aria-label={t("toolsPaletteList")}>
-            {rows.map((entry, index) => (
+            {rows.map((row, index) => (
               <li
-                key={entry.id}
-                id={"palette-row-" + entry.id}
+                key={row.entry.id}
+                id={"palette-row-" + row.entry.id}
                 role="option"
                 aria-selected={index === highlight}
                 class={"palette-row" + (index === highlight ? " palette-row-on" : "")}
                 onMouseEnter={() => setHighlight(index)}
-                onClick={() => run(entry)}
+                onClick={() => run(row)}
               >
                 <span class="palette-icon">
-                  <PaletteIcon name={entry.icon} />
+                  <PaletteIcon name={row.entry.icon} />
                 </span>
-                <span class="palette-label">{t(entry.label)}</span>
-                <span class="palette-hint">{entry.hint}</span>
+                <span class="palette-label">{t(row.entry.label)}</span>
+                {row.entry.slash && <kbd class="palette-hint">{row.entry.slash}</kbd>}
               </li>
             ))}
           </ul>

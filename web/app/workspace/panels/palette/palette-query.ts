@@ -9,14 +9,24 @@ export function paletteQuery(input: string): string {
   return query.startsWith("/") ? query.slice(1) : query;
 }
 
+/** Lower case with "ё" read as "е", since people type either and the texts use both. */
+function folded(text: string): string {
+  return text.toLowerCase().replaceAll("ё", "е");
+}
+
 /**
- * The entries a typed text shows, in the shell's order: all for an empty query, else those whose
- * id or lower-cased label contains it. `labelOf` gives the label in the interface language.
+ * The entries a typed text shows, in the catalogue's order: all for an empty query, else those
+ * whose searchable text holds every word of the query (so "новый проект" and "проект новый"
+ * both find the new project). `textOf` gives an entry's searchable text: its id, its labels and
+ * words in both languages, its slash command.
  */
-export function matchingEntries<T extends { id: string }>(entries: readonly T[], input: string, labelOf: (entry: T) => string): T[] {
-  const query = paletteQuery(input);
-  if (query === "") return [...entries];
-  return entries.filter((entry) => entry.id.includes(query) || labelOf(entry).toLowerCase().includes(query));
+export function matchingEntries<T>(entries: readonly T[], input: string, textOf: (entry: T) => string): T[] {
+  const words = folded(paletteQuery(input)).split(/\s+/).filter((word) => word !== "");
+  if (words.length === 0) return [...entries];
+  return entries.filter((entry) => {
+    const text = folded(textOf(entry));
+    return words.every((word) => text.includes(word));
+  });
 }
 
 /** The highlight after an arrow key: one step, never past the first or the last row. */
