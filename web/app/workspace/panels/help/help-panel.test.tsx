@@ -19,16 +19,17 @@ function mount(replies: FakeReply[], replayWelcome: (() => void) | null = null) 
 }
 
 describe("help roadmap", () => {
-  it("keeps the non-empty categories in the answer's order, unknown keys and statuses as they come", () => {
+  it("keeps what is still coming in the answer's order, unknown keys and statuses as they come, and leaves done items out", () => {
     const categories = readRoadmap({
       ui_ux: [],
       mobile: [{ name: "Приложение", desc: "Для телефонов", status: "someday" }],
-      ai_agents: [{ name: "Ревьюер", desc: "", status: "done" }, "junk"],
+      ai_agents: [{ name: "Ревьюер", desc: "", status: "done" }, { name: "Тестировщик", desc: "", status: "in_progress" }, "junk"],
+      analytics_monetization: [{ name: "Отчёты", desc: "", status: "done" }],
       broken: "not a list",
     });
     expect(categories).toEqual([
       { key: "mobile", items: [{ name: "Приложение", desc: "Для телефонов", status: "someday" }] },
-      { key: "ai_agents", items: [{ name: "Ревьюер", desc: "", status: "done" }] },
+      { key: "ai_agents", items: [{ name: "Тестировщик", desc: "", status: "in_progress" }] },
     ]);
     expect(readRoadmap([{ name: "x" }])).toEqual([]);
     expect(readRoadmap(null)).toEqual([]);

@@ -41,9 +41,11 @@ export function statusLook(status: string): { label: string; tone: StatusTone } 
 const text = (value: unknown): string => (typeof value === "string" ? value : typeof value === "number" ? String(value) : "");
 
 /**
- * The categories worth showing, in the answer's order: those whose value is a non-empty list.
- * An answer that is not an object reads as an empty roadmap; items that are not objects are
- * skipped.
+ * The categories worth showing, in the answer's order: those that still hold something coming.
+ * The tab is called "coming soon", so an item the service already marks as done is left out
+ * (it belongs to the features tab, not to a promise), and a category left with nothing is not
+ * shown. An answer that is not an object reads as an empty roadmap; items that are not objects
+ * are skipped.
  */
 export function readRoadmap(answer: unknown): RoadmapCategory[] {
   if (answer === null || typeof answer !== "object" || Array.isArray(answer)) return [];
@@ -52,7 +54,8 @@ export function readRoadmap(answer: unknown): RoadmapCategory[] {
     if (!Array.isArray(value)) continue;
     const items = value
       .filter((item): item is Record<string, unknown> => item !== null && typeof item === "object")
-      .map((item) => ({ name: text(item.name), desc: text(item.desc), status: text(item.status) }));
+      .map((item) => ({ name: text(item.name), desc: text(item.desc), status: text(item.status) }))
+      .filter((item) => item.status !== "done");
     if (items.length > 0) categories.push({ key, items });
   }
   return categories;
