@@ -62,7 +62,8 @@ describe("dialogs opened from the site header", () => {
         await c.open(page);
         const dialog = page.getByRole("dialog", { name: c.dialog });
         await dialog.waitFor();
-        const close = dialog.getByRole("button", { name: "Закрыть" });
+        // The header's cross comes first; an information dialog may also end with a "Закрыть" button.
+        const close = dialog.getByRole("button", { name: "Закрыть" }).first();
         const geometry = await close.evaluate((button) => {
           const backdrop = button.closest(".dialog-backdrop")!.getBoundingClientRect();
           const box = button.getBoundingClientRect();

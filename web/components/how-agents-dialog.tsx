@@ -11,7 +11,7 @@ export function HowAgentsDialog(props: { onClose: () => void }) {
       onClose={props.onClose}
       footer={
         <button type="button" class="btn btn-block" onClick={props.onClose}>
-          {t("cancel")}
+          {t("dialogClose")}
         </button>
       }
     >
