@@ -48,7 +48,7 @@ function Notice(props: { tab: Tab; store: FilesStore }) {
       <FileExclamationPoint size={28} aria-hidden />
       <p class="fe-notice-title">{t(tab.kind === "binary" ? "filesBinary" : "filesTooLarge")}</p>
       <p class="fe-notice-path">{tab.path}</p>
-      {tab.size !== null && <p>{fill(t("filesSize"), { size: formatSize(tab.size) })}</p>}
+      {tab.size !== null && <p>{fill(t("filesSize"), { what: formatSize(tab.size) })}</p>}
     </div>
   );
 }

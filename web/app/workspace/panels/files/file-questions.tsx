@@ -73,7 +73,7 @@ function NameDialog(props: { question: Extract<Question, { kind: "name" }> }) {
             onInput={(event) => setName(event.currentTarget.value)}
           />
         </label>
-        {question.folder !== "" && <p class="fe-name-folder">{fill(t("filesNameIn"), { folder: question.folder })}</p>}
+        {question.folder !== "" && <p class="fe-name-folder">{fill(t("filesNameIn"), { dir: question.folder })}</p>}
         {tried && !usable && <p class="fe-name-error">{t("filesNameBad")}</p>}
         <div class="confirm-buttons">
           <button type="button" class="btn" onClick={() => question.answer(null)}>
@@ -104,7 +104,7 @@ export function FileQuestion(props: { question: Question | null }) {
               fill(t("filesUnsavedOne"), { name: baseName(question.paths[0]!) })
             ) : (
               <>
-                {fill(t("filesUnsavedMany"), { count: question.paths.length })}
+                {fill(t("filesUnsavedMany"), { n: question.paths.length })}
                 <ul class="fe-question-list">
                   {question.paths.map((path) => (
                     <li key={path}>{path}</li>

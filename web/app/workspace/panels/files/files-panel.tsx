@@ -135,7 +135,7 @@ function FilesView(props: FilesPanelProps & { store: FilesStore; quickOpen: { va
     if (!path || path === lastOpened.current) return;
     const timer = setTimeout(() => {
       lastOpened.current = path;
-      void store.openFile(path);
+      void store.openForShell(path);
     }, OPEN_DELAY_MS);
     return () => clearTimeout(timer);
   }, [props.editorFile]);

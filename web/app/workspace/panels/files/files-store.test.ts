@@ -222,6 +222,17 @@ describe("nothing typed is lost", () => {
   });
 });
 
+describe("the shell's file", () => {
+  it("opens and shows the file the chat asked for, but never takes the screen from a file the person picked meanwhile", async () => {
+    const { store } = await openStore();
+    await store.openForShell("src/main.py");
+    expect(store.activePath).toBe("src/main.py");
+    await store.openFile("README.md");
+    await store.openForShell("src/main.py");
+    expect(store.activePath).toBe("README.md");
+  });
+});
+
 describe("the tree and file changes", () => {
   it("loads a folder once when it is first opened and keeps the open ones on refresh", async () => {
     const { store, source } = await openStore();

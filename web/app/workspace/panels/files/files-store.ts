@@ -354,7 +354,7 @@ export class FilesStore {
    * shows the text only when it was read whole; a binary or large file shows a notice, and a
    * failed read an error with the reason. `quiet` (restoring tabs) opens nothing that fails.
    */
-  async openFile(path: string, options: { line?: number; quiet?: boolean } = {}): Promise<void> {
+  async openFile(path: string, options: { line?: number; quiet?: boolean; keepOnFailure?: boolean } = {}): Promise<void> {
     const source = this.source;
     if (!source || path === "") return;
     const place = placeKey(source.place);
@@ -388,8 +388,16 @@ export class FilesStore {
       this.status.value = null;
       this.box.value = null;
     });
-    await this.readInto(tab.id, source, options.quiet === true);
+    await this.readInto(tab.id, source, options.quiet === true && !options.keepOnFailure);
     this.rememberTabs();
+  }
+
+  /**
+   * Opens the file the shell asked for a moment after the panel appeared (the chat's editor
+   * command). A file the person picked meanwhile keeps the screen; the asked-for one opens beside it.
+   */
+  openForShell(path: string): Promise<void> {
+    return this.openFile(path, { quiet: this.personOpened, keepOnFailure: true });
   }
 
   /** Reads a tab's file into it (opening, or reloading from disk). */
@@ -589,8 +597,12 @@ export class FilesStore {
       return;
     }
     this.projectFiles.value = null;
-    if (folder !== "" && !this.expanded.value.has(folder)) this.toggleFolder(folder);
-    await this.loadFolder(path.includes("/") ? path.slice(0, path.lastIndexOf("/")) : "");
+    // Every folder on the way opens, so the new entry is in sight (names may hold folders too).
+    const parts = path.split("/");
+    const folders = parts.slice(0, -1).map((_, i) => parts.slice(0, i + 1).join("/"));
+    this.expanded.value = new Set([...this.expanded.value, ...folders]);
+    this.selected.value = path;
+    await Promise.all(["", ...folders].map((open) => this.loadFolder(open)));
     if (type === "file") await this.openFile(path);
   }
 
@@ -612,8 +624,10 @@ export class FilesStore {
     const place = placeKey(source.place);
     this.tabs.value = this.tabs.value.map((tab) => (tab.place === place && isInside(tab.path, path) ? { ...tab, path: to + tab.path.slice(path.length) } : tab));
     this.projectFiles.value = null;
+    this.selected.value = to;
     this.rememberTabs();
-    await this.loadFolder(folder);
+    const target = to.includes("/") ? to.slice(0, to.lastIndexOf("/")) : "";
+    await Promise.all([...new Set([folder, target])].map((open) => this.loadFolder(open)));
   }
 
   /** Asks and deletes a file or a whole folder; its tabs close, unsaved text included. */

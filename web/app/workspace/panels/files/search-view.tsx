@@ -94,7 +94,7 @@ export function SearchView(props: { store: FilesStore; hidden: boolean }) {
         {state.kind === "done" && state.answer.files.length > 0 && (
           <>
             <p class="fe-search-note">
-              {fill(t("filesSearchCount"), { count: formatNumber(state.answer.matches), files: formatNumber(state.answer.files.length) })}
+              {fill(t("filesSearchCount"), { n: formatNumber(state.answer.matches), files: formatNumber(state.answer.files.length) })}
               {state.answer.truncated ? " · " + t("filesSearchTruncated") : ""}
             </p>
             <ul class="fe-hits">
