@@ -100,6 +100,29 @@ describe("sign-in by password", () => {
     expect(screen.getByRole("alert").textContent).toBe("Неверная почта или пароль");
   });
 
+  // The browser's own checks are off; each field that is wrong says so under itself, in the
+  // page's language, and nothing is sent.
+  it.each([
+    ["a malformed address for a code", "code", "me@example", "", "Эл. почта", "Проверьте адрес: нужен вид name@example.com"],
+    ["a malformed address with a password", "password", "me@", "password-1", "Эл. почта", "Проверьте адрес: нужен вид name@example.com"],
+    ["an empty password", "password", "me@example.com", "", "Пароль", "Введите пароль"],
+  ] as const)("refuses %s under the field", async (_name, method, email, password, label, text) => {
+    const service = fakeService({});
+    render(<LoginPage />);
+    if (method === "password") fireEvent.click(screen.getByRole("button", { name: "Войти по паролю" }));
+    fireEvent.input(screen.getByLabelText("Эл. почта"), { target: { value: email } });
+    if (method === "password") fireEvent.input(screen.getByLabelText("Пароль"), { target: { value: password } });
+    fireEvent.submit(screen.getByLabelText("Эл. почта").closest("form")!);
+    await settle();
+    const field = screen.getByLabelText(label);
+    expect(document.getElementById(field.getAttribute("aria-describedby")!)!.textContent).toBe(text);
+    expect(document.activeElement).toBe(field);
+    expect(service.requests).toEqual([]);
+    // Typing in the field takes the message away until the form is sent again.
+    fireEvent.input(field, { target: { value: email + "x" } });
+    expect(field.getAttribute("aria-invalid")).toBeNull();
+  });
+
   it("right after registration starts with the password, the address filled in and a confirmation line", () => {
     sessionStorage.setItem("quorix_signed_up_email", "new@example.com");
     render(<LoginPage />);

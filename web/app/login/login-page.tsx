@@ -13,6 +13,7 @@ import { useCountdown } from "../../components/use-countdown.ts";
 import { LabeledInput } from "../../components/labeled-input.tsx";
 import { ErrorLine } from "../../components/error-line.tsx";
 import { CODE_LENGTH, RESEND_SECONDS, codeDigits } from "../../lib/sign-in-code.ts";
+import { isValidEmail } from "../../lib/email-rule.ts";
 
 /**
  * Where registration leaves the address it has just confirmed, so that sign-in starts with it
@@ -49,6 +50,21 @@ export function LoginPage() {
   const [welcome, setWelcome] = useState(signedUp !== "");
   const [countdown, startCountdown] = useCountdown();
   const codeField = useRef<HTMLInputElement>(null);
+  // The fields' own messages, set when a form is sent and cleared as the field is typed in. The
+  // browser's checks are off: their messages would follow the browser's language, not the page's.
+  const [emailProblem, setEmailProblem] = useState("");
+  const [passwordProblem, setPasswordProblem] = useState("");
+
+  /** True when the form may go: otherwise each wrong field says why and the first takes the focus. */
+  function fieldsReady(form: HTMLFormElement, withPassword: boolean): boolean {
+    const emailWrong = isValidEmail(email) ? "" : t("accountEmailInvalid");
+    const passwordWrong = withPassword && password === "" ? t("accountPasswordMissing") : "";
+    setEmailProblem(emailWrong);
+    setPasswordProblem(passwordWrong);
+    const first = emailWrong ? "email" : passwordWrong ? "password" : "";
+    if (first) form.querySelector<HTMLInputElement>(`input[name="${first}"]`)?.focus();
+    return first === "";
+  }
 
   useEffect(() => {
     if (method === "code" && step === "code") codeField.current?.focus();
@@ -57,6 +73,7 @@ export function LoginPage() {
   async function requestCode(event: Event): Promise<void> {
     event.preventDefault();
     if (email.trim() === "") return;
+    if (!fieldsReady(event.currentTarget as HTMLFormElement, false)) return;
     setBusy(true);
     setError("");
     setNotice("");
@@ -109,6 +126,7 @@ export function LoginPage() {
 
   async function signInWithPassword(event: Event): Promise<void> {
     event.preventDefault();
+    if (!fieldsReady(event.currentTarget as HTMLFormElement, true)) return;
     setBusy(true);
     setError("");
     try {
@@ -126,6 +144,8 @@ export function LoginPage() {
   const switchTo = (change: () => void) => () => {
     change();
     setError("");
+    setEmailProblem("");
+    setPasswordProblem("");
     setWelcome(false);
   };
   const noAccount = (
@@ -142,7 +162,11 @@ export function LoginPage() {
       required
       autoFocus={autoFocus}
       value={email}
-      onValue={setEmail}
+      onValue={(value) => {
+        setEmail(value);
+        setEmailProblem("");
+      }}
+      error={emailProblem}
     />
   );
 
@@ -151,7 +175,7 @@ export function LoginPage() {
       <AccountCard title={t("login")}>
         {welcome ? <p class="account-notice" role="status">{t("signedUpSignIn")}</p> : null}
         <ErrorLine text={error} />
-        <form onSubmit={signInWithPassword}>
+        <form onSubmit={signInWithPassword} noValidate>
           {emailField(!signedUp)}
           <LabeledInput
             label={t("password")}
@@ -161,7 +185,11 @@ export function LoginPage() {
             required
             autoFocus={signedUp !== ""}
             value={password}
-            onValue={setPassword}
+            onValue={(value) => {
+              setPassword(value);
+              setPasswordProblem("");
+            }}
+            error={passwordProblem}
           />
           <button type="submit" class="btn btn-primary btn-block" disabled={busy}>
             {busy ? "..." : t("signInBtn")}
@@ -188,7 +216,7 @@ export function LoginPage() {
     return (
       <AccountCard title={t("codeTitle")}>
         <ErrorLine text={error} />
-        <form onSubmit={requestCode}>
+        <form onSubmit={requestCode} noValidate>
           {emailField(true)}
           <button type="submit" class="btn btn-primary btn-block" disabled={busy}>
             {busy ? "..." : t("sendCode")}

@@ -79,21 +79,45 @@ describe("registration", () => {
   });
 
   // The browser's own checks are off (their messages follow the browser's language); each rule
-  // answers in the page's language before anything is sent.
+  // answers in the page's language, under its own field, before anything is sent.
   it.each([
-    ["a one-letter name", "А", {}, "Имя: 2–30 символов — буквы, цифры, пробел, дефис"],
-    ["a malformed address", "Анна", { email: "new@example" }, "Некорректный email"],
-    ["a seven-character password", "Анна", { password: "1234567" }, "Пароль — не короче 8 символов"],
-    ["differing passwords", "Анна", { repeat: "secret-pasz" }, "Пароли не совпадают"],
-  ] as const)("refuses %s in the page's language", async (_name, name, fields, text) => {
+    ["a one-letter name", "А", {}, "Имя", "Имя: 2–30 символов — буквы, цифры, пробел, дефис"],
+    ["a malformed address", "Анна", { email: "new@example" }, "Эл. почта", "Проверьте адрес: нужен вид name@example.com"],
+    ["a seven-character password", "Анна", { password: "1234567" }, "Пароль", "Пароль — не короче 8 символов"],
+    ["differing passwords", "Анна", { repeat: "secret-pasz" }, "Повторите пароль", "Пароли не совпадают"],
+  ] as const)("refuses %s under its field in the page's language", async (_name, name, fields, label, text) => {
     const service = fakeService({});
     render(<RegisterPage />);
     expect((screen.getByLabelText("Пароль").closest("form") as HTMLFormElement).noValidate).toBe(true);
-    expect(screen.getByText("Пароль — не короче 8 символов")).toBeTruthy();
     fillForm(name, fields);
     await settle();
-    expect(screen.getByRole("alert").textContent).toBe(text);
+    const field = screen.getByLabelText(label);
+    expect(field.getAttribute("aria-invalid")).toBe("true");
+    expect(document.getElementById(field.getAttribute("aria-describedby")!)!.textContent).toBe(text);
+    expect(document.activeElement).toBe(field);
+    // Only that field is in error, and the line above the form stays for the service's answers.
+    expect(document.querySelectorAll('[aria-invalid="true"]')).toHaveLength(1);
+    expect(screen.queryByRole("alert")).toBeNull();
     expect(service.calls("POST", "/auth/register")).toEqual([]);
+  });
+
+  it("judges a field once it is left, follows the correction, and lets an empty field pass by", () => {
+    render(<RegisterPage />);
+    const email = screen.getByLabelText("Эл. почта");
+    const repeat = screen.getByLabelText("Повторите пароль");
+    fireEvent.blur(repeat);
+    expect(repeat.getAttribute("aria-invalid")).toBeNull();
+    fireEvent.input(email, { target: { value: "anna@mail" } });
+    expect(email.getAttribute("aria-invalid")).toBeNull();
+    fireEvent.blur(email);
+    expect(screen.getByText("Проверьте адрес: нужен вид name@example.com")).toBeTruthy();
+    fireEvent.input(email, { target: { value: "anna@mail.ru" } });
+    expect(email.getAttribute("aria-invalid")).toBeNull();
+    expect(screen.queryByText("Проверьте адрес: нужен вид name@example.com")).toBeNull();
+    fireEvent.input(screen.getByLabelText("Пароль"), { target: { value: "secret-pass" } });
+    fireEvent.input(repeat, { target: { value: "secret" } });
+    fireEvent.blur(repeat);
+    expect(screen.getByText("Пароли не совпадают")).toBeTruthy();
   });
 
   it("shows a taken address as text, never as the service's code", async () => {

@@ -4,11 +4,10 @@
  */
 import { useState } from "preact/hooks";
 import { ApiError, api } from "../../lib/api.ts";
-import { isValidDisplayName, normalizeDisplayName } from "../../lib/display-name.ts";
+import { normalizeDisplayName } from "../../lib/display-name.ts";
 import { locale, t } from "../../lib/i18n/index.ts";
 import { findReferralCode } from "../../lib/referral.ts";
 import { errorMessage, errorText } from "../../lib/error-message.ts";
-import { isValidEmail } from "../../lib/email-rule.ts";
 import { writeSession } from "../../lib/storage.ts";
 import { SIGNED_UP_EMAIL_KEY } from "../login/login-page.tsx";
 import type { RegisterAnswer, RegisterBody } from "@quorix/protocol";
@@ -17,13 +16,19 @@ import { useCountdown } from "../../components/use-countdown.ts";
 import { LabeledInput } from "../../components/labeled-input.tsx";
 import { ErrorLine } from "../../components/error-line.tsx";
 import { RESEND_SECONDS } from "../../lib/sign-in-code.ts";
-
-/** The shortest password the service accepts. */
-export const MIN_PASSWORD_LENGTH = 8;
+import { REGISTER_FIELDS, registerProblems, type RegisterField, type RegisterProblems } from "./register-rules.ts";
 
 /** Shown when the two passwords differ; these two texts are deliberately not dictionary entries. */
 export function passwordMismatchText(): string {
   return locale.value === "en" ? "Passwords do not match" : "Пароли не совпадают";
+}
+
+/** A field's message in the page's language. */
+function problemText(problem: RegisterProblems[RegisterField]): string {
+  if (problem === undefined) return "";
+  if (problem === "passwordMismatch") return passwordMismatchText();
+  if (problem === "emailInvalid") return t("accountEmailInvalid");
+  return t(problem);
 }
 
 export function RegisterPage() {
@@ -37,29 +42,30 @@ export function RegisterPage() {
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState("");
   const [countdown, startCountdown] = useCountdown();
+  // Fields whose message may show: those the person has left, and all of them once the form was
+  // sent. A message then follows the field as it is corrected, and goes when it is right.
+  const [judged, setJudged] = useState<ReadonlySet<RegisterField>>(new Set());
+  const problems = registerProblems({ name, email, password, repeat });
+  const shown = (field: RegisterField) => (judged.has(field) ? problemText(problems[field]) : "");
+  const leave = (field: RegisterField) => () => {
+    // An untouched empty field is not judged on the way past; it is when the form is sent.
+    const values: Record<RegisterField, string> = { name, email, password, repeat };
+    if (values[field] !== "") setJudged((before) => new Set(before).add(field));
+  };
 
   async function register(event: Event): Promise<void> {
     event.preventDefault();
     setError("");
     // The form is not validated by the browser (its messages follow the browser's language, not
-    // the page's): every rule answers here, in the order of the fields.
+    // the page's): every rule answers here, each under its own field, and the first field in
+    // error takes the focus.
+    setJudged(new Set(REGISTER_FIELDS));
+    const wrong = REGISTER_FIELDS.find((field) => problems[field] !== undefined);
+    if (wrong) {
+      (event.currentTarget as HTMLFormElement).querySelector<HTMLInputElement>(`input[name="${wrong}"]`)?.focus();
+      return;
+    }
     const displayName = normalizeDisplayName(name);
-    if (!isValidDisplayName(displayName)) {
-      setError(t("nameInvalid"));
-      return;
-    }
-    if (!isValidEmail(email)) {
-      setError(t("ideaErrEmail"));
-      return;
-    }
-    if (password.length < MIN_PASSWORD_LENGTH) {
-      setError(t("passwordRule"));
-      return;
-    }
-    if (password !== repeat) {
-      setError(passwordMismatchText());
-      return;
-    }
     setBusy(true);
     try {
       const body: RegisterBody = { email: email.trim(), password, locale: locale.value, display_name: displayName };
@@ -158,15 +164,16 @@ export function RegisterPage() {
       <p class="account-hint">{t("registerSlogan")}</p>
       <ErrorLine text={error} />
       <form onSubmit={register} noValidate>
-        <input
-          class="input"
+        <LabeledInput
+          label={t("accountNameLabel")}
           name="name"
           autocomplete="name"
           maxLength={30}
-          aria-label={t("namePlaceholder")}
           placeholder={t("namePlaceholder")}
           value={name}
-          onInput={(e) => setName(e.currentTarget.value)}
+          onValue={setName}
+          onLeave={leave("name")}
+          error={shown("name")}
         />
         <LabeledInput
           label={t("email")}
@@ -175,6 +182,8 @@ export function RegisterPage() {
           autocomplete="email"
           value={email}
           onValue={setEmail}
+          onLeave={leave("email")}
+          error={shown("email")}
         />
         <LabeledInput
           label={t("password")}
@@ -183,15 +192,19 @@ export function RegisterPage() {
           autocomplete="new-password"
           value={password}
           onValue={setPassword}
+          onLeave={leave("password")}
+          error={shown("password")}
         />
-        <p class="account-hint field-rule">{t("passwordRule")}</p>
+        {shown("password") === "" && <p class="account-hint field-rule">{t("passwordRule")}</p>}
         <LabeledInput
           label={t("confirmPassword")}
           type="password"
-          name="confirm"
+          name="repeat"
           autocomplete="new-password"
           value={repeat}
           onValue={setRepeat}
+          onLeave={leave("repeat")}
+          error={shown("repeat")}
         />
         <label class="check-line">
           <input type="checkbox" checked={agreed} onChange={(e) => setAgreed(e.currentTarget.checked)} />

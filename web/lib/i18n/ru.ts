@@ -14,6 +14,7 @@ import { connectionTexts } from "./areas/connection.ts";
 import { toolsTexts } from "./areas/tools.ts";
 import { mapTexts } from "./areas/map.ts";
 import { paletteTexts } from "./areas/palette.ts";
+import { accountTexts } from "./areas/account.ts";
 
 const siteTexts = {
   // Site header and its dialogs
@@ -539,7 +540,7 @@ const siteTexts = {
 } as const;
 
 /** Every area's texts joined; an area never redefines a key of another (the dictionary test checks). */
-export const ruAreas = [siteTexts, workspaceTexts.ru, chatTexts.ru, renderTexts.ru, localJobsTexts.ru, modelsTexts.ru, filesTexts.ru, terminalTexts.ru, connectionTexts.ru, toolsTexts.ru, mapTexts.ru, paletteTexts.ru] as const;
+export const ruAreas = [siteTexts, workspaceTexts.ru, chatTexts.ru, renderTexts.ru, localJobsTexts.ru, modelsTexts.ru, filesTexts.ru, terminalTexts.ru, connectionTexts.ru, toolsTexts.ru, mapTexts.ru, paletteTexts.ru, accountTexts.ru] as const;
 
 export const ru = {
   ...siteTexts,
@@ -554,6 +555,7 @@ export const ru = {
   ...toolsTexts.ru,
   ...mapTexts.ru,
   ...paletteTexts.ru,
+  ...accountTexts.ru,
 };
 
 /** Keys of the site pages' own texts (this file). */
