@@ -79,7 +79,7 @@ describe("frame in the browser", () => {
       title: route.title ?? SITE_TITLE,
       robots: route.noindex ? "noindex" : null,
     }));
-    pages.push({ path: "/404.html", title: "404: This page could not be found.", robots: "noindex" });
+    pages.push({ path: "/404.html", title: "404 · QUORIX", robots: "noindex" });
     await withPage(browser, async (page) => {
       const meta = (selector: string) => page.locator(selector).first().getAttribute("content");
       for (const route of pages) {
@@ -104,7 +104,7 @@ describe("frame in the browser", () => {
 
       const missing = await page.goto(server.url + "/no/such/page");
       assert.equal(missing?.status(), 404);
-      await page.getByText("This page could not be found.").waitFor();
+      await page.getByRole("heading", { name: "Такой страницы нет" }).waitFor();
     });
   });
 

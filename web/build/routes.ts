@@ -24,5 +24,5 @@ export const ROUTES: readonly RouteDef[] = [
   { dir: "legal/terms" },
   { dir: "legal/privacy" },
   { dir: "terms" },
-  { dir: "404", title: "404: This page could not be found.", noindex: true },
+  { dir: "404", title: "404 · QUORIX", noindex: true },
 ];

@@ -1,4 +1,9 @@
 import { mountPage } from "../../components/frame.tsx";
+import { SitePage } from "../../components/site-page.tsx";
 import { NotFound } from "./not-found.tsx";
 
-mountPage(() => <NotFound />);
+mountPage(() => (
+  <SitePage>
+    <NotFound />
+  </SitePage>
+));

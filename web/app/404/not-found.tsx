@@ -1,13 +1,34 @@
-/** The not-found page: deliberately plain, in the system font, outside the site's theme. */
+/**
+ * The site's own "not found" page, served for every address the site does not have: under the
+ * site header, in the page's language and look, with a way home (and into the workspace for a
+ * person who is signed in), so a mistyped or outdated link is not a dead end.
+ */
+import { useState } from "preact/hooks";
+import { getToken } from "../../lib/api.ts";
+import { t } from "../../lib/i18n/index.ts";
+import { LogoMark } from "../../components/logo.tsx";
 import "./not-found.css";
 
 export function NotFound() {
+  const [signedIn] = useState(() => getToken() !== "");
   return (
-    // The wording is fixed in English on every page; the element says so, so that a screen reader
-    // on a Russian page reads it by English rules.
-    <main class="not-found" lang="en">
-      <h1>404</h1>
-      <p>This page could not be found.</p>
-    </main>
+    <section class="not-found">
+      <LogoMark size={56} />
+      <p class="not-found-code" aria-hidden="true">
+        404
+      </p>
+      <h1>{t("notFoundTitle")}</h1>
+      <p class="muted">{t("notFoundText")}</p>
+      <div class="not-found-actions">
+        {signedIn ? (
+          <a class="btn btn-primary" href="/workspace">
+            {t("goWorkspace")}
+          </a>
+        ) : null}
+        <a class={"btn" + (signedIn ? "" : " btn-primary")} href="/">
+          {t("notFoundHome")}
+        </a>
+      </div>
+    </section>
   );
 }

@@ -39,6 +39,24 @@ describe("payment result page", () => {
     });
   }
 
+  it.each([
+    [
+      "names the plan in the page's language, its end date and the receipt",
+      { plan_name_ru: "Базовый", plan_name_en: "Basic", plan_until: "2027-03-14T10:00:00.000Z", receipt_url: "http://127.0.0.1:8787/dev/pay/pay_1" },
+      ["Тариф: Базовый", "Действует до 14.03.2027", "Чек об оплате"],
+      "http://127.0.0.1:8787/dev/pay/pay_1",
+    ],
+    ["falls back to the plan's code and leaves out what the service did not say", { plan_until: "soon" }, ["Тариф: basic"], null],
+    ["links no receipt address outside the web's schemes", { receipt_url: "javascript:alert(1)" }, ["Тариф: basic"], null],
+  ] as const)("a paid plan: %s", async (_name, fields, lines, receipt) => {
+    fakeService({ "GET /payments/last": [{ body: { status: "succeeded", plan_code: "basic", ...fields } }] });
+    render(<PaymentResultPage />);
+    await settle();
+    const details = document.querySelector(".payment-result-details")!;
+    expect([...details.children].map((child) => child.textContent)).toEqual(lines);
+    expect(details.querySelector("a")?.getAttribute("href") ?? null).toBe(receipt);
+  });
+
   it("sends a visitor without a session to sign-in without asking", async () => {
     clearToken();
     const service = fakeService({});
