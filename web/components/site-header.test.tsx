@@ -47,9 +47,11 @@ describe("site header", () => {
     expect(document.querySelector(".site-menu")).toBeNull();
   });
 
-  it("signed in: the logo opens the limits dialog and logging out forgets the session", () => {
+  it("signed in: the workspace is one click away, the logo opens the limits dialog and logging out forgets the session", () => {
     setToken("tok-1");
     render(<SiteHeader />);
+    expect(document.querySelector(".site-account a")?.getAttribute("href")).toBe("/workspace");
+    expect(document.querySelector(".site-account a")?.textContent).toBe("Открыть рабочую среду");
     fireEvent.click(screen.getByTitle("QUORIX"));
     expect(screen.getByRole("dialog", { name: "Лимиты" })).toBeTruthy();
     fireEvent.click(screen.getByRole("button", { name: "Выйти" }));

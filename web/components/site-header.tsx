@@ -73,9 +73,14 @@ export function SiteHeader() {
           <LanguageSwitch class="site-lang" />
           <div class="site-account">
             {signedIn ? (
-              <button type="button" class="btn site-small-btn" onClick={logout}>
-                {t("logout")}
-              </button>
+              <>
+                <a class="btn btn-primary site-small-btn" href="/workspace">
+                  {t("goWorkspace")}
+                </a>
+                <button type="button" class="btn site-small-btn" onClick={logout}>
+                  {t("logout")}
+                </button>
+              </>
             ) : (
               <>
                 <a class="btn site-small-btn" href="/login">

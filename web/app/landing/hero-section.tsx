@@ -9,7 +9,8 @@ const STATS: readonly (readonly [string, string])[] = [
 ];
 
 export function HeroSection() {
-  const demoHref = getToken() !== "" ? "/workspace" : "/register";
+  // A signed-in person is offered their workspace in words, not a trial they already have.
+  const signedIn = getToken() !== "";
   return (
     <section class="hero" id="top">
       <div class="hero-copy">
@@ -17,8 +18,8 @@ export function HeroSection() {
         <h1 class="hero-title">{t("hero")}</h1>
         <p class="hero-sub">{t("heroSub")}</p>
         <div class="hero-actions">
-          <a class="btn btn-primary btn-big" href={demoHref}>
-            {t("heroDemo") + " →"}
+          <a class="btn btn-primary btn-big" href={signedIn ? "/workspace" : "/register"}>
+            {(signedIn ? t("goWorkspace") : t("heroDemo")) + " →"}
           </a>
           <a class="btn btn-big" href="#ideas">
             {t("heroExamples")}
