@@ -203,4 +203,29 @@ describe("workspace against a failing service", () => {
     await messageCountIs(page, "Готово: Сделай сайт визитку", 1);
     await page.close();
   });
+
+  it("a task typed while the project list failed to load is not made outside a project; its text waits in the input", async () => {
+    const token = await site.signIn(freshEmail());
+    const project = await site.api<{ project_id: string }>(token, "POST", "/projects", { name: "Дом" });
+    site.proxy.add({ method: "GET", path: /^\/api\/projects$/, fault: { kind: "status", status: 503 } });
+    try {
+      const page = await openWorkspace(token, { storage: { quorix_auto_exec: "1" } });
+      await input(page).waitFor(WAIT);
+      await site.proxy.waitForCount("GET", /^\/api\/projects$/, 1);
+      await type(page, "Сделай калькулятор #steps=1");
+      await messages(page, "Список проектов ещё не загружен").waitFor(WAIT);
+      assert.equal(await input(page).inputValue(), "Сделай калькулятор #steps=1");
+      assert.deepEqual(await site.api(token, "GET", "/tasks"), []);
+      site.proxy.heal();
+      await page.locator(".ws-projects-btn", { hasText: "Дом" }).waitFor(WAIT);
+      assert.equal(await input(page).inputValue(), "Сделай калькулятор #steps=1", "the text follows into the project that loaded");
+      await input(page).press("Enter");
+      await messages(page, "🚀 Задача запущена: Сделай калькулятор").waitFor(WAIT);
+      const tasks = await site.api<{ project_id: string | null }[]>(token, "GET", "/tasks");
+      assert.deepEqual(tasks.map((task) => task.project_id), [project.project_id]);
+      await page.close();
+    } finally {
+      site.proxy.heal();
+    }
+  });
 });

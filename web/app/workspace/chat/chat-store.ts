@@ -185,6 +185,9 @@ export function createChatStore(initial: ChatInputs) {
 
   /** Shows the chat of `projectId` (or an empty one without a project). */
   const openProject = (projectId: string) => {
+    // Text typed before any project was known (the list had not loaded) follows into the project
+    // that arrives, unless that project has a draft of its own.
+    const carried = projectKey === "" ? input.peek() : "";
     leaveChat(false);
     batch(() => {
       historyLoaded = false;
@@ -192,7 +195,7 @@ export function createChatStore(initial: ChatInputs) {
       chat.value = projectId ? fromStored(loadHistory(projectId), loadTaskId(projectId)) : EMPTY_CHAT;
       knowledgeMode.value = loadKnowledgeMode(projectId);
       autoExec.value = loadAutoExec();
-      input.value = loadDraft(projectId);
+      input.value = loadDraft(projectId) || carried;
       historyLoaded = projectId !== "";
     });
   };
@@ -262,6 +265,8 @@ export function createChatStore(initial: ChatInputs) {
   };
 
   const createTask = async (text: string, signal: AbortSignal, from: Origin) => {
+    // The typed text goes back into the input with this line, to be sent once the list is there.
+    if (inputs.projectsLoaded === false && !inputs.projectId) throw new Error(t("projectsNotLoadedYet"));
     const local = isDesktop() && inputs.localDir !== "" && isAbsolutePath(inputs.localDir);
     const body: CreateTaskBody = {
       title: taskTitle(text),

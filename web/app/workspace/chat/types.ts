@@ -63,6 +63,11 @@ export interface ChatShellInputs {
   localDir: string;
   projectId: string;
   projectName: string;
+  /**
+   * False while the project list has not loaded (it failed, or is still on its way): a task made
+   * then would have no project, so none is made until the list is there.
+   */
+  projectsLoaded?: boolean;
   command: (nameOrLine: string, argument?: string) => void;
   printLocalOutput: (text: string) => void;
   openFile: (path: string) => void;

@@ -27,6 +27,7 @@ export function MainArea(props: { controller: WorkspaceController }) {
     ...folders,
     projectId: current?.id ?? "",
     projectName: current?.name ?? "",
+    projectsLoaded: projects.status.value === "done",
     command,
     printLocalOutput,
     openFile: (path) => openFileInEditor(state, path),
