@@ -41,12 +41,13 @@ async function openWorkspace(token: string, options: { desktop?: boolean; init?:
 }
 
 /** A fresh account with one project, its chat open; tasks ask before changes unless `autoExec`. */
-async function chatPage(autoExec: boolean): Promise<{ page: Page; token: string }> {
-  const token = await site.signIn(freshEmail());
+async function chatPage(autoExec: boolean): Promise<{ page: Page; token: string; email: string }> {
+  const email = freshEmail();
+  const token = await site.signIn(email);
   await site.api(token, "POST", "/projects", { name: "Сбои" });
   const page = await openWorkspace(token, { storage: { quorix_auto_exec: autoExec ? "1" : "0" } });
   await page.locator(".ws-projects-btn", { hasText: "Сбои" }).waitFor(WAIT);
-  return { page, token };
+  return { page, token, email };
 }
 
 const input = (page: Page) => page.locator("textarea.chat-input");
@@ -227,5 +228,20 @@ describe("workspace against a failing service", () => {
     } finally {
       site.proxy.heal();
     }
+  });
+
+  it("a session ended on the server sends the browser to sign in, and the draft is there after signing in again", async () => {
+    const { page, token, email } = await chatPage(true);
+    await input(page).fill("недописанная мысль");
+    await site.api(token, "POST", "/auth/logout");
+    // The next request the page makes (here the list load of a reload) meets the ended session.
+    await page.reload();
+    await page.waitForURL(/\/login\/?$/, WAIT);
+    const again = await site.signIn(email);
+    await page.evaluate((value) => localStorage.setItem("quorix_token", value), again);
+    await page.goto(site.proxy.url + "/workspace/");
+    await page.locator(".ws-projects-btn", { hasText: "Сбои" }).waitFor(WAIT);
+    assert.equal(await input(page).inputValue(), "недописанная мысль");
+    await page.close();
   });
 });
