@@ -35,6 +35,8 @@ export interface MapAreaProps {
   svgRef: Ref<SVGSVGElement>;
   /** Changes with the project and the mode; the tooltip goes away then. */
   tipKey: string;
+  /** Said over the drawing when it has nothing to show (a history without commits), else "". */
+  emptyNote: string;
 }
 
 /** The drawing with its legend and the tooltip that follows the pointer over leaves and branches. */
@@ -64,6 +66,7 @@ export function MapArea(props: MapAreaProps) {
         onTip={onTip}
         onTipEnd={() => setTip(null)}
       />
+      {props.emptyNote && <p class="map-empty-note">{props.emptyNote}</p>}
       <div class="map-legend">
         <span class="map-legend-item"><i class="map-dot" style={{ background: MAP_COLORS.done }} />{t("mapLegendDone")}</span>
         <span class="map-legend-item"><i class="map-dot" style={{ background: MAP_COLORS.progress }} />{t("mapLegendProgress")}</span>

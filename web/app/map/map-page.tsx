@@ -11,6 +11,7 @@ import { growthStats, shareText } from "./map-text.ts";
 import { MapToolbar } from "./map-toolbar.tsx";
 import { shareCard } from "./share-card.tsx";
 import { SidePanel } from "./side-panel.tsx";
+import { emptyHistoryKey } from "./feed-look.ts";
 import "./map.css";
 
 export const COPIED_MS = 1600;
@@ -107,6 +108,7 @@ export function MapPage() {
           stats={growthStats(snapshot, done, t)}
           svgRef={svgRef}
           tipKey={(project?.id ?? "") + "|" + layout.mode}
+          emptyNote={layout.mode === "history" && !(Array.isArray(snapshot.events) && snapshot.events.length > 0) ? t(emptyHistoryKey(snapshot)) : ""}
         />
         <SidePanel snapshot={snapshot} projectName={projectName} feed={map.feed.value} />
       </div>

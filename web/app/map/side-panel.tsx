@@ -1,25 +1,30 @@
 import { useLayoutEffect, useRef, useState } from "preact/hooks";
 import type { ComponentType } from "preact";
 import type { ActivityEvent, ArchitectureSnapshot } from "@quorix/protocol";
-import { Ban, CircleCheck, CircleQuestionMark, CircleX, Dot, FileText, Flag, GitCommitHorizontal, Map as MapIcon, PenLine, Rocket, TriangleAlert, Wrench } from "lucide-preact";
+import { Ban, CircleCheck, CircleQuestionMark, CircleX, Dot, FileText, Flag, GitCommitHorizontal, Map as MapIcon, Pause, PenLine, Rocket, SquareCheck, Terminal, TriangleAlert, Wrench } from "lucide-preact";
 import { t } from "../../lib/i18n/index.ts";
 import { countsLine, dayMonth, feedSubline } from "./map-text.ts";
+import { emptyHistoryKey, feedLook, type FeedMark } from "./feed-look.ts";
 
 const INDICATOR = 44;
 
-/** Each feed kind's mark; kinds without one get a plain dot. */
-const FEED_ICONS: Record<string, { icon: ComponentType<{ size?: number }>; tone: string }> = {
-  task_started: { icon: Rocket, tone: "start" },
-  task_done: { icon: CircleCheck, tone: "ok" },
-  task_completed: { icon: Flag, tone: "ok" },
-  task_failed: { icon: CircleX, tone: "err" },
-  task_cancelled: { icon: Ban, tone: "err" },
-  task_report: { icon: FileText, tone: "plain" },
-  step_done: { icon: Wrench, tone: "plain" },
-  step_failed: { icon: TriangleAlert, tone: "warn" },
-  approval_requested: { icon: CircleQuestionMark, tone: "warn" },
-  patch_applied: { icon: PenLine, tone: "plain" },
-  plan_ready: { icon: MapIcon, tone: "plain" },
+/** Each feed mark's icon. */
+const MARK_ICONS: Record<FeedMark, ComponentType<{ size?: number }>> = {
+  start: Rocket,
+  check: CircleCheck,
+  flag: Flag,
+  cross: CircleX,
+  stop: Ban,
+  report: FileText,
+  step: Wrench,
+  "step-failed": TriangleAlert,
+  question: CircleQuestionMark,
+  decision: SquareCheck,
+  patch: PenLine,
+  plan: MapIcon,
+  command: Terminal,
+  pause: Pause,
+  dot: Dot,
 };
 
 /** Where the scroll indicator sits: the scrolled share of the list over the rail's free length. */
@@ -31,13 +36,13 @@ export function indicatorTop(scrollTop: number, scrollHeight: number, visible: n
 
 function FeedRow(props: { event: ActivityEvent }) {
   const { event } = props;
-  const look = FEED_ICONS[event.kind] ?? { icon: Dot, tone: "plain" };
-  const Icon = look.icon;
+  const look = feedLook(event);
+  const Icon = MARK_ICONS[look.mark];
   return (
-    <li class="map-row map-feed-row" data-kind={event.kind}>
+    <li class="map-row map-feed-row" data-kind={event.kind} data-tone={look.tone}>
       <span class={"map-row-icon map-tone-" + look.tone}><Icon size={14} /></span>
       <div class="map-row-text">
-        <div class="map-row-main">{event.text || event.title}</div>
+        <div class="map-row-main">{look.key ? t(look.key) : look.text}</div>
         <div class="map-row-sub">{feedSubline(event.title ?? "", event.created_at)}</div>
       </div>
     </li>
@@ -120,7 +125,7 @@ export function SidePanel(props: SidePanelProps) {
               ))}
             </ul>
           )}
-          {feed.length === 0 && commits.length === 0 && <div class="map-none">{t("mapNoCommits")}</div>}
+          {commits.length === 0 && <div class="map-none">{t(emptyHistoryKey(snapshot))}</div>}
         </div>
       </div>
     </aside>

@@ -1,0 +1,44 @@
+import { describe, expect, it } from "vitest";
+import { emptyHistoryKey, feedLook } from "./feed-look.ts";
+
+// Lines as the reference service writes them for the live feed.
+describe("a live-feed line", () => {
+  it.each([
+    ["task_done", "Задача завершена: done", "check", "ok", "mapFeedEndDone"],
+    ["task_done", "Task finished: cancelled", "stop", "muted", "mapFeedEndCancelled"],
+    ["task_done", "Задача завершена: failed", "cross", "err", "mapFeedEndFailed"],
+    ["task_done", "Задача завершена: paused", "dot", "plain", null],
+    ["task_cancelled", "Задача остановлена", "stop", "muted", null],
+    ["task_completed", "Задача выполнена", "flag", "ok", null],
+    ["approval_decided", "Решение: rejected", "decision", "warn", "mapFeedRejected"],
+    ["approval_decided", "Decision: approved", "decision", "plain", "mapFeedApproved"],
+    ["something_new", "whatever", "dot", "plain", null],
+  ] as const)("%s %j is marked %s in the %s tone", (kind, text, mark, tone, key) => {
+    const look = feedLook({ kind, text, title: "t" });
+    expect([look.mark, look.tone, look.key]).toEqual([mark, tone, key]);
+  });
+
+  it("never gives a stopped or failed task the success tone", () => {
+    for (const status of ["cancelled", "failed", "", "done_but_not_quite"]) {
+      expect(feedLook({ kind: "task_done", text: "Задача завершена: " + status, title: "t" }).tone).not.toBe("ok");
+    }
+  });
+
+  it.each([
+    ["## Отчёт\n\nСоздан `app.py`", "Отчёт Создан app.py"],
+    ["**Шаг 1**: создать `main.go`", "Шаг 1: создать main.go"],
+    ["", "Заголовок задачи"],
+  ])("reads the agents' markdown %j as the words %j", (text, plain) => {
+    expect(feedLook({ kind: "task_report", text, title: "Заголовок задачи" }).text).toBe(plain);
+  });
+});
+
+describe("an empty history", () => {
+  it.each([
+    [{ branch: "", commit: "" }, "mapHistoryNoRepo"],
+    [{}, "mapHistoryNoRepo"],
+    [{ branch: "main", commit: "" }, "mapHistoryNoCommits"],
+  ] as const)("%j says %s", (snapshot, key) => {
+    expect(emptyHistoryKey(snapshot)).toBe(key);
+  });
+});
