@@ -12,6 +12,7 @@ import { toolsTexts } from "./areas/tools.ts";
 import { mapTexts } from "./areas/map.ts";
 import { paletteTexts } from "./areas/palette.ts";
 import { accountTexts } from "./areas/account.ts";
+import { timelineTexts } from "./areas/timeline.ts";
 import type { SiteKey } from "./ru.ts";
 
 const siteTexts: Record<SiteKey, string> = {
@@ -535,7 +536,7 @@ const siteTexts: Record<SiteKey, string> = {
   statsEmpty: "No AI calls in this period.",
 };
 
-export const enAreas = [siteTexts, workspaceTexts.en, chatTexts.en, renderTexts.en, localJobsTexts.en, modelsTexts.en, filesTexts.en, terminalTexts.en, connectionTexts.en, toolsTexts.en, mapTexts.en, paletteTexts.en, accountTexts.en] as const;
+export const enAreas = [siteTexts, workspaceTexts.en, chatTexts.en, renderTexts.en, localJobsTexts.en, modelsTexts.en, filesTexts.en, terminalTexts.en, connectionTexts.en, toolsTexts.en, mapTexts.en, paletteTexts.en, accountTexts.en, timelineTexts.en] as const;
 
 export const en: Record<DictKey, string> = {
   ...siteTexts,
@@ -551,4 +552,5 @@ export const en: Record<DictKey, string> = {
   ...mapTexts.en,
   ...paletteTexts.en,
   ...accountTexts.en,
+  ...timelineTexts.en,
 };

@@ -15,6 +15,7 @@ import { toolsTexts } from "./areas/tools.ts";
 import { mapTexts } from "./areas/map.ts";
 import { paletteTexts } from "./areas/palette.ts";
 import { accountTexts } from "./areas/account.ts";
+import { timelineTexts } from "./areas/timeline.ts";
 
 const siteTexts = {
   // Site header and its dialogs
@@ -540,7 +541,7 @@ const siteTexts = {
 } as const;
 
 /** Every area's texts joined; an area never redefines a key of another (the dictionary test checks). */
-export const ruAreas = [siteTexts, workspaceTexts.ru, chatTexts.ru, renderTexts.ru, localJobsTexts.ru, modelsTexts.ru, filesTexts.ru, terminalTexts.ru, connectionTexts.ru, toolsTexts.ru, mapTexts.ru, paletteTexts.ru, accountTexts.ru] as const;
+export const ruAreas = [siteTexts, workspaceTexts.ru, chatTexts.ru, renderTexts.ru, localJobsTexts.ru, modelsTexts.ru, filesTexts.ru, terminalTexts.ru, connectionTexts.ru, toolsTexts.ru, mapTexts.ru, paletteTexts.ru, accountTexts.ru, timelineTexts.ru] as const;
 
 export const ru = {
   ...siteTexts,
@@ -556,6 +557,7 @@ export const ru = {
   ...mapTexts.ru,
   ...paletteTexts.ru,
   ...accountTexts.ru,
+  ...timelineTexts.ru,
 };
 
 /** Keys of the site pages' own texts (this file). */
