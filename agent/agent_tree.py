@@ -68,8 +68,8 @@ def _kind(entry: os.DirEntry) -> Tuple[str, bool]:
 
 
 def list_folder(root_path: str, path) -> dict:
-    """The entries of one folder: name, path, type, size of files, and the
-    ``ignored`` and ``link`` marks; folders first, then files, by name."""
+    """The entries of one folder: name, path, type, and the ``ignored`` and
+    ``link`` marks; folders first, then files, by name."""
     parts = split_path(path, allow_root=True)
     with Root(root_path) as root:
         fd, walked = root.open_folder(parts)
@@ -87,12 +87,9 @@ def list_folder(root_path: str, path) -> dict:
                         break
                     kind, link = _kind(entry)
                     real_rel = "/".join(walked + [entry.name])
+                    # No size: one status call per entry would double the time a big folder
+                    # takes, and a read answers the size of the file it opens anyway.
                     item = {"name": entry.name, "path": (shown + "/" if shown else "") + entry.name, "type": kind}
-                    if kind == "file":
-                        try:
-                            item["size"] = entry.stat(follow_symlinks=False).st_size
-                        except OSError:
-                            item["size"] = 0
                     if link:
                         item["link"] = True
                     if rules.matches(real_rel, kind == "dir"):

@@ -21,6 +21,7 @@ export const MAX_QUERY = 1000;
 const PREVIEW_CHARS = 240;
 const BINARY_PROBE = 8192;
 const SEARCH_BUDGET_MS = 15_000;
+const READ_BATCH = 32;
 
 export interface FolderEntryOut {
   name: string;
@@ -94,7 +95,8 @@ export function listFolder(root: string, rel: string, fsPath: string): { entries
     if (rules.matches(entry.path, type === "dir")) entry.ignored = true;
     entries.push(entry);
   }
-  entries.sort((a, b) => (a.type !== b.type ? (a.type === "dir" ? -1 : 1) : a.name.localeCompare(b.name, "en", { sensitivity: "base" }) || (a.name < b.name ? -1 : 1)));
+  // A plain order is enough here: the interface sorts each folder in its own language's collation.
+  entries.sort((a, b) => (a.type !== b.type ? (a.type === "dir" ? -1 : 1) : a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
   return { entries, truncated };
 }
 
@@ -187,40 +189,58 @@ function preview(line: string, start: number, end: number): Pick<SearchMatchOut,
 /** Matching lines grouped by file, bounded in matches, file size and time. */
 export async function searchProject(root: string, options: SearchOptions): Promise<{ files: { path: string; matches: SearchMatchOut[] }[]; matches: number; searched: number; truncated: boolean }> {
   const pattern = searchPattern(options);
+  const global = new RegExp(pattern.source, pattern.flags + "g");
   const max = options.maxMatches ?? MAX_SEARCH_MATCHES;
   const deadline = Date.now() + SEARCH_BUDGET_MS;
-  const files: { path: string; matches: SearchMatchOut[] }[] = [];
+  const results: { path: string; matches: SearchMatchOut[] }[] = [];
   let count = 0;
   let searched = 0;
   let truncated = false;
-  for await (const file of walkProjectFiles(root)) {
-    if (count >= max || Date.now() > deadline) {
-      truncated = true;
-      break;
-    }
-    const text = await readText(file.fsPath);
-    if (text === null) continue;
-    searched++;
-    const found: SearchMatchOut[] = [];
-    const lines = text.split("\n");
-    for (let i = 0; i < lines.length; i++) {
-      const line = lines[i]!.endsWith("\r") ? lines[i]!.slice(0, -1) : lines[i]!;
-      const match = firstRealMatch(pattern, line);
-      if (!match) continue;
-      found.push({ ...preview(line, match.index, match.index + match.length), line: i + 1, column: match.index + 1 });
-      if (++count >= max) {
-        truncated = true;
-        break;
+  // Files are read a batch at a time, since each read waits on the file system's thread pool;
+  // they are searched in the tree's order all the same.
+  const walker = walkProjectFiles(root);
+  let walked = false;
+  try {
+    while (!walked && !truncated) {
+      const batch: { rel: string; fsPath: string }[] = [];
+      while (!walked && batch.length < READ_BATCH) {
+        const next = await walker.next();
+        if (next.done) walked = true;
+        else batch.push(next.value);
+      }
+      const texts = await Promise.all(batch.map((file) => readText(file.fsPath)));
+      for (let f = 0; f < batch.length && !truncated; f++) {
+        if (count >= max || Date.now() > deadline) {
+          truncated = true;
+          break;
+        }
+        const text = texts[f];
+        if (text === null || text === undefined) continue;
+        searched++;
+        const found: SearchMatchOut[] = [];
+        const lines = text.split("\n");
+        for (let i = 0; i < lines.length; i++) {
+          const line = lines[i]!.endsWith("\r") ? lines[i]!.slice(0, -1) : lines[i]!;
+          const match = firstRealMatch(global, line);
+          if (!match) continue;
+          found.push({ ...preview(line, match.index, match.index + match.length), line: i + 1, column: match.index + 1 });
+          if (++count >= max) {
+            truncated = true;
+            break;
+          }
+        }
+        if (found.length > 0) results.push({ path: batch[f]!.rel, matches: found });
       }
     }
-    if (found.length > 0) files.push({ path: file.rel, matches: found });
+  } finally {
+    await walker.return(undefined);
   }
-  return { files, matches: count, searched, truncated };
+  return { files: results, matches: count, searched, truncated };
 }
 
 /** The first non-empty match in a line: an empty match ("x*") would mark every line. */
-function firstRealMatch(pattern: RegExp, line: string): { index: number; length: number } | null {
-  const global = new RegExp(pattern.source, pattern.flags + "g");
+function firstRealMatch(global: RegExp, line: string): { index: number; length: number } | null {
+  global.lastIndex = 0;
   for (let match = global.exec(line); match; match = global.exec(line)) {
     if (match[0].length > 0) return { index: match.index, length: match[0].length };
     global.lastIndex = match.index + 1;
