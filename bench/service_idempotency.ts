@@ -14,7 +14,7 @@ import path from "node:path";
 import { defaultOptions, startService } from "../service/src/app.ts";
 import { option } from "./bench-options.ts";
 
-// Each account keeps at most 1000 snippets; the three ways together make 2 × REQUESTS + 1.
+// Each account keeps at most 1000 snippets; the warm-up and the three ways make 2 × REQUESTS + 51.
 const REQUESTS = option("requests", 400);
 
 function percentile(sorted: number[], p: number): number {
@@ -50,6 +50,8 @@ async function main(): Promise<void> {
       times.sort((a, b) => a - b);
       console.log(`${label.padEnd(22)} p50 ${percentile(times, 50).toFixed(2)} ms   p99 ${percentile(times, 99).toFixed(2)} ms`);
     };
+    // A warm-up first, so the first way measured does not also pay for the compiler's start.
+    for (let i = 0; i < 50; i++) await post("/api/snippets", body, auth);
     console.log(`${REQUESTS} sequential POST /api/snippets per way`);
     await run("without a key", () => null);
     await run("a fresh key each", (i) => `fresh-${i}`);
