@@ -17,7 +17,9 @@ std::string splash_page(std::string const& extra_style = "",
     return R"(<!doctype html><html><head><style>
   html, body { color: #e8e9f3; font-family: "Brand Sans", system-ui, sans-serif; }
   .art { width: 200px; height: 180px; }
-  .glow { opacity: 0; animation: glow 2s ease-in-out 1s infinite; }
+  .glow { opacity: 0; animation: glow 2s cubic-bezier(.5, 0, .6, 1) 1s infinite; }
+  @keyframes glow { 50% { opacity: .5; } 0%, 100% { opacity: .12; } }
+  @keyframes leaf { to { opacity: 1; } }
   .leaf { opacity: 0; animation: leaf 400ms forwards; }
   .title { display: flex; gap: 8px; margin-top: 6px; }
   .name { font-weight: 800; font-size: 20px; letter-spacing: .25em; margin-right: -.25em; }
@@ -63,8 +65,10 @@ TEST(SplashPicture, TheLogoIsAStandaloneSvgWithItsEverRepeatingPartsAtRest)
     ASSERT_TRUE(picture.has_value()) << picture.error();
     EXPECT_TRUE(picture->svg.starts_with(R"(<svg xmlns="http://www.w3.org/2000/svg" class="art")")) << picture->svg;
     EXPECT_TRUE(picture->svg.ends_with("</svg>"));
-    // The glow repeats for ever and rests unseen; the leaf's animation ends on the shape as
-    // written, so its resting opacity of 0 must not hide it.
+    // The glow repeats for ever: the page starts it again from its first keyframe, or with less
+    // motion leaves it in its rule's style. The leaf's animation ends on the shape as written, so
+    // its rule's opacity of 0 must not hide it.
+    EXPECT_EQ(picture->svg_moving_style, ".glow { opacity: .12; }\n");
     EXPECT_EQ(picture->svg_resting_style, ".glow { opacity: 0; }\n");
 }
 
@@ -135,7 +139,7 @@ TEST(SplashPicture, TheEmbeddedSplashPageIsReadInFull)
     auto picture = read_splash_picture(std::string_view(reinterpret_cast<const char*>(page->bytes.data()), page->bytes.size()));
     ASSERT_TRUE(picture.has_value()) << picture.error();
     EXPECT_FALSE(picture->name.text.empty());
-    EXPECT_NE(picture->svg_resting_style.find(".glow"), std::string::npos) << "the glow repeats for ever and waits unseen";
+    EXPECT_NE(picture->svg_moving_style.find(".glow"), std::string::npos) << "the glow repeats for ever";
 }
 
 }

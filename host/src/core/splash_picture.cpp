@@ -1,5 +1,6 @@
 #include "core/splash_picture.h"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <type_traits>
@@ -70,10 +71,20 @@ size_t block_end(std::string_view css, size_t open)
     return std::string_view::npos;
 }
 
-// The style sheet's top-level rules in order. At-rules (media queries, keyframes) are passed
-// over: the picture is the page's ordinary style, and its animations' ends are the markup's own
-// shapes (see read_splash_picture).
-std::vector<CssRule> top_level_rules(std::string_view css)
+std::vector<std::pair<std::string, std::string>> declarations(std::string_view block)
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    for (auto declaration : split(block, ';')) {
+        auto colon = declaration.find(':');
+        if (colon != std::string_view::npos)
+            out.emplace_back(trim(declaration.substr(0, colon)), trim(declaration.substr(colon + 1)));
+    }
+    return out;
+}
+
+// The rules of `css` in order, each block's selectors with its declarations; `at_rules` gets the
+// at-rules' preludes ("@keyframes glow") with their blocks, unread.
+std::vector<CssRule> rules_of(std::string_view css, std::vector<std::pair<std::string, std::string>>* at_rules = nullptr)
 {
     std::vector<CssRule> rules;
     size_t at = 0;
@@ -88,16 +99,15 @@ std::vector<CssRule> top_level_rules(std::string_view css)
         auto close = block_end(css, open);
         if (close == std::string_view::npos)
             break;
-        if (!prelude.starts_with('@')) {
+        auto block = css.substr(open + 1, close - open - 1);
+        if (prelude.starts_with('@')) {
+            if (at_rules)
+                at_rules->emplace_back(prelude, block);
+        } else {
             CssRule rule;
             for (auto selector : split(prelude, ','))
                 rule.selectors.emplace_back(selector);
-            for (auto declaration : split(css.substr(open + 1, close - open - 1), ';')) {
-                auto colon = declaration.find(':');
-                if (colon == std::string_view::npos)
-                    continue;
-                rule.declarations.emplace_back(trim(declaration.substr(0, colon)), trim(declaration.substr(colon + 1)));
-            }
+            rule.declarations = declarations(block);
             rules.push_back(std::move(rule));
         }
         at = close + 1;
@@ -107,9 +117,32 @@ std::vector<CssRule> top_level_rules(std::string_view css)
 
 class StyleSheet {
 public:
+    // The ordinary rules and the keyframes. Media queries are passed over: the picture is the
+    // page's ordinary style, and with less motion only its repeating parts rest otherwise
+    // (repeating_parts_style).
     explicit StyleSheet(std::string_view css)
-        : m_rules(top_level_rules(without_comments(css)))
     {
+        std::vector<std::pair<std::string, std::string>> at_rules;
+        m_rules = rules_of(without_comments(css), &at_rules);
+        for (auto const& [prelude, block] : at_rules) {
+            constexpr std::string_view kKeyframes = "@keyframes ";
+            if (prelude.starts_with(kKeyframes))
+                m_keyframes.emplace_back(trim(std::string_view(prelude).substr(kKeyframes.size())), rules_of(block));
+        }
+    }
+
+    // The declarations of the first keyframe ("0%" or "from") of the animation `name`.
+    std::optional<CssRule> first_keyframe(std::string_view name) const
+    {
+        for (auto const& [keyframes_name, frames] : m_keyframes) {
+            if (keyframes_name != name)
+                continue;
+            for (auto const& frame : frames) {
+                if (names(frame, "0%") || names(frame, "from"))
+                    return frame;
+            }
+        }
+        return std::nullopt;
     }
 
     // The value the last rule naming `selector` gives `property`, as the cascade would pick it
@@ -141,6 +174,7 @@ public:
 
 private:
     std::vector<CssRule> m_rules;
+    std::vector<std::pair<std::string, std::vector<CssRule>>> m_keyframes;
 };
 
 // The number at the start of `text` ("-.28" of "-.28em"); `rest` gets what follows it.
@@ -301,27 +335,76 @@ std::optional<std::string> logo_document(std::string_view html)
     return svg;
 }
 
-// The parts whose animation repeats for ever are put back before their start by the page when
-// it takes over (opening_frame.cpp), where their own rule's opacity applies; every other
-// animation ends on the markup's own shape, so those parts are drawn as written.
-std::string resting_style(StyleSheet const& sheet)
+// The words of an "animation" shorthand, a function's arguments kept with it.
+std::vector<std::string_view> shorthand_words(std::string_view value)
 {
-    std::string style;
+    std::vector<std::string_view> words;
+    size_t begin = 0;
+    int depth = 0;
+    for (size_t i = 0; i <= value.size(); ++i) {
+        char c = i < value.size() ? value[i] : ' ';
+        depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+        if (depth == 0 && (c == ' ' || c == '\t' || c == '\n')) {
+            if (i > begin)
+                words.push_back(value.substr(begin, i - begin));
+            begin = i + 1;
+        }
+    }
+    return words;
+}
+
+// The keyframes' name in an "animation" shorthand: the word that is none of the other parts.
+std::optional<std::string> animation_name(std::string_view shorthand)
+{
+    constexpr std::string_view kKeywords[] {
+        "infinite", "ease", "ease-in", "ease-out", "ease-in-out", "linear", "step-start", "step-end", "normal", "reverse",
+        "alternate", "alternate-reverse", "none", "forwards", "backwards", "both", "running", "paused",
+    };
+    for (auto word : shorthand_words(shorthand)) {
+        if (word.find('(') != std::string_view::npos || (word.front() >= '0' && word.front() <= '9') || word.front() == '.')
+            continue;
+        if (std::find(std::begin(kKeywords), std::end(kKeywords), word) == std::end(kKeywords))
+            return std::string(word);
+    }
+    return std::nullopt;
+}
+
+// The opacity of the logo's parts whose animation repeats for ever. Taking over, the page starts
+// those animations again from the beginning of their first turn (opening_frame.cpp), so they are
+// drawn at their first keyframe; every other animation ends on the markup's own shape, and those
+// parts are drawn as written. `resting` is the same parts in their rule's own style, which is
+// what the page shows with less motion, where they do not repeat.
+void repeating_parts_style(StyleSheet const& sheet, std::string& moving, std::string& resting)
+{
     for (auto const& rule : sheet.rules()) {
         bool repeats = false;
-        std::optional<std::string> opacity;
-        for (auto const& [name, value] : rule.declarations) {
-            if ((name == "animation" || name == "animation-iteration-count") && value.find("infinite") != std::string::npos)
+        std::optional<std::string> name, opacity;
+        for (auto const& [property, value] : rule.declarations) {
+            if ((property == "animation" || property == "animation-iteration-count") && value.find("infinite") != std::string::npos)
                 repeats = true;
-            if (name == "opacity")
+            if (property == "animation")
+                name = animation_name(value);
+            if (property == "animation-name")
+                name = value;
+            if (property == "opacity")
                 opacity = value;
         }
-        if (!repeats || !opacity)
+        if (!repeats)
             continue;
-        for (auto const& selector : rule.selectors)
-            style += selector + " { opacity: " + *opacity + "; }\n";
+        std::optional<std::string> first_opacity = opacity;
+        if (auto frame = name ? sheet.first_keyframe(*name) : std::nullopt) {
+            for (auto const& [property, value] : frame->declarations) {
+                if (property == "opacity")
+                    first_opacity = value;
+            }
+        }
+        for (auto const& selector : rule.selectors) {
+            if (first_opacity)
+                moving += selector + " { opacity: " + *first_opacity + "; }\n";
+            if (opacity)
+                resting += selector + " { opacity: " + *opacity + "; }\n";
+        }
     }
-    return style;
 }
 
 }
@@ -352,7 +435,7 @@ std::expected<SplashPicture, std::string> read_splash_picture(std::string_view h
     };
 
     picture.svg = need(logo_document(body), "the logo");
-    picture.svg_resting_style = resting_style(sheet);
+    repeating_parts_style(sheet, picture.svg_moving_style, picture.svg_resting_style);
     picture.art_width = px(".art", "width");
     picture.art_height = px(".art", "height");
     picture.font_family = font_families(need(sheet.value("body", "font-family"), "body font-family"));

@@ -33,8 +33,10 @@ struct SplashText {
 struct SplashPicture {
     // The logo as a standalone SVG document.
     std::string svg;
-    // A style sheet for the logo's parts whose animation repeats for ever: the page puts those
-    // back before their start when it takes over, so they are drawn in their resting style.
+    // Style sheets for the logo's parts whose animation repeats for ever: the page starts those
+    // again from their first keyframe when it takes over (`svg_moving_style`); with less motion
+    // they do not repeat and rest in their own rule's style (`svg_resting_style`).
+    std::string svg_moving_style;
     std::string svg_resting_style;
     double art_width { 0 }, art_height { 0 };
     // The page's font families in order of preference, comma-separated, without quotes.

@@ -22,12 +22,13 @@ constexpr const char* kPictureKey = "quorix-opening-picture";
 constexpr const char* kTwoFrames = "await new Promise(done => requestAnimationFrame(() => requestAnimationFrame(done)));";
 
 // The same, once the page shows the picture the window drew over it: its opening animations
-// are taken to their end, and those that repeat for ever back before their start, where they
-// rest in their own style. The page then goes on from that picture, with no step at the hand-over.
+// are taken to their end, and those that repeat for ever to the beginning of their first turn.
+// The page then goes on from that picture, with no step at the hand-over and its progress bar
+// moving at once.
 constexpr const char* kSettleThenTwoFrames =
     "for (const animation of document.getAnimations()) {"
-    "  const end = animation.effect.getComputedTiming().endTime;"
-    "  animation.currentTime = Number.isFinite(end) ? end : 0;"
+    "  const timing = animation.effect.getComputedTiming();"
+    "  animation.currentTime = Number.isFinite(timing.endTime) ? timing.endTime : timing.delay;"
     "}"
     "await new Promise(done => requestAnimationFrame(() => requestAnimationFrame(done)));";
 
@@ -54,7 +55,10 @@ std::unique_ptr<SplashPicturePainter> read_picture(GtkWidget* window)
         std::fprintf(stderr, "quorix: the window %s opens with its background alone: %s\n", label, picture.error().c_str());
         return nullptr;
     }
-    auto painter = SplashPicturePainter::make(std::move(*picture));
+    // The desktop's "reduce animations" is what the engine tells pages as a wish for less motion.
+    gboolean animations = TRUE;
+    g_object_get(gtk_widget_get_settings(window), "gtk-enable-animations", &animations, nullptr);
+    auto painter = SplashPicturePainter::make(std::move(*picture), animations ? SplashMotion::Full : SplashMotion::Reduced);
     if (!painter) {
         std::fprintf(stderr, "quorix: the window %s opens with its background alone: %s\n", label, painter.error().c_str());
         return nullptr;

@@ -85,12 +85,13 @@ void fill_rounded_rectangle(cairo_t* cr, double x, double y, double width, doubl
 
 }
 
-std::expected<std::unique_ptr<SplashPicturePainter>, std::string> SplashPicturePainter::make(SplashPicture picture)
+std::expected<std::unique_ptr<SplashPicturePainter>, std::string> SplashPicturePainter::make(SplashPicture picture, SplashMotion motion)
 {
     GError* error = nullptr;
+    auto const& style = motion == SplashMotion::Full ? picture.svg_moving_style : picture.svg_resting_style;
     auto* logo = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(picture.svg.data()), picture.svg.size(), &error);
-    if (logo && !picture.svg_resting_style.empty()
-        && !rsvg_handle_set_stylesheet(logo, reinterpret_cast<const guint8*>(picture.svg_resting_style.data()), picture.svg_resting_style.size(), &error)) {
+    if (logo && !style.empty()
+        && !rsvg_handle_set_stylesheet(logo, reinterpret_cast<const guint8*>(style.data()), style.size(), &error)) {
         g_object_unref(logo);
         logo = nullptr;
     }

@@ -14,10 +14,14 @@ typedef struct _RsvgHandle RsvgHandle;
 
 namespace quorix {
 
+// Whether the page moves in full or, as the desktop asks, less: the logo's repeating parts are
+// drawn as the page shows them in each.
+enum class SplashMotion { Full, Reduced };
+
 class SplashPicturePainter {
 public:
     // Fails when the logo is not an SVG librsvg can read.
-    static std::expected<std::unique_ptr<SplashPicturePainter>, std::string> make(SplashPicture picture);
+    static std::expected<std::unique_ptr<SplashPicturePainter>, std::string> make(SplashPicture picture, SplashMotion motion);
     ~SplashPicturePainter();
 
     SplashPicturePainter(SplashPicturePainter const&) = delete;
