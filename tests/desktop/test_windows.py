@@ -15,9 +15,32 @@ MAIN = (1280, 800)
 # shows its background alone.
 BACKGROUND = [(x, y) for y in (1, 40, 80, 430, 478) for x in range(2, 460, 12)]
 TOP_CENTRE, BOTTOM_CORNER = (230, 1), (2, 478)
-# The middle column, which the page's seed (reddish brown, the first thing its animation shows and
-# which stays) falls through and rests on; nothing the host draws there has that much red.
-MIDDLE_COLUMN = [(230, y) for y in range(100, 380, 2)]
+# The splash's picture: its logo's box, and its title row below it.
+LOGO = [(x, y) for y in range(104, 324) for x in range(120, 340)]
+TITLE = [(x, y) for y in range(325, 368) for x in range(120, 340)]
+# Around the progress bar, whose moving part only the page draws: the host draws its resting track.
+BAR = [(x, y) for y in range(368, 380) for x in range(150, 310)]
+
+
+def drawn(colour):
+    """A pixel of the picture's shapes rather than of its dark background."""
+    return max(colour) > 90
+
+
+def moving_bar(colours):
+    """The bar's moving part (green to cyan) shows."""
+    return any(g > 120 and r < 120 for r, g, _ in colours)
+
+
+def seams(before, after):
+    """The share of the shapes in `before` that `after` shows otherwise (by more than anti-aliasing
+    differs between two renderers), and the share of pixels drawn in `after` where `before` had
+    background, both against the shapes of `before`. Shapes cover the glow the page lights up
+    behind them; its light alone never reaches the brightness of a shape."""
+    shapes = [(a, b) for a, b in zip(before, after) if drawn(a)]
+    changed = sum(1 for a, b in shapes if max(abs(x - y) for x, y in zip(a, b)) > 48)
+    added = sum(1 for a, b in zip(before, after) if not drawn(a) and max(b) > 130)
+    return changed / max(len(shapes), 1), added / max(len(shapes), 1)
 
 
 def sizes(windows):
@@ -108,30 +131,49 @@ __attribute__((constructor)) static void held(void) {{
             os.close(fd)
         return fd is not None
 
-    def test_the_splash_opens_with_its_page_background_and_then_shows_the_page(self):
+    def test_the_splash_opens_with_its_page_picture_and_hands_over_to_the_page_without_a_seam(self):
         folder, gate = self.held_engine()
         held = Host(self.display, env={"LD_LIBRARY_PATH": str(folder)})
         self.addCleanup(held.close)
         splash = wait_for(self.display.windows, 10)
         self.assertTrue(splash, "the splash shows while the engine loads")
 
-        def gradient():
-            seen = self.display.pixels(splash[0][0], [TOP_CENTRE, BOTTOM_CORNER])
-            return seen and seen[0] != seen[1] and seen
-        # The page's background lightens towards the top centre; a flat window has no such light.
-        self.assertTrue(wait_for(gradient, 10), "the splash opens with its page's background, not a flat colour")
-        opening = self.display.pixels(splash[0][0], BACKGROUND)
+        def painted():
+            seen = self.display.pixels(splash[0][0], [TOP_CENTRE, BOTTOM_CORNER] + BACKGROUND + LOGO + TITLE + BAR)
+            # The page's background lightens towards the top centre; a window not drawn yet, or
+            # drawn in a flat colour, has no such light.
+            return seen[2:] if seen and seen[0] != seen[1] else None
+        # The host waits in the engine's loading: whatever the window shows, it drew before.
+        opening = wait_for(painted, 10)
+        self.assertTrue(opening, "the splash opens with its page's background, not a flat colour")
+        background, logo = opening[:len(BACKGROUND)], opening[len(BACKGROUND):len(BACKGROUND) + len(LOGO)]
+        title, bar = opening[len(BACKGROUND) + len(LOGO):-len(BAR)], opening[-len(BAR):]
+        self.assertGreater(sum(map(drawn, logo)), 1000, "the logo is there from the first frame")
+        self.assertGreater(sum(map(drawn, title)), 400, "the title is there from the first frame")
+        self.assertFalse(moving_bar(bar), "only the page moves the bar")
         self.assertTrue(self.let_through(gate))
         self.assertTrue(wait_for(lambda: held.process.poll() is not None, 15), "the host ends without an engine")
 
         self.start_host()
         splash = wait_for(self.display.windows, 10)
         self.assertTrue(splash)
-        seed = wait_for(lambda: any(r > 100 for r, _, _ in self.display.pixels(splash[0][0], MIDDLE_COLUMN) or []), 20)
-        self.assertTrue(seed, "the page's own drawing replaces the opening frame")
-        page = self.display.pixels(splash[0][0], BACKGROUND)
-        worst = max(abs(a - b) for before, after in zip(opening, page) for a, b in zip(before, after))
-        self.assertLessEqual(worst, 2, "the opening frame is the page's background, so the hand-over shows no change")
+
+        def page_moving_its_bar():
+            seen = self.display.pixels(splash[0][0], BACKGROUND + LOGO + TITLE + BAR)
+            return seen if seen and moving_bar(seen[-len(BAR):]) else None
+        # The bar's moving part shows only once the window's own drawing is gone from over the page.
+        page = wait_for(page_moving_its_bar, 20)
+        self.assertTrue(page, "the page takes over and moves its bar")
+        worst = max(abs(a - b) for before, after in zip(background, page) for a, b in zip(before, after))
+        self.assertLessEqual(worst, 2, "the page's background is the one the window drew")
+        logo_changed, logo_added = seams(logo, page[len(BACKGROUND):len(BACKGROUND) + len(LOGO)])
+        self.assertLess(logo_changed, 0.02, "the page's logo lies where the window drew it")
+        self.assertLess(logo_added, 0.02, "the page's logo has nothing the window left out")
+        # Two text renderers differ more at the edges of letters than two drawings of one shape;
+        # a title one pixel off changes more than a quarter of it.
+        title_changed, title_added = seams(title, page[len(BACKGROUND) + len(LOGO):-len(BAR)])
+        self.assertLess(title_changed, 0.15, "the page's title lies where the window drew it")
+        self.assertLess(title_added, 0.05, "the page's title has nothing the window left out")
 
     def test_closing_the_splash_early_keeps_the_application(self):
         host = self.start_host()
