@@ -102,9 +102,10 @@ describe("workspace chat", () => {
     const decided = page.waitForRequest((r) => r.url().includes("/decide"));
     await page.locator(".rd-decision-approve").click();
     assert.deepEqual((await decided).postDataJSON(), { decision: "approved" });
-    await countIs(decisions, 0);
-
-    await decisions.first().waitFor(WAIT);
+    // The next step's approval may follow the decision at once: the first one's buttons are gone
+    // once two approvals are shown with one pair of buttons between them.
+    await countIs(messages(page, "⚠️ Нужно ваше подтверждение"), 2);
+    await countIs(decisions, 1);
     const rejected = page.waitForRequest((r) => r.url().includes("/decide"));
     await decisions.locator(".rd-decision-btn:not(.rd-decision-approve)").click();
     assert.deepEqual((await rejected).postDataJSON(), { decision: "rejected" });
@@ -211,8 +212,8 @@ describe("workspace chat", () => {
     await countIs(messages(page, "🚀 Задача запущена"), 1);
 
     await page.locator(".rd-decision-approve").click();
-    await countIs(page.locator(".rd-decision"), 0);
-    await page.locator(".rd-decision").first().waitFor(WAIT);
+    await countIs(messages(page, "⚠️ Нужно ваше подтверждение"), 2);
+    await countIs(page.locator(".rd-decision"), 1);
     await page.locator(".rd-decision-approve").click();
     await messages(page, "✅ Задача выполнена").waitFor(WAIT);
     await countIs(messages(page, "План работы"), 1);

@@ -109,10 +109,12 @@ describe("chat reducer: how following ends", () => {
     { name: "cancelled", task: { ...running, status: "cancelled" } as PollTask, missing: false, last: "⏹", ended: "cancelled" },
     { name: "deleted on the service", task: null, missing: true, last: "⚠", ended: null },
   ])("$name", ({ task, missing, last, ended }) => {
-    const state = run(following(), [poll([summary(1)]), poll([], { task: task as never, missing })]);
+    const state = run(following(), [poll([summary(1)], { approvals: [approval("a1")] }), poll([], { task: task as never, missing, approvals: [approval("a1")] })]);
     expect(state.live).toBeNull();
+    // The approval stays as a message, without buttons nobody would see the result of.
+    expect(chatMessages(state).filter((m) => m.confirmCmd)).toEqual([]);
     const list = shown(state);
-    expect(list[0]).toBe("step 1");
+    expect(list.slice(0, 2)).toEqual(["step 1", "⚠️ Нужно ваше подтверждение: write a.py"]);
     expect(list.at(-1)!.startsWith(last)).toBe(true);
     expect(state.ended?.status ?? null).toBe(ended);
   });

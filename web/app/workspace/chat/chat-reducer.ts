@@ -144,10 +144,14 @@ function appendMessages(state: ChatState, messages: readonly ChatMessage[]): Cha
   return { ...state, live };
 }
 
-/** The followed task's messages become settled history; the chat follows nothing. */
+/**
+ * The followed task's messages become settled history; the chat follows nothing. Its approvals
+ * lose their buttons: a decision on a task the chat no longer follows would go unseen.
+ */
 function settle(state: ChatState, closing: ChatMessage[] = [], ended: EndedTask | null = state.ended): ChatState {
   if (state.live === null) return { ...state, settled: [...state.settled, ...closing], ended };
-  return { settled: [...state.settled, ...liveMessages(state.live), ...closing], live: null, ended };
+  const entries = state.live.entries.map((e): LiveEntry => (e.kind === "approval" ? { ...e, decision: { phase: "closed" } } : e));
+  return { settled: [...state.settled, ...liveMessages({ ...state.live, entries }), ...closing], live: null, ended };
 }
 
 const notice = (content: string): ChatMessage => ({ role: "system", content });

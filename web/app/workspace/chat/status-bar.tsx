@@ -17,7 +17,7 @@ function RunAgainBar(props: { store: ChatStore }) {
   const ended = store.ended.value;
   if (!ended || !ended.prompt) return null;
   return (
-    <div class="chat-status-bar chat-status-ended">
+    <div class="chat-ended-bar">
       <span class="chat-status-line">{ended.status === "cancelled" ? t("taskCancelledMsg") : t("chatTaskFailedShort")}</span>
       <button type="button" class="chat-bar-btn" title={t("chatRunAgainHint")} disabled={store.busy.value} onClick={store.runAgain}>
         {"↻ " + t("chatRunAgain")}
