@@ -78,12 +78,16 @@ describe("workspace against a failing service", () => {
       const bar = page.locator(".offline-bar");
       await bar.waitFor(WAIT);
       assert.match(await bar.innerText(), /Сервис не отвечает — переподключаемся…/);
+      // Unknown limits are a dash, not a "0 %" that reads as spent.
+      const dock = page.locator(".limits-dock-text");
+      assert.match(await dock.innerText(), /осталось —$/);
       // The bar is a strip, not a modal: the composer stays within reach under it.
       await page.locator("textarea").first().click({ trial: true });
       await page.evaluate(() => ((window as unknown as { __samePage: boolean }).__samePage = true));
       site.proxy.heal();
       await page.locator(".ws-projects-btn", { hasText: "Устойчивый" }).waitFor(WAIT);
       await bar.waitFor({ state: "detached", ...WAIT });
+      await dock.filter({ hasText: /осталось \d+%$/ }).waitFor(WAIT);
       assert.equal(await page.evaluate(() => (window as unknown as { __samePage?: boolean }).__samePage), true, "no reload");
       await page.close();
     } finally {

@@ -69,7 +69,8 @@ export function LimitsDock(props: { onOpenFull: () => void }) {
         onClick={() => setOpen(!open)}
       >
         <Zap size={13} aria-hidden="true" />
-        <span class="limits-dock-text">{`${t(windowLabelKey(info))}: ${t("limitsDockRemaining")} ${percent}%`}</span>
+        {/* Before the first answer nothing is known: a dash, not a "0 %" that reads as spent. */}
+        <span class="limits-dock-text">{`${t(windowLabelKey(info))}: ${t("limitsDockRemaining")} ${info ? `${percent}%` : "—"}`}</span>
       </button>
     </div>
   );

@@ -4,6 +4,7 @@
  */
 import { useEffect, useState } from "preact/hooks";
 import { api } from "../../../../lib/api.ts";
+import { connection } from "../../../../lib/connection.ts";
 import type { DockLimits } from "./dock-figures.ts";
 
 export const LIMITS_REFRESH_MS = 60_000;
@@ -22,9 +23,12 @@ export function useLimitsPoll(): DockLimits | null {
     };
     load();
     const timer = setInterval(load, LIMITS_REFRESH_MS);
+    // After an outage the figures are asked for at once rather than up to a minute later.
+    const stopReconnect = connection.onReconnect(load);
     return () => {
       live = false;
       clearInterval(timer);
+      stopReconnect();
     };
   }, []);
   return info;
