@@ -9,6 +9,7 @@ import { CaseSensitive, Regex, Search } from "lucide-preact";
 import { formatNumber } from "../../../../lib/format.ts";
 import { fill, t, type DictKey } from "../../../../lib/i18n/index.ts";
 import { FileIcon } from "./file-icon.tsx";
+import { splitName } from "./file-tree.tsx";
 import type { SearchAnswer } from "./file-source.ts";
 import { errorText, type FilesStore } from "./files-store.ts";
 
@@ -23,6 +24,17 @@ function Preview(props: { text: string; from: number; to: number }) {
       {props.text.slice(0, from).trimStart()}
       <mark class="fe-hit-mark">{props.text.slice(from, to)}</mark>
       {props.text.slice(to)}
+    </span>
+  );
+}
+
+/** A path whose end (the file's name) stays in sight when the column is narrow. */
+function PathText(props: { path: string }) {
+  const [head, tail] = splitName(props.path);
+  return (
+    <span class="fe-name fe-hit-path-text">
+      <span class="fe-name-head">{head}</span>
+      {tail && <span class="fe-name-tail">{tail}</span>}
     </span>
   );
 }
@@ -102,7 +114,7 @@ export function SearchView(props: { store: FilesStore; hidden: boolean }) {
                 <li key={file.path} class="fe-hit-file">
                   <div class="fe-hit-path" title={file.path}>
                     <FileIcon path={file.path} />
-                    <span class="fe-hit-path-text">{file.path}</span>
+                    <PathText path={file.path} />
                     <span class="fe-hit-count">{formatNumber(file.matches.length)}</span>
                   </div>
                   <ul>
