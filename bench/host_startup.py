@@ -4,11 +4,13 @@ run interleaved on one private display so both see the same machine load.
 
 Figures, side by side with the ratio ours / example browser:
   - exec to the first window mapped (our splash; the example browser's only window);
-  - exec to our splash's content painted over its background colour (the page's opening frame,
-    which the window draws itself until the page has painted), against the example browser's
-    first window mapped, since about:blank has no content to wait for;
-  - exec to the page's own drawing shown: the first change after that frame, when the splash
-    page's animation reaches the window (needs the web engine's processes running);
+  - exec to our splash's content painted: the window shows more than its background (the
+    page's logo and title, which the window draws itself until the page has painted the same),
+    against the example browser's first window mapped, since about:blank has no content to wait
+    for;
+  - exec to the page taking over: the first change after that picture, when the page's own
+    drawing (its glow and progress bar moving) reaches the window, which needs the web engine's
+    processes running;
   - resident memory 6 s after start: the UI process alone and summed over its whole process tree
     (network and web processes included);
   - the summed memory again with the workspace open and signed in against the reference service
@@ -16,7 +18,9 @@ Figures, side by side with the ratio ours / example browser:
   - the UI and summed memory beside the example browser's showing our own workspace page (one
     run), which tells the engine's cost of the page apart from the host's own.
 Medians of RUNS runs (QUORIX_BENCH_RUNS, default 5); the load average is printed with them, since
-the figures move with it. Prints, never fails."""
+the figures move with it. With QUORIX_BENCH_BEFORE naming another build of the host (an earlier
+commit's), that build is run in the same interleaving and its window figures are printed beside.
+Prints, never fails."""
 
 import functools
 import http.server
@@ -29,6 +33,7 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "desktop"))
+import harness  # noqa: E402
 from harness import HOST_BIN, ROOT, Display, Host, WebDriver  # noqa: E402
 from workspace_harness import Service, built_origin_answers, open_workspace_on  # noqa: E402
 
@@ -79,6 +84,18 @@ def tree_rss_mb(pid):
         total += rss_mb(current)
         pending.extend(tree.get(current, []))
     return total
+
+
+class BeforeHost(Host):
+    """The host build named by QUORIX_BENCH_BEFORE, started as the harness starts ours."""
+
+    def __init__(self, display):
+        real = harness.HOST_BIN
+        harness.HOST_BIN = Path(os.environ["QUORIX_BENCH_BEFORE"])
+        try:
+            super().__init__(display)
+        finally:
+            harness.HOST_BIN = real
 
 
 class ExampleBrowser:
@@ -135,7 +152,7 @@ def one_run(display, make, painted):
         mapped, window = probe(display, program, "mapped", str(program.process.pid))
         shown = drawn = float("nan")
         if painted and window:
-            shown = probe(display, program, "painted", window)[0]
+            shown = probe(display, program, "content", window)[0]
             drawn = probe(display, program, "changed", window)[0]
         time.sleep(max(0.0, SETTLE_SECONDS - (time.monotonic() - program.started)))
         return mapped, rss_mb(program.process.pid), tree_rss_mb(program.process.pid), shown, drawn
@@ -221,18 +238,22 @@ def main():
         return
     build_window_probe()
     display = Display()
-    ours, theirs = [], []
+    ours, theirs, before = [], [], []
     try:
         print(f"{RUNS} runs each, interleaved; {load_average()} at start")
         for index in range(RUNS):
             # Alternate which goes first, so neither always runs on the warmer cache.
             order = [(Host, ours, True), (ExampleBrowser, theirs, False)]
+            if os.environ.get("QUORIX_BENCH_BEFORE"):
+                order.insert(1, (BeforeHost, before, True))
             if index % 2:
                 order.reverse()
             for make, results, painted in order:
                 results.append(one_run(display, make, painted))
-            print(f"  run {index + 1}: ours mapped {ours[-1][0]:.0f} ms, painted {ours[-1][3]:.0f} ms, "
-                  f"page drawing {ours[-1][4]:.0f} ms, sum {ours[-1][2]:.0f} MB; "
+            earlier = (f"before: mapped {before[-1][0]:.0f} ms, content {before[-1][3]:.0f} ms, "
+                       f"page took over {before[-1][4]:.0f} ms; ") if before else ""
+            print(f"  run {index + 1}: ours mapped {ours[-1][0]:.0f} ms, content {ours[-1][3]:.0f} ms, "
+                  f"page took over {ours[-1][4]:.0f} ms, sum {ours[-1][2]:.0f} MB; {earlier}"
                   f"example mapped {theirs[-1][0]:.0f} ms, sum {theirs[-1][2]:.0f} MB; {load_average()}")
     finally:
         display.close()
@@ -247,7 +268,12 @@ def main():
     print(f"  {'':<34} {'QUORIX':>12} {'MiniBrowser':>12} {'ratio':>7}")
     print(row("exec to first window mapped", median(ours, 0), median(theirs, 0), "ms"))
     print(row("exec to splash content painted", median(ours, 3), median(theirs, 0), "ms"))
-    print(row("exec to the page's drawing shown", median(ours, 4), median(theirs, 0), "ms"))
+    print(row("exec to the page taking over", median(ours, 4), median(theirs, 0), "ms"))
+    if before:
+        print("  the build in QUORIX_BENCH_BEFORE, same runs:")
+        print(row("exec to first window mapped", median(before, 0), median(theirs, 0), "ms"))
+        print(row("exec to splash content painted", median(before, 3), median(theirs, 0), "ms"))
+        print(row("exec to the page taking over", median(before, 4), median(theirs, 0), "ms"))
     print(row(f"UI process RSS at {SETTLE_SECONDS} s", median(ours, 1), median(theirs, 1), "MB"))
     print(row(f"all processes RSS at {SETTLE_SECONDS} s", median(ours, 2), median(theirs, 2), "MB"))
     if workspace is not None:
@@ -256,7 +282,7 @@ def main():
         print("  the example browser on our workspace page instead of about:blank:")
         print(row(f"UI process RSS at {SETTLE_SECONDS} s", median(ours, 1), same_page[0], "MB"))
         print(row(f"all processes RSS at {SETTLE_SECONDS} s", median(ours, 2), same_page[1], "MB"))
-    print("  goals: mapped <= 0.5x, painted <= 0.7x, summed RSS <= 1.0x, UI process <= the example's UI process")
+    print("  goals: mapped <= 0.5x, content painted <= 0.5x, summed RSS <= 1.0x, UI process <= the example's UI process")
 
 
 if __name__ == "__main__":

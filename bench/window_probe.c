@@ -1,9 +1,9 @@
 // Watches an X display for the start-up figures of host_startup.py, polling every 2 ms:
 //   window_probe mapped PID TIMEOUT-MS     waits for a viewable top-level window of process PID
 //                                          and prints its id;
-//   window_probe painted WINDOW TIMEOUT-MS waits until the window's middle row or column shows
-//                                          more than one colour: its content drawn over the
-//                                          background;
+//   window_probe content WINDOW TIMEOUT-MS waits until the window's middle row or column shows a
+//                                          colour its background never takes: content drawn over
+//                                          the background, not the background's own shades;
 //   window_probe changed WINDOW TIMEOUT-MS waits until the middle row or column differs from
 //                                          what they showed when the probe started.
 // Exits 0 when seen, 1 on time-out, 2 on bad arguments or no display.
@@ -95,13 +95,52 @@ enum { kCapacity = 16384 };
 static unsigned long reference[kCapacity], current[kCapacity];
 static int reference_count;
 
-// More than one colour: content drawn over the background.
-static int painted(Display* display, Window window)
+// The background is a colour or a gradient between a few shades; its shades are those of the
+// window's top row, give or take a little for the farther parts of a gradient. Content (a logo,
+// letters) lies well outside them.
+enum { kShadeMargin = 32 };
+static unsigned long low[3], high[3];
+
+static int channel(unsigned long pixel, int index)
 {
+    return (int)(pixel >> (16 - 8 * index) & 0xff);
+}
+
+static int read_background(Display* display, Window window)
+{
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
+        return 0;
+    XImage* row = XGetImage(display, window, 0, 0, attributes.width, 1, AllPlanes, ZPixmap);
+    if (!row)
+        return 0;
+    for (int c = 0; c < 3; ++c) {
+        low[c] = 255;
+        high[c] = 0;
+    }
+    for (int x = 0; x < attributes.width; ++x) {
+        unsigned long pixel = XGetPixel(row, x, 0);
+        for (int c = 0; c < 3; ++c) {
+            unsigned long value = (unsigned long)channel(pixel, c);
+            low[c] = value < low[c] ? value : low[c];
+            high[c] = value > high[c] ? value : high[c];
+        }
+    }
+    XDestroyImage(row);
+    return 1;
+}
+
+static int content(Display* display, Window window)
+{
+    if (!read_background(display, window))
+        return 0;
     int count = read_cross(display, window, current, kCapacity);
-    for (int i = 1; i < count; ++i) {
-        if (current[i] != current[0])
-            return 1;
+    for (int i = 0; i < count; ++i) {
+        for (int c = 0; c < 3; ++c) {
+            int value = channel(current[i], c);
+            if (value + kShadeMargin < (int)low[c] || value > (int)high[c] + kShadeMargin)
+                return 1;
+        }
     }
     return 0;
 }
@@ -115,7 +154,7 @@ static int changed(Display* display, Window window)
 
 int main(int argc, char** argv)
 {
-    if (argc != 4 || (strcmp(argv[1], "mapped") != 0 && strcmp(argv[1], "painted") != 0 && strcmp(argv[1], "changed") != 0))
+    if (argc != 4 || (strcmp(argv[1], "mapped") != 0 && strcmp(argv[1], "content") != 0 && strcmp(argv[1], "changed") != 0))
         return 2;
     Display* display = XOpenDisplay(NULL);
     if (!display)
@@ -135,7 +174,7 @@ int main(int argc, char** argv)
                 printf("%lu\n", (unsigned long)window);
                 return 0;
             }
-        } else if (wants_change ? changed(display, (Window)target) : painted(display, (Window)target)) {
+        } else if (wants_change ? changed(display, (Window)target) : content(display, (Window)target)) {
             return 0;
         }
         struct timespec pause = { 0, 2 * 1000 * 1000 };
