@@ -1,7 +1,9 @@
 /**
  * The project map in Chromium against the reference service, on a small git repository: both
  * modes draw, a task that finishes while the page is open flashes the leaves it changed, and the
- * exports come out at their sizes under the project's safe file name.
+ * exports come out at their sizes under the project's safe file name. A second project, without
+ * git, is drawn in the light look: its feed reads as words, its stopped task is not marked as a
+ * success, and its empty history says why.
  */
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
@@ -47,6 +49,17 @@ async function openMap(...scripts: string[]): Promise<Page> {
   await page.goto(service.url + "/map/");
   await page.locator("svg.am-drawing").waitFor(WAIT);
   return page;
+}
+
+/** Waits until a task has reached one of the given states. */
+async function waitForStatus(taskId: string, states: string[]): Promise<void> {
+  const deadline = Date.now() + 30000;
+  for (;;) {
+    const state = await serviceApi<{ status: string }>(service, token, "GET", "/tasks/" + taskId);
+    if (states.includes(state.status)) return;
+    if (Date.now() > deadline) throw new Error(`task ${taskId}: ${state.status}`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
 }
 
 /** The width and height written in a PNG's header. */
@@ -147,6 +160,58 @@ describe("project map page", () => {
       const card = await download(page, "card");
       assert.equal(card.name, "quorix-tree-card-_.png");
       assert.deepEqual(pngSize(card.bytes), { width: 1200, height: 630 });
+    } finally {
+      await page.close();
+    }
+  });
+
+  it("in the light look, tells a project without git in words: a plain feed, a stop that is no success, and why there is no history", async () => {
+    const plainProject = await serviceApi<{ project_id: string }>(service, token, "POST", "/projects", { name: "Без истории" });
+    await runTask(service, token, plainProject.project_id, "Сделать **страницу** входа");
+    const stopped = await serviceApi<{ id: string }>(service, token, "POST", "/tasks", {
+      title: "Долгая проверка", prompt: "Долгая проверка #steps=1 #sleep=60", project_id: plainProject.project_id, auto_exec: true,
+    });
+    await serviceApi(service, token, "POST", `/tasks/${stopped.id}/cancel`, {});
+    await waitForStatus(stopped.id, ["cancelled"]);
+
+    const page = await browser.context.newPage();
+    try {
+      await page.setViewportSize({ width: 1440, height: 900 });
+      await page.addInitScript(
+        ([tok, id]) => {
+          localStorage.setItem("quorix_token", tok!);
+          localStorage.setItem("quorix_project_id", id!);
+          localStorage.setItem("quorix_theme", "light");
+        },
+        [token, plainProject.project_id],
+      );
+      await page.goto(service.url + "/map/");
+      await page.locator('svg.am-drawing[data-animate="0"]').waitFor(WAIT);
+      // The page and the drawing follow the light look: a light ground, dark labels on the branches.
+      const colours = await page.evaluate(() => ({
+        ground: getComputedStyle(document.querySelector(".map-page")!).backgroundColor,
+        labels: [...new Set([...document.querySelectorAll("svg.am-drawing text")].map((text) => getComputedStyle(text).fill))].sort(),
+      }));
+      assert.equal(colours.ground, "rgb(243, 245, 249)");
+      assert.ok(colours.labels.length > 0);
+      for (const fill of colours.labels) assert.ok(["rgb(36, 48, 66)", "rgb(79, 90, 108)"].includes(fill), `a label drawn in ${fill}`);
+
+      // Both tasks' ends are in the feed; only the one that did its work carries the success tone.
+      await page.locator('.map-feed-row[data-kind="task_done"]').nth(1).waitFor(WAIT);
+      const ends = await page.locator('.map-feed-row[data-kind="task_done"]').evaluateAll((rows) =>
+        rows.map((row) => [row.getAttribute("data-tone"), row.querySelector(".map-row-main")!.textContent]).sort(),
+      );
+      assert.deepEqual(ends, [["muted", "Задача остановлена"], ["ok", "Задача выполнена"]]);
+      const lines = await page.locator(".map-feed-row .map-row-main").allTextContents();
+      assert.ok(lines.length > 4, lines.join(" | "));
+      for (const line of lines) assert.doesNotMatch(line, /##|`|\*\*/, line);
+
+      const why = "Истории нет: она строится по коммитам git, а папка проекта — не git-репозиторий.";
+      assert.equal(await page.locator(".map-none").textContent(), why);
+      await page.getByRole("button", { name: "История" }).click();
+      await page.locator('svg.am-drawing[data-mode="history"]').waitFor(WAIT);
+      assert.equal(await page.locator(".map-empty-note").textContent(), why);
+      assert.deepEqual(await seriousAxeFindings(page), [], "light look, empty history");
     } finally {
       await page.close();
     }

@@ -95,7 +95,8 @@ export function SidePanel(props: SidePanelProps) {
         <div class="map-rail" aria-hidden="true">
           <div class="map-rail-thumb" style={{ transform: `translateY(${offset}px)` }} />
         </div>
-        <div class="map-list" ref={listRef} onScroll={measure}>
+        {/* Reachable by the keyboard, so a long feed can be scrolled without a pointer. */}
+        <div class="map-list" ref={listRef} onScroll={measure} tabIndex={0}>
           {feed.length > 0 && (
             <>
               <div class="map-feed-head">
