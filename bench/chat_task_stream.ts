@@ -69,7 +69,11 @@ try {
   await page.route(`**/api/tasks/${TASK_ID}`, (route) =>
     route.fulfill(json({ id: TASK_ID, title: "bench", status: streamEndedAt > 0 && Date.now() > streamEndedAt + 1000 ? "done" : "running", created_at: created, last_error: null, failure_reason: null })),
   );
-  await page.route(`**/api/tasks/${TASK_ID}/events`, (route) => route.fulfill(json(eventsSoFar())));
+  // The chat asks only for the events after those it has (`?after=` the last sequence number).
+  await page.route(`**/api/tasks/${TASK_ID}/events*`, (route) => {
+    const after = Number(new URL(route.request().url()).searchParams.get("after") ?? "0");
+    return route.fulfill(json(eventsSoFar().filter((event) => event.seq > after)));
+  });
   await page.route("**/api/approvals?*", (route) => route.fulfill(json([])));
 
   // The stream comes from a real socket server of this script: frames routed through the browser's

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { API_BASE, ApiError, api, apiRequest, clearToken, getToken, RequestTimeoutError, setToken, wsUrl } from "./api.ts";
+import { API_BASE, ApiError, api, apiRequest, clearToken, getToken, RequestTimeoutError, setToken, takeSessionEnded, wsUrl } from "./api.ts";
 
 interface Sent {
   url: string;
@@ -214,7 +214,9 @@ describe("invalid session", () => {
       expect(localStorage.getItem("quorix_token")).toBeNull();
       expect(replace.mock.calls).toEqual(desktop ? [["/workspace"]] : []);
       expect(assign.mock.calls).toEqual(desktop ? [] : [["/login"]]);
+      expect(takeSessionEnded()).toBe(true);
     } else {
+      expect(takeSessionEnded()).toBe(false);
       expect(err.message).toBe("token expired");
       expect(err.status).toBe(401);
       expect(getToken()).toBe("tok");

@@ -8,7 +8,7 @@
  */
 import { isDesktop } from "./desktop.ts";
 import { connection } from "./connection.ts";
-import { readStorage, removeStorage, writeStorage } from "./storage.ts";
+import { readSession, readStorage, removeSession, removeStorage, writeSession, writeStorage } from "./storage.ts";
 
 export { isDesktop };
 
@@ -49,6 +49,15 @@ export class ApiError extends Error {
     if (init.detail !== undefined) this.detail = init.detail;
     if (init.retryAfter !== undefined) this.retryAfter = init.retryAfter;
   }
+}
+
+const SESSION_ENDED_KEY = "quorix_session_ended";
+
+/** True once after the service ended the session (the flag is cleared by reading it). */
+export function takeSessionEnded(): boolean {
+  const ended = readSession(SESSION_ENDED_KEY) === "1";
+  if (ended) removeSession(SESSION_ENDED_KEY);
+  return ended;
 }
 
 /** Message of the error raised when the session turned out to be invalid. */
@@ -121,6 +130,8 @@ function isLoginPage(): boolean {
  */
 function endInvalidSession(): ApiError {
   clearToken();
+  // The sign-in that follows says why it is there (the session ended, nothing the person did).
+  writeSession(SESSION_ENDED_KEY, "1");
   if (isDesktop()) window.location.replace("/workspace");
   else window.location.assign("/login");
   return new ApiError(UNAUTHORIZED);

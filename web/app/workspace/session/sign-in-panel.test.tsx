@@ -48,10 +48,26 @@ async function openCodeStep(extra: Record<string, Reply | Reply[]> = {}) {
 }
 
 describe("in-workspace sign-in panel", () => {
-  it("starts with the device code, and a failed start shows the mapped reason", async () => {
-    serve({ "/auth/device/start": { status: 429, body: { detail: "rate_limited" } } });
+  it("starts with the device code; a failed start shows the mapped reason and can be tried again", async () => {
+    serve({ "/auth/device/start": [{ status: 429, body: { detail: "rate_limited" } }, DEVICE] });
     render(<SignInPanel onSignedIn={() => {}} />);
     await screen.findByText("Слишком часто. Попробуйте через несколько минут");
+    fireEvent.click(screen.getByRole("button", { name: "Попробовать снова" }));
+    await screen.findByText("ABCD-EFGH");
+  });
+
+  it("goes back from the e-mail code form to the device sign-in", async () => {
+    await openCodeStep();
+    fireEvent.click(screen.getByRole("button", { name: "Войти через браузер" }));
+    await screen.findByText("ABCD-EFGH");
+  });
+
+  it("says once that the session ended when the service ended it", async () => {
+    serve({ "/auth/device/start": DEVICE });
+    sessionStorage.setItem("quorix_session_ended", "1");
+    render(<SignInPanel onSignedIn={() => {}} />);
+    await screen.findByText("Сессия завершилась — войдите снова. Черновик и открытый чат сохранены.");
+    expect(sessionStorage.getItem("quorix_session_ended")).toBeNull();
   });
 
   it("keeps only digits in the code and enables sign-in at six", async () => {

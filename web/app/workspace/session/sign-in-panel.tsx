@@ -4,7 +4,7 @@
  * stores the token and tells the shell, which carries on where it is.
  */
 import { useEffect, useMemo, useRef, useState } from "preact/hooks";
-import { setToken } from "../../../lib/api.ts";
+import { setToken, takeSessionEnded } from "../../../lib/api.ts";
 import { openExternal } from "../../../lib/agent.ts";
 import { t } from "../../../lib/i18n/index.ts";
 import { LogoMark } from "../../../components/logo.tsx";
@@ -31,9 +31,14 @@ function DeviceSignIn(props: { onToken: (token: string) => void; onMode: (mode: 
     <div class="ws-signin-device">
       {state === "starting" && <p class="ws-device-wait">...</p>}
       {state === "error" && (
-        <p class="error-line" role="alert">
-          {flow.errorText.value}
-        </p>
+        <>
+          <p class="error-line" role="alert">
+            {flow.errorText.value}
+          </p>
+          <button type="button" class="btn btn-block" onClick={() => void flow.start()}>
+            {t("deviceTryAgain")}
+          </button>
+        </>
       )}
       {state === "waiting" && grant && (
         <>
@@ -82,6 +87,8 @@ export interface SignInPanelProps {
 export function SignInPanel(props: SignInPanelProps) {
   const [mode, setMode] = useState<Mode>("device");
   const [email, setEmail] = useState("");
+  // Read once: the reason belongs to this appearance of the panel, not to the next one.
+  const [sessionEnded] = useState(() => takeSessionEnded());
   const onToken = (token: string) => {
     setToken(token);
     props.onSignedIn();
@@ -98,10 +105,18 @@ export function SignInPanel(props: SignInPanelProps) {
         <h1 id="ws-signin-title" class="ws-signin-title">
           {t("loginRequired")}
         </h1>
+        {sessionEnded && <p class="ws-hint" role="status">{t("chatSessionEnded")}</p>}
         {mode === "device" && <DeviceSignIn onToken={onToken} onMode={setMode} />}
         {mode === "code" && <CodeSignIn email={email} setEmail={setEmail} onToken={onToken} onSwitch={() => setMode("password")} />}
         {mode === "password" && (
           <PasswordSignIn email={email} setEmail={setEmail} onToken={onToken} onSwitch={() => setMode("code")} />
+        )}
+        {mode !== "device" && (
+          <div class="ws-signin-links">
+            <button type="button" class="link-button" onClick={() => setMode("device")}>
+              {t("chatSignInByDevice")}
+            </button>
+          </div>
         )}
         {props.onClose && (
           <button type="button" class="btn btn-block ws-signin-cancel" onClick={props.onClose}>

@@ -10,7 +10,7 @@ import { connection } from "../../../lib/connection.ts";
 import { clearPersonalChatData, currentChatTaskId } from "../chat/index.ts";
 import { createProjectsStore, type ProjectsStore } from "../projects/index.ts";
 import { checkSession } from "../session/session-check.ts";
-import { createWorkspaceState, type WorkspaceState } from "./workspace-state.ts";
+import { createWorkspaceState, keepOpenPanel, type WorkspaceState } from "./workspace-state.ts";
 
 export interface ControllerOptions {
   desktop: boolean;
@@ -88,6 +88,7 @@ export function createWorkspaceController(options: ControllerOptions): Workspace
       void reloadTasks();
     }, connection.pollDelay(TASK_LIST_REFRESH_MS));
   });
+  const stopPanelWatch = effect(() => keepOpenPanel(state.openPanel.value));
   let followedBefore = currentChatTaskId.peek();
   const stopChatWatch = effect(() => {
     const followed = currentChatTaskId.value;
@@ -177,6 +178,10 @@ export function createWorkspaceController(options: ControllerOptions): Workspace
     dispose() {
       disposed = true;
       stopReloadOnReconnect();
+      stopRefreshing();
+      stopListWatch();
+      stopChatWatch();
+      stopPanelWatch();
       projects.dispose();
     },
   };

@@ -5,11 +5,29 @@
  */
 import { signal, type Signal } from "@preact/signals";
 import type { AuthMe, LimitsInfo, Task } from "@quorix/protocol";
+import { readSession, removeSession, writeSession } from "../../../lib/storage.ts";
 
 export type SessionState = "checking" | "valid" | "invalid" | "error";
 
 /** The tool panels; only one is open at a time. */
 export type PanelName = "editor" | "terminal" | "agents" | "help";
+const PANEL_NAMES: readonly PanelName[] = ["editor", "terminal", "agents", "help"];
+
+/**
+ * The open panel is kept for the tab's life, so that a page reloaded after its session ended
+ * (the desktop's way back to its sign-in) opens where the person was.
+ */
+const OPEN_PANEL_KEY = "quorix_open_panel";
+
+function storedPanel(): PanelName | null {
+  const stored = readSession(OPEN_PANEL_KEY);
+  return PANEL_NAMES.find((name) => name === stored) ?? null;
+}
+
+export function keepOpenPanel(name: PanelName | null): void {
+  if (name === null) removeSession(OPEN_PANEL_KEY);
+  else writeSession(OPEN_PANEL_KEY, name);
+}
 
 /** Dialogs the shell opens; each has its own flag, so a dialog can open over another. */
 export const DIALOG_NAMES = [
@@ -60,7 +78,7 @@ export function createWorkspaceState(): WorkspaceState {
     user: signal<Partial<AuthMe> | null>(null),
     limits: signal<LimitsInfo | null>(null),
     tasks: signal<readonly Task[]>([]),
-    openPanel: signal<PanelName | null>(null),
+    openPanel: signal<PanelName | null>(storedPanel()),
     editorFile: signal<string | null>(null),
     openChatRequest: signal<OpenChatRequest | null>(null),
     newChatSignal: signal(0),

@@ -23,6 +23,8 @@ export const chatTexts = defineTexts({
     chatResumeFailed: "Не удалось продолжить: {why}",
     chatNotSentKept: "Сообщение не отправлено — текст оставлен в поле ввода",
     chatShellOutput: "Вывод команды",
+    chatSessionEnded: "Сессия завершилась — войдите снова. Черновик и открытый чат сохранены.",
+    chatSignInByDevice: "Войти через браузер",
   },
   en: {
     chatSend: "Send",
@@ -45,5 +47,7 @@ export const chatTexts = defineTexts({
     chatResumeFailed: "Could not resume: {why}",
     chatNotSentKept: "Message not sent — the text is back in the input",
     chatShellOutput: "Command output",
+    chatSessionEnded: "Your session has ended — sign in again. Your draft and the open chat are kept.",
+    chatSignInByDevice: "Sign in through the browser",
   },
 });
