@@ -27,6 +27,7 @@ constexpr const char* kTwoFrames = "await new Promise(done => requestAnimationFr
 // moving at once.
 constexpr const char* kSettleThenTwoFrames =
     "for (const animation of document.getAnimations()) {"
+    "  if (!animation.effect) continue;"
     "  const timing = animation.effect.getComputedTiming();"
     "  animation.currentTime = Number.isFinite(timing.endTime) ? timing.endTime : timing.delay;"
     "}"
