@@ -1,7 +1,7 @@
 /**
  * Loads a panel's code the first time it opens, so the editor, the terminal and the other tools
  * stay out of the workspace's first script. A panel whose folder does not exist yet shows a
- * plain frame that still opens and closes.
+ * plain frame that still opens and closes; one whose code fails to arrive says so and retries.
  */
 import type { ComponentType } from "preact";
 import { useEffect, useState } from "preact/hooks";
@@ -31,11 +31,13 @@ export function loadPanel(folder: string): Promise<ComponentType<PanelProps> | n
   let entry = loaded.get(folder);
   if (!entry) {
     const importer = PANEL_MODULES[`../panels/${folder}/index.ts`];
+    // A chunk that fails to arrive (a dropped connection, a service restart) is an error the
+    // frame shows with a retry; only a panel that does not exist at all reads as "coming".
     entry = importer
       ? importer().then(panelComponentOf, (error: unknown) => {
           console.warn("[quorix] panel failed to load:", folder, error);
           loaded.delete(folder);
-          return null;
+          throw error;
         })
       : Promise.resolve(null);
     loaded.set(folder, entry);
@@ -43,7 +45,7 @@ export function loadPanel(folder: string): Promise<ComponentType<PanelProps> | n
   return entry;
 }
 
-type LoadState<P> = { kind: "loading" } | { kind: "ready"; Component: ComponentType<P> } | { kind: "missing" };
+type LoadState<P> = { kind: "loading" } | { kind: "ready"; Component: ComponentType<P> } | { kind: "missing" } | { kind: "failed" };
 
 /**
  * Draws a component whose code loads on first use; until then (or when it cannot be loaded) a
@@ -55,20 +57,33 @@ export function LazyComponent<P extends { onClose: () => void }>(props: {
   props: P;
 }) {
   const [state, setState] = useState<LoadState<P>>({ kind: "loading" });
+  const [attempt, setAttempt] = useState(0);
   useEffect(() => {
     let live = true;
+    setState({ kind: "loading" });
     props.load().then(
       (Component) => live && setState(Component ? { kind: "ready", Component } : { kind: "missing" }),
-      () => live && setState({ kind: "missing" }),
+      () => live && setState({ kind: "failed" }),
     );
     return () => {
       live = false;
     };
-  }, [props.load]);
+  }, [props.load, attempt]);
   if (state.kind === "ready") return <state.Component {...props.props} />;
   return (
     <DialogFrame title={props.title} onClose={props.props.onClose}>
-      {state.kind === "loading" ? <Spinner /> : <p class="ws-muted">{t("wsPanelUnavailable")}</p>}
+      {state.kind === "loading" && <Spinner />}
+      {state.kind === "missing" && <p class="ws-muted">{t("wsPanelUnavailable")}</p>}
+      {state.kind === "failed" && (
+        <>
+          <p class="error-line" role="alert">
+            {t("wsPanelLoadFailed")}
+          </p>
+          <button type="button" class="btn" onClick={() => setAttempt((n) => n + 1)}>
+            {t("wsPanelRetry")}
+          </button>
+        </>
+      )}
     </DialogFrame>
   );
 }

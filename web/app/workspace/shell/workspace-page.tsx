@@ -71,6 +71,12 @@ function Welcome(props: { controller: WorkspaceController; onDone: () => void })
   return WelcomeScreen && <WelcomeScreen user={props.controller.state.user.value} onDone={props.onDone} />;
 }
 
+/** True when the chat's input has focus or holds text (a draft kept from before, or typing under way). */
+function composerInUse(): boolean {
+  const composer = document.querySelector<HTMLTextAreaElement>("textarea.chat-input");
+  return composer !== null && (composer === document.activeElement || composer.value.trim() !== "");
+}
+
 export function WorkspacePage(props: WorkspacePageProps) {
   // The session check starts with the page, not after its first paint: on the desktop the
   // overlay waits for it, and a frame saved here is a frame sooner on the working screen.
@@ -86,9 +92,11 @@ export function WorkspacePage(props: WorkspacePageProps) {
   useEffect(() => () => controller.dispose(), [controller]);
 
   const session = state.session.value;
-  // The welcome screen is due whenever a desktop session becomes valid and the user has not seen it.
+  // The welcome screen is due whenever a desktop session becomes valid and the user has not seen
+  // it, unless the person is already writing: it would cover the composer they type in (it then
+  // waits for the next start).
   useEffect(() => {
-    if (desktop && session === "valid" && welcomeDue()) setWelcome(true);
+    if (desktop && session === "valid" && welcomeDue() && !composerInUse()) setWelcome(true);
   }, [desktop, session]);
 
   const replayWelcome = desktop

@@ -4,6 +4,8 @@ import { defineTexts } from "./define.ts";
 export const workspaceTexts = defineTexts({
   ru: {
     wsPanelUnavailable: "Этот инструмент появится в следующем обновлении.",
+    wsPanelLoadFailed: "Не удалось загрузить этот инструмент — проверьте связь и попробуйте снова.",
+    wsPanelRetry: "Повторить",
     wsSplashTagline: "AI ENGINEERING WORKSPACE",
     wsSignInScreenHint: "Войдите, чтобы открыть проекты и чаты.",
     wsMainArea: "Рабочая область",
@@ -15,6 +17,8 @@ export const workspaceTexts = defineTexts({
   },
   en: {
     wsPanelUnavailable: "This tool arrives in a coming update.",
+    wsPanelLoadFailed: "This tool could not be loaded — check the connection and try again.",
+    wsPanelRetry: "Retry",
     wsSplashTagline: "AI ENGINEERING WORKSPACE",
     wsSignInScreenHint: "Sign in to open your projects and chats.",
     wsMainArea: "Workspace",
