@@ -341,7 +341,7 @@ export function liveMessages(live: LiveTask, memo?: DeriveMemo): ChatMessage[] {
   for (const event of live.events) {
     while (next < entries.length && entries[next]!.anchor < event.seq) pushEntry(entries[next++]!);
     if (event.seq <= live.hiddenThrough) continue;
-    const output = eventOutput(event);
+    const output = outputOf(event);
     if (output === null) continue;
     if ("tool" in output) {
       group.push(output.tool);
@@ -355,6 +355,13 @@ export function liveMessages(live: LiveTask, memo?: DeriveMemo): ChatMessage[] {
   while (next < entries.length) pushEntry(entries[next++]!);
   closeGroup();
   return out;
+}
+
+// Events never change once received, so each is converted once however often the list is derived.
+const converted = new WeakMap<TaskEvent, ReturnType<typeof eventOutput>>();
+function outputOf(event: TaskEvent): ReturnType<typeof eventOutput> {
+  if (!converted.has(event)) converted.set(event, eventOutput(event));
+  return converted.get(event)!;
 }
 
 function eventFinalText(event: TaskEvent): string {
