@@ -99,10 +99,14 @@ try {
 
   // Time from the click on a row to the first frame painted with the file's first line shown.
   const timeOpen = async (path, marker) => {
-    await page.evaluate(() => {
+    // A file already open in a tab would only be switched to: its tab is closed first, so every
+    // run reads and draws the file afresh.
+    await page.evaluate((p) => {
       window.__openedAt = undefined;
       window.__paintedAt = undefined;
-    });
+      document.querySelector(`.fe-tab[data-path="${p}"] .fe-tab-close`)?.click();
+    }, path);
+    await page.waitForFunction((p) => !document.querySelector(`.fe-tab[data-path="${p}"]`), path);
     await page.evaluate(
       ([p, m]) => {
         const row = document.querySelector(`.fe-row[data-path="${p}"]`);
