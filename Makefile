@@ -16,7 +16,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 # Debian packages the build, the tests and `make run` need.
 APT_PACKAGES := build-essential cmake pkg-config python3 git \
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev nlohmann-json3-dev libcurl4-openssl-dev \
-  libsodium-dev libgtest-dev xvfb xdotool x11-utils webkit2gtk-driver minisign chromium \
+  libsodium-dev libgtest-dev xvfb xdotool x11-utils xsettingsd webkit2gtk-driver minisign chromium \
   librsvg2-bin librsvg2-dev desktop-file-utils appstream lintian
 
 .PHONY: deps apt-deps node-deps build web host run test test-host test-web test-service \

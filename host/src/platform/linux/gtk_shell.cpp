@@ -367,6 +367,7 @@ private:
             return std::unexpected("failed to create the web view of window " + std::string(config.label));
         }
         bridge->attach(view);
+        switch_off_view_transitions(view);
         GdkRGBA background { config.background.r / 255.0, config.background.g / 255.0,
             config.background.b / 255.0, config.background.a / 255.0 };
         web_engine().webkit_web_view_set_background_color(view, &background);

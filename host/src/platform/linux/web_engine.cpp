@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <string_view>
+
 namespace quorix {
 
 namespace {
@@ -33,6 +35,10 @@ std::expected<void, std::string> load_web_engine()
         return std::unexpected(std::string("the web engine lacks ") + #name);
     QUORIX_WEB_ENGINE_FUNCTIONS(QUORIX_WEB_ENGINE_RESOLVE)
 #undef QUORIX_WEB_ENGINE_RESOLVE
+#define QUORIX_WEB_ENGINE_RESOLVE_OPTIONAL(name) \
+    engine.name = reinterpret_cast<decltype(engine.name)>(dlsym(library, #name));
+    QUORIX_WEB_ENGINE_OPTIONAL_FUNCTIONS(QUORIX_WEB_ENGINE_RESOLVE_OPTIONAL)
+#undef QUORIX_WEB_ENGINE_RESOLVE_OPTIONAL
     g_engine = engine;
     g_loaded = true;
     return {};
@@ -41,6 +47,25 @@ std::expected<void, std::string> load_web_engine()
 const WebEngine& web_engine()
 {
     return g_engine;
+}
+
+void switch_off_view_transitions(WebKitWebView* view)
+{
+    auto const& engine = web_engine();
+    // An engine without the feature switches (older than 2.42) has no view transitions either.
+    if (!engine.webkit_settings_get_all_features || !engine.webkit_settings_set_feature_enabled
+        || !engine.webkit_feature_list_get || !engine.webkit_feature_list_get_length || !engine.webkit_feature_list_unref
+        || !engine.webkit_feature_get_identifier)
+        return;
+    WebKitSettings* settings = engine.webkit_web_view_get_settings(view);
+    WebKitFeatureList* features = engine.webkit_settings_get_all_features();
+    for (gsize i = 0; i < engine.webkit_feature_list_get_length(features); ++i) {
+        WebKitFeature* feature = engine.webkit_feature_list_get(features, i);
+        const char* identifier = engine.webkit_feature_get_identifier(feature);
+        if (identifier && std::string_view(identifier) == "ViewTransitions")
+            engine.webkit_settings_set_feature_enabled(settings, feature, FALSE);
+    }
+    engine.webkit_feature_list_unref(features);
 }
 
 }

@@ -60,14 +60,25 @@ namespace quorix {
     X(webkit_web_view_evaluate_javascript)                                 \
     X(webkit_web_view_evaluate_javascript_finish)                          \
     X(webkit_web_view_get_type)                                            \
+    X(webkit_web_view_get_settings)                                        \
     X(webkit_web_view_get_uri)                                             \
     X(webkit_web_view_load_uri)                                            \
     X(webkit_web_view_set_background_color)                                \
     X(webkit_website_data_manager_new)
 
+// Functions of newer engines, which older ones lack: null there, and the host does without.
+#define QUORIX_WEB_ENGINE_OPTIONAL_FUNCTIONS(X)                            \
+    X(webkit_feature_get_identifier)                                       \
+    X(webkit_feature_list_get)                                             \
+    X(webkit_feature_list_get_length)                                      \
+    X(webkit_feature_list_unref)                                           \
+    X(webkit_settings_get_all_features)                                    \
+    X(webkit_settings_set_feature_enabled)
+
 struct WebEngine {
 #define QUORIX_WEB_ENGINE_SLOT(name) decltype(&::name) name = nullptr;
     QUORIX_WEB_ENGINE_FUNCTIONS(QUORIX_WEB_ENGINE_SLOT)
+    QUORIX_WEB_ENGINE_OPTIONAL_FUNCTIONS(QUORIX_WEB_ENGINE_SLOT)
 #undef QUORIX_WEB_ENGINE_SLOT
 };
 
@@ -77,5 +88,12 @@ std::expected<void, std::string> load_web_engine();
 
 // The resolved table. Valid only after load_web_engine() has succeeded.
 const WebEngine& web_engine();
+
+// Engine quirk: WebKitGTK 2.50 ends the process with a segmentation fault when a page starts a
+// view transition (document.startViewTransition) while accelerated compositing or the DMABUF
+// renderer is off, as on machines without a suitable GPU and under Xvfb. Switched off, the
+// page's theme and accent switches change the look without the cross-fade, which they already
+// do where the call is missing. Remove once the engines the package accepts no longer crash.
+void switch_off_view_transitions(WebKitWebView* view);
 
 }
