@@ -1,8 +1,9 @@
 /**
  * The workspace's small tools in Chromium against the reference service: the code generator
  * saving an app and handing its first file to the editor, snippets kept from the editor's
- * selection, the command palette running an entry, and the token statistics over 7, 30 and 90
- * days with usage recorded on known days.
+ * selection, the command palette listing and finding every command in both languages, the
+ * timeline of a finished task in phases, and the token statistics over 7, 30 and 90 days with
+ * usage recorded on known days.
  */
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
@@ -184,20 +185,29 @@ describe("snippets", () => {
 });
 
 describe("command palette", () => {
-  it("filters by a typed command and runs the highlighted entry after closing", async () => {
+  it("lists every command with the slash command the chat knows, filters by a typed command and runs the highlighted entry after closing", async () => {
     const { page } = await workspaceFor();
     await page.keyboard.press("Control+K");
     const palette = page.getByRole("dialog", { name: "Команды" });
     const input = palette.getByRole("textbox");
     await input.waitFor(WAIT);
     assert.equal(await input.evaluate((node) => node === document.activeElement), true, "the field takes the focus");
-    assert.deepEqual(await palette.locator(".palette-label").allInnerTexts(), [
-      "Новый проект",
-      "Терминал",
-      "Агенты",
-      "Режим фокуса",
-      "Справка",
-      "Расходы токенов",
+    const rows = await palette.getByRole("option").evaluateAll((options) =>
+      options.map((option) => [option.querySelector(".palette-label")!.textContent, option.querySelector(".palette-hint")?.textContent ?? ""]),
+    );
+    assert.deepEqual(rows, [
+      ["Новый проект", "/new"],
+      ["Редактор и файлы", "/editor"],
+      ["Терминал", "/terminal"],
+      ["Создать приложение", "/create"],
+      ["Агенты", "/agents"],
+      ["Таймлайн", "/timeline"],
+      ["Карта проекта", ""],
+      // The chat has no command for the statistics, so none is shown for them.
+      ["Расходы токенов", ""],
+      ["Режим фокуса", "/zen"],
+      ["Партнёрская программа", "/referral"],
+      ["Справка", "/help"],
     ]);
     assert.equal(await palette.getByRole("option", { selected: true }).innerText().then((text) => text.includes("Новый проект")), true);
     await input.fill("zz");
@@ -214,6 +224,28 @@ describe("command palette", () => {
     await page.close();
   });
 
+  it("on an English page finds the editor by its Russian word and the map by its English one", async () => {
+    const { page } = await workspaceFor("en");
+    const palette = page.getByRole("dialog", { name: "Commands" });
+    await page.keyboard.press("Control+K");
+    const input = palette.getByRole("textbox");
+    await input.fill("редактор");
+    assert.deepEqual(await palette.locator(".palette-label").allInnerTexts(), ["Editor and files"]);
+    await input.press("Enter");
+    await palette.waitFor({ state: "detached", ...WAIT });
+    await page.getByRole("dialog", { name: "Code editor" }).waitFor(WAIT);
+    await page.close();
+
+    const { page: second } = await workspaceFor("en");
+    await second.keyboard.press("Control+K");
+    const again = second.getByRole("dialog", { name: "Commands" }).getByRole("textbox");
+    await again.fill("map");
+    assert.deepEqual(await second.locator(".palette-label").allInnerTexts(), ["Project map"]);
+    await again.press("Enter");
+    await second.waitForURL(/\/map\/?$/, WAIT);
+    await second.close();
+  });
+
   it("closes on Escape and toggles with Ctrl+K", async () => {
     const { page } = await workspaceFor();
     const palette = page.getByRole("dialog", { name: "Команды" });
@@ -225,6 +257,31 @@ describe("command palette", () => {
     await palette.waitFor(WAIT);
     await page.keyboard.press("Control+K");
     await palette.waitFor({ state: "detached", ...WAIT });
+    await page.close();
+  });
+});
+
+describe("timeline", () => {
+  it("tells the newest task in phases and words, with the files it wrote and how it ended", async () => {
+    const { page, token } = await workspaceFor();
+    const project = await apiAs<{ project_id: string }>(token, "POST", "/projects", { name: "Хронология" });
+    const task = await apiAs<{ id: string }>(token, "POST", "/tasks", { title: "Страница входа", prompt: "Страница входа #steps=1", project_id: project.project_id, auto_exec: true });
+    const deadline = Date.now() + 30000;
+    while ((await apiAs<{ status: string }>(token, "GET", "/tasks/" + task.id)).status !== "done") {
+      assert.ok(Date.now() < deadline, "the task ends in time");
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+    await say(page, "/timeline");
+    const dialog = page.getByRole("dialog", { name: "Таймлайн" });
+    await dialog.locator(".timeline-row").first().waitFor(WAIT);
+    const titles = await dialog.locator(".timeline-title").allInnerTexts();
+    assert.equal(titles[0], "Задача начата");
+    assert.equal(titles.at(-1), "Задача выполнена");
+    assert.ok(titles.some((title) => /^Шаг \d+ · Правка файлов$/.test(title)), titles.join(" | "));
+    assert.ok((await dialog.locator(".timeline-outcome", { hasText: "записан" }).count()) > 0, "a written file says so");
+    assert.match(plain((await dialog.locator(".timeline-total").textContent()) ?? ""), /^Всего: [\d,]+ (мс|с)$|^Всего: \d+ м \d+ с$/);
+    const text = (await dialog.textContent()) ?? "";
+    for (const raw of ["step_status", "agent_called", "task_started", '{"']) assert.ok(!text.includes(raw), `no raw ${raw}`);
     await page.close();
   });
 });

@@ -8,6 +8,7 @@ import { defineTexts } from "./define.ts";
 export const paletteTexts = defineTexts({
   ru: {
     paletteMap: "Карта проекта",
+    paletteEditor: "Редактор и файлы",
     paletteWordsNewProject: "создать проект папка новый",
     paletteWordsEditor: "редактор файлы код открыть дерево",
     paletteWordsTerminal: "консоль командная строка оболочка bash",
@@ -22,6 +23,7 @@ export const paletteTexts = defineTexts({
   },
   en: {
     paletteMap: "Project map",
+    paletteEditor: "Editor and files",
     paletteWordsNewProject: "create project folder new",
     paletteWordsEditor: "editor files code open tree",
     paletteWordsTerminal: "console shell command line bash",

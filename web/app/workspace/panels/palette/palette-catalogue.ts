@@ -30,7 +30,7 @@ type Spec = Omit<PaletteCommand, "slash"> & { chat?: string };
 /** The palette's order: making things first, then the tools, then the pages and the help. */
 const SPECS: readonly Spec[] = [
   { id: "new-project", icon: "plus", label: "newProject", words: "paletteWordsNewProject", chat: "new", run: { kind: "shell", id: "new-project" } },
-  { id: "editor", icon: "file-code", label: "filesTitle", words: "paletteWordsEditor", chat: "editor", run: { kind: "command", name: "editor" } },
+  { id: "editor", icon: "file-code", label: "paletteEditor", words: "paletteWordsEditor", chat: "editor", run: { kind: "command", name: "editor" } },
   { id: "terminal", icon: "terminal", label: "terminal", words: "paletteWordsTerminal", chat: "terminal", run: { kind: "shell", id: "terminal" } },
   { id: "create", icon: "wand", label: "codeGenTitle", words: "paletteWordsCreate", chat: "create", run: { kind: "command", name: "create" } },
   { id: "agents", icon: "bot", label: "agents", words: "paletteWordsAgents", chat: "agents", run: { kind: "shell", id: "agents" } },
