@@ -205,6 +205,7 @@ export class Engine {
       // A command that will be skipped is not announced as running, and takes no pause.
       const next = script[index + 1];
       if (action.type === "status" && next?.type === "command" && skipReason(state, next.reads)) {
+        if (!this.live(taskId, signal)) return;
         save(index + 1);
         continue;
       }
