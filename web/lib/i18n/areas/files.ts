@@ -58,6 +58,7 @@ export const filesTexts = defineTexts({
     filesEmptyFolder: "Пусто",
     filesQuickLoading: "Загружается список файлов…",
     filesIgnored: "Исключён в .gitignore",
+    filesDraftsRestored: "Восстановлены несохранённые изменения — сохраните их или закройте вкладку",
   },
   en: {
     filesUnsaved: "Unsaved changes",
@@ -115,5 +116,6 @@ export const filesTexts = defineTexts({
     filesEmptyFolder: "Empty",
     filesQuickLoading: "Loading the file list…",
     filesIgnored: "Ignored by .gitignore",
+    filesDraftsRestored: "Unsaved changes restored — save them or close the tab",
   },
 });

@@ -110,12 +110,15 @@ function FilesView(props: FilesPanelProps & { store: FilesStore; quickOpen: { va
   const searching = useMemo(() => signal(false), []);
 
   useEffect(() => store.setProject(props.projectDir, props.localDir, props.projectId), [props.projectDir, props.localDir, props.projectId]);
+  useEffect(() => () => store.dispose(), [store]);
 
   // Leaving the page (reload, closing the window) with unsaved text asks the browser's question.
   const dirty = store.tabs.value.some((tab) => tab.dirty);
   useEffect(() => {
     if (!dirty) return;
     const onLeave = (event: BeforeUnloadEvent) => {
+      // Whatever the answer, the unsaved text is in storage and comes back with the project.
+      store.flushDrafts();
       event.preventDefault();
       event.returnValue = "";
     };

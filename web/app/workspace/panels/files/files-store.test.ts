@@ -222,6 +222,42 @@ describe("nothing typed is lost", () => {
   });
 });
 
+describe("drafts of unsaved text", () => {
+  it("keeps typed text in storage once typing rests, and brings it back unsaved on the next opening, tied to the file it was typed over", async () => {
+    const folder = "/workspace/abc";
+    const source = fakeSource(folder, { "a.txt": "one\r\n" });
+    const first = await openStore({ sources: { [folder]: source }, projectId: "p1" });
+    await first.store.openFile("a.txt");
+    first.surface.type(first.store.activeId.value!, "one\ntyped\n");
+    await vi.waitFor(() => expect(localStorage.getItem("quorix_editor_drafts_p1")).not.toBeNull(), { timeout: 3000 });
+    // The window goes without a question (the desktop closing it): nothing else is written.
+    source.disk.set("a.txt", "changed meanwhile\r\n");
+
+    const again = await openStore({ sources: { [folder]: source }, projectId: "p1" });
+    await vi.waitFor(() => expect(again.store.activeTab?.dirty).toBe(true));
+    expect(again.store.activeTab!.text).toBe("one\ntyped\n");
+    expect(again.store.status.value?.key).toBe("filesDraftsRestored");
+    const saving = again.store.save();
+    await vi.waitFor(() => expect(again.store.question.value?.kind).toBe("conflict"));
+    await answerNext(again.store, "overwrite");
+    await saving;
+    expect(source.disk.get("a.txt")).toBe("one\r\ntyped\r\n");
+    expect(localStorage.getItem("quorix_editor_drafts_p1")).toBeNull();
+  });
+
+  it("forgets the draft when the person chose not to save", async () => {
+    const first = await openStore({ projectId: "p2" });
+    await first.store.openFile("README.md");
+    first.surface.type(first.store.activeId.value!, "typed\n");
+    first.store.flushDrafts();
+    expect(localStorage.getItem("quorix_editor_drafts_p2")).not.toBeNull();
+    const closing = first.store.confirmClose();
+    await answerNext(first.store, "discard");
+    expect(await closing).toBe(true);
+    expect(localStorage.getItem("quorix_editor_drafts_p2")).toBeNull();
+  });
+});
+
 describe("the shell's file", () => {
   it("opens and shows the file the chat asked for, but never takes the screen from a file the person picked meanwhile", async () => {
     const { store } = await openStore();

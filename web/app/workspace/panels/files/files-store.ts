@@ -16,6 +16,7 @@ import { formatNumber } from "../../../../lib/format.ts";
 import { intlLocale, type DictKey } from "../../../../lib/i18n/index.ts";
 import { readStorageList, writeStorage } from "../../../../lib/storage.ts";
 import { FileSourceError, type FilePlace, type FileSource, type SearchAnswer, type SearchOptions, type TreeEntry } from "./file-source.ts";
+import { readDrafts, writeDrafts, type Draft } from "./drafts.ts";
 import { isIndexableFolder } from "./project-paths.ts";
 import { detectIndent, joinFormat, type TextFormat } from "./text-format.ts";
 import { isInside, sortEntries, type FolderState } from "./tree-rows.ts";
@@ -110,6 +111,9 @@ export interface FilesStoreOptions {
 const MESSAGE_LIMIT = 120;
 const cut = (error: unknown) => errorMessage(error).slice(0, MESSAGE_LIMIT);
 
+/** How long typing rests before its unsaved text is kept in storage. */
+export const DRAFT_DELAY_MS = 1000;
+
 /** Most tabs of a project remembered for the next opening. */
 const REMEMBERED_TABS = 20;
 const TABS_KEY = "quorix_editor_tabs_";
@@ -173,6 +177,9 @@ export class FilesStore {
   private readonly checkedFolders = new Set<string>();
   /** The person opened a file in this project since it was shown. */
   private personOpened = false;
+  /** The project id of every project shown, by place, for its tabs' drafts. */
+  private readonly projectOfPlace = new Map<string, string>();
+  private draftTimer: ReturnType<typeof setTimeout> | null = null;
   private readonly collator = new Intl.Collator(intlLocale(), { numeric: true });
   private readonly clock: () => string;
 
@@ -223,6 +230,7 @@ export class FilesStore {
     const key = placeKey(source.place);
     this.sources.set(key, source);
     this.personOpened = false;
+    if (projectId) this.projectOfPlace.set(key, projectId);
     const kept = this.tabs.value.filter((tab) => tab.place === key);
     batch(() => {
       this.place.value = source.place;
@@ -256,16 +264,65 @@ export class FilesStore {
     writeStorage(key, JSON.stringify(paths.slice(-REMEMBERED_TABS)));
   }
 
+  /**
+   * Opens the tabs of last time, each draft of unsaved text back in its tab. A file gone since is
+   * not reopened, unless it has a draft: then the draft shows, and saving it asks first.
+   */
   private async restoreTabs(): Promise<void> {
     const key = this.storageKey();
     if (!key) return;
+    const drafts = new Map(readDrafts(this.projectId).map((draft) => [draft.path, draft]));
     const paths = readStorageList(key).filter((item): item is string => typeof item === "string" && item !== "");
+    for (const path of drafts.keys()) if (!paths.includes(path)) paths.unshift(path);
     const generation = this.generation;
+    const place = this.source ? placeKey(this.source.place) : "";
+    let restored = false;
     for (const path of paths) {
       if (generation !== this.generation) return;
-      // A file gone since is simply not reopened.
-      await this.openFile(path, { quiet: true });
+      const draft = drafts.get(path);
+      await this.openFile(path, { quiet: true, keepOnFailure: draft !== undefined });
+      const tab = this.tabs.value.find((item) => item.place === place && item.path === path);
+      if (draft && tab && (tab.kind === "text" || tab.kind === "error")) {
+        this.applyDraft(tab, draft);
+        restored = true;
+      }
     }
+    if (restored && generation === this.generation) this.status.value = { tone: "warn", key: "filesDraftsRestored", suffix: "" };
+  }
+
+  private applyDraft(tab: Tab, draft: Draft): void {
+    this.updateTab(tab.id, {
+      kind: "text",
+      text: draft.text,
+      version: tab.version + 1,
+      format: { eol: draft.eol, bom: draft.bom },
+      // Tied to the file it was typed over: a file changed since makes the save ask.
+      sha256: draft.sha256,
+      indent: detectIndent(draft.text),
+      dirty: true,
+      error: null,
+    });
+  }
+
+  /** Keeps the unsaved text of every changed tab in storage, and forgets that of the others. */
+  flushDrafts(): void {
+    if (this.draftTimer !== null) clearTimeout(this.draftTimer);
+    this.draftTimer = null;
+    for (const [place, projectId] of this.projectOfPlace) {
+      const drafts = this.tabs.value
+        .filter((tab) => tab.place === place && tab.dirty && tab.kind === "text")
+        .map((tab) => ({ path: tab.path, text: this.textOf(tab), sha256: tab.sha256, eol: tab.format.eol, bom: tab.format.bom }));
+      writeDrafts(projectId, drafts);
+    }
+  }
+
+  private scheduleDrafts(): void {
+    if (this.draftTimer === null) this.draftTimer = setTimeout(() => this.flushDrafts(), DRAFT_DELAY_MS);
+  }
+
+  /** The panel is going: what is pending is written, and the timer stops. */
+  dispose(): void {
+    this.flushDrafts();
   }
 
   // ----- the tree --------------------------------------------------------------------------
@@ -453,6 +510,7 @@ export class FilesStore {
   edited(id: string): void {
     const tab = this.findTab(id);
     if (tab && !tab.dirty) this.updateTab(id, { dirty: true });
+    this.scheduleDrafts();
   }
 
   private dropTabNow(id: string): void {
@@ -471,6 +529,7 @@ export class FilesStore {
     });
     this.surface?.dropTab(id);
     this.rememberTabs();
+    if (closing.dirty) this.flushDrafts();
   }
 
   private ask<T>(make: (answer: (value: T) => void) => Question): Promise<T> {
@@ -510,7 +569,12 @@ export class FilesStore {
     if (dirty.length === 0) return true;
     const choice = await this.ask<UnsavedAnswer>((answer) => ({ kind: "unsaved", paths: dirty.map((tab) => tab.path), answer }));
     if (choice === "cancel") return false;
-    if (choice === "discard") return true;
+    if (choice === "discard") {
+      // Dropped on the person's word: no draft of it comes back either.
+      this.tabs.value = this.tabs.value.map((tab) => (tab.dirty ? { ...tab, dirty: false } : tab));
+      this.flushDrafts();
+      return true;
+    }
     for (const tab of dirty) {
       if (!(await this.save(tab.id))) return false;
     }
@@ -537,6 +601,7 @@ export class FilesStore {
         if (now) this.updateTab(tab.id, { sha256: outcome.sha256, dirty: this.textOf(now) !== text, saving: false });
         this.status.value = { tone: "ok", key: "saved", suffix: " · " + this.clock() };
         this.projectFiles.value = null;
+        this.flushDrafts();
         return true;
       }
       this.updateTab(tab.id, { saving: false });
@@ -626,6 +691,7 @@ export class FilesStore {
     this.projectFiles.value = null;
     this.selected.value = to;
     this.rememberTabs();
+    this.flushDrafts();
     const target = to.includes("/") ? to.slice(0, to.lastIndexOf("/")) : "";
     await Promise.all([...new Set([folder, target])].map((open) => this.loadFolder(open)));
   }
