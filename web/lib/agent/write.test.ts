@@ -279,3 +279,12 @@ describe("saveLocalFile", () => {
     expect(body?.run_id).toMatch(/^[0-9a-f-]{36}$/);
   });
 });
+
+describe("saveLocalFile with a file name from the model, joined to the project folder as the chat does", () => {
+  it.each(["../.bashrc", "../../home/u/.ssh/authorized_keys", "src/../../x"])("%s is refused and nothing is sent", async (name) => {
+    installBridge();
+    const net = fakeAgent({ "/admin/project": [bound("/home/u/p")] });
+    expect(await settle(saveLocalFile("/home/u/p/" + name, "aGk=", "/home/u/p"))).toBeNull();
+    expect(net.paths()).toEqual(["/admin/project"]);
+  });
+});
