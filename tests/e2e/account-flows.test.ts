@@ -1,12 +1,15 @@
 /**
  * Sign-in, registration and device sign-in in Chromium against the reference service: the
  * requests the pages send, the codes from the development mailbox, and where each flow lands.
+ * Also the site's own not-found page, the way into the workspace for a signed-in person, and the
+ * payment result of a plan paid through the simulated provider.
  */
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import type { BrowserContext, Page } from "playwright-core";
 import { launchBrowser, type TestBrowser } from "./browser.ts";
-import { type SiteService, startSiteAndBrowser, stopSiteAndBrowser } from "./account-harness.ts";
+import { serviceApi, type SiteService, startSiteAndBrowser, stopSiteAndBrowser } from "./account-harness.ts";
+import { seriousAxeFindings } from "./axe-check.ts";
 
 let service: SiteService;
 let browser: TestBrowser;
@@ -43,7 +46,7 @@ describe("registration", () => {
         }
         const email = freshEmail("reg");
         await page.goto(service.url + "/register" + c.query);
-        await page.getByPlaceholder("Как к вам обращаться").fill("  Анна   Мария  ");
+        await page.getByLabel("Имя", { exact: true }).fill("  Анна   Мария  ");
         await page.getByLabel("Эл. почта").fill(email);
         await page.getByLabel("Пароль", { exact: true }).fill("secret-pass-1");
         await page.getByLabel("Повторите пароль").fill("secret-pass-1");
@@ -75,27 +78,33 @@ describe("registration", () => {
     });
   }
 
-  it("answers every rule in the page's language before asking the service", async () => {
+  it("answers every rule under its own field in the page's language before asking the service", async () => {
     await withPage(browser.context, async (page) => {
       const requests: string[] = [];
       page.on("request", (r) => requests.push(r.url()));
       await page.goto(service.url + "/register");
-      await page.getByLabel("Эл. почта").fill(freshEmail("bad"));
       await page.getByRole("checkbox").check();
       const attempts = [
-        { name: "Анна", password: "secret-pass-1", repeat: "secret-pass-2", error: "Пароли не совпадают" },
-        { name: "john_doe", password: "secret-pass-1", repeat: "secret-pass-1", error: "Имя: 2–30 символов — буквы, цифры, пробел, дефис" },
+        { name: "Анна", email: "anna@example", password: "secret-pass-1", repeat: "secret-pass-1", field: "Эл. почта", error: "Проверьте адрес: нужен вид name@example.com" },
+        { name: "Анна", email: freshEmail("bad"), password: "secret-pass-1", repeat: "secret-pass-2", field: "Повторите пароль", error: "Пароли не совпадают" },
+        { name: "john_doe", email: freshEmail("bad"), password: "secret-pass-1", repeat: "secret-pass-1", field: "Имя", error: "Имя: 2–30 символов — буквы, цифры, пробел, дефис" },
         // One letter: the browser's own "Please lengthen this text" must not answer first.
-        { name: "А", password: "secret-pass-1", repeat: "secret-pass-1", error: "Имя: 2–30 символов — буквы, цифры, пробел, дефис" },
-        { name: "Анна", password: "short", repeat: "short", error: "Пароль — не короче 8 символов" },
+        { name: "А", email: freshEmail("bad"), password: "secret-pass-1", repeat: "secret-pass-1", field: "Имя", error: "Имя: 2–30 символов — буквы, цифры, пробел, дефис" },
+        { name: "Анна", email: freshEmail("bad"), password: "short", repeat: "short", field: "Пароль", error: "Пароль — не короче 8 символов" },
       ];
       for (const attempt of attempts) {
-        await page.getByPlaceholder("Как к вам обращаться").fill(attempt.name);
+        await page.getByLabel("Имя", { exact: true }).fill(attempt.name);
+        await page.getByLabel("Эл. почта").fill(attempt.email);
         await page.getByLabel("Пароль", { exact: true }).fill(attempt.password);
         await page.getByLabel("Повторите пароль").fill(attempt.repeat);
         await page.getByRole("button", { name: "Регистрация" }).click();
-        assert.equal(await page.getByRole("alert").textContent(), attempt.error);
+        const field = page.getByLabel(attempt.field, { exact: true });
+        // The reason is the field's own description, and the field is where the person is taken.
+        await page.waitForFunction((name) => document.activeElement?.getAttribute("name") === name, await field.getAttribute("name"));
+        assert.equal(await field.evaluate((input) => document.getElementById(input.getAttribute("aria-describedby") ?? "")?.textContent), attempt.error);
+        assert.equal(await page.locator('[aria-invalid="true"]').count(), 1, attempt.error);
       }
+      assert.deepEqual(await seriousAxeFindings(page), [], "the form with a message under a field");
       assert.equal(requests.filter((url) => url.includes("/api/auth/register")).length, 0);
     });
   });
@@ -193,6 +202,65 @@ describe("device sign-in", () => {
       await page.goto(service.url + "/auth/device?uc=ABCD-EFGH");
       await page.getByText("Сначала войдите в аккаунт, чтобы подтвердить вход в приложении.").waitFor();
       assert.equal(await page.getByRole("button", { name: "Разрешить вход" }).count(), 0);
+    });
+  });
+});
+
+describe("site pages for a signed-in person", () => {
+  it("the landing and partners pages open the workspace; the 404 is the site's own in both languages", async () => {
+    const token = await service.signIn(freshEmail("site"));
+    await withPage(browser.context, async (page) => {
+      try {
+        await page.setViewportSize({ width: 1440, height: 900 });
+        await page.addInitScript((tok) => localStorage.setItem("quorix_token", tok), token);
+        for (const path of ["/", "/partners"]) {
+          await page.goto(service.url + path);
+          const open = page.locator(".site-account").getByRole("link", { name: "Открыть рабочую среду" });
+          await open.waitFor();
+          assert.equal(await open.getAttribute("href"), "/workspace", path);
+        }
+        await page.goto(service.url + "/");
+        assert.equal(await page.locator(".hero").getByRole("link", { name: "Открыть рабочую среду →" }).getAttribute("href"), "/workspace");
+
+        for (const [language, title, home] of [["ru", "Такой страницы нет", "На главную"], ["en", "There is no such page", "Go to the home page"]] as const) {
+          await page.evaluate((value) => localStorage.setItem("quorix_locale", value), language);
+          const missing = await page.goto(service.url + "/no/such/page");
+          assert.equal(missing?.status(), 404);
+          await page.getByRole("heading", { level: 1, name: title }).waitFor();
+          // The site's frame: its header, and a way home beside the way into the workspace.
+          await page.locator(".site-page header").waitFor();
+          assert.equal(await page.locator(".not-found").getByRole("link", { name: home }).getAttribute("href"), "/");
+          assert.equal(await page.locator(".not-found a").count(), 2);
+          assert.deepEqual(await seriousAxeFindings(page), [], "404 " + language);
+        }
+      } finally {
+        // The browser's storage is shared by the file's cases: the session and language go with this one.
+        await page.evaluate(() => localStorage.clear());
+      }
+    });
+  });
+
+  it("the payment result names the plan, the date it runs until and the receipt", async () => {
+    const token = await service.signIn(freshEmail("pay"));
+    const order = await serviceApi<{ confirmation_url: string }>(service, token, "POST", "/payments/create", { plan_code: "pro", duration_months: 1, use_credits: false });
+    // The simulated provider's page pays the order the way its form does.
+    const html = await (await fetch(order.confirmation_url)).text();
+    const action = /action="(\/dev\/pay\/[^"]+\/pay)"/.exec(html)?.[1];
+    assert.ok(action);
+    await fetch(service.url + action, { method: "POST", redirect: "manual", headers: { "content-type": "application/x-www-form-urlencoded" } });
+    await withPage(browser.context, async (page) => {
+      try {
+        await page.setViewportSize({ width: 390, height: 844 });
+        await page.addInitScript((tok) => localStorage.setItem("quorix_token", tok), token);
+        await page.goto(service.url + "/payment/result");
+        await page.getByRole("heading", { name: "Тариф активирован" }).waitFor();
+        const details = page.locator(".payment-result-details");
+        await details.getByText("Тариф: Про").waitFor();
+        assert.match((await details.textContent()) ?? "", /Действует до \d{2}\.\d{2}\.\d{4}/);
+        assert.equal(await details.getByRole("link", { name: "Чек об оплате" }).getAttribute("href"), order.confirmation_url);
+      } finally {
+        await page.evaluate(() => localStorage.clear());
+      }
     });
   });
 });
