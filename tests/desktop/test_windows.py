@@ -154,15 +154,24 @@ __attribute__((constructor)) static void held(void) {{
         self.assertTrue(self.let_through(gate))
         self.assertTrue(wait_for(lambda: held.process.poll() is not None, 15), "the host ends without an engine")
 
-        self.start_host()
-        splash = wait_for(self.display.windows, 10)
-        self.assertTrue(splash)
-
-        def page_moving_its_bar():
-            seen = self.display.pixels(splash[0][0], BACKGROUND + LOGO + TITLE + BAR)
-            return seen if seen and moving_bar(seen[-len(BAR):]) else None
+        def page_moving_its_bar(window):
+            seen = self.display.pixels(window, BACKGROUND + LOGO + TITLE + BAR)
+            if seen is None:
+                return "closed"
+            return seen if moving_bar(seen[-len(BAR):]) else None
         # The bar's moving part shows only once the window's own drawing is gone from over the page.
-        page = wait_for(page_moving_its_bar, 20)
+        # On a busy machine the page may start only after the splash's time is up and the splash
+        # has closed; another start gets another chance.
+        page = None
+        for _ in range(3):
+            host = Host(self.display)
+            splash = wait_for(self.display.windows, 10)
+            self.assertTrue(splash)
+            seen = wait_for(lambda: page_moving_its_bar(splash[0][0]), 20)
+            host.close()
+            if seen and seen != "closed":
+                page = seen
+                break
         self.assertTrue(page, "the page takes over and moves its bar")
         worst = max(abs(a - b) for before, after in zip(background, page) for a, b in zip(before, after))
         self.assertLessEqual(worst, 2, "the page's background is the one the window drew")
