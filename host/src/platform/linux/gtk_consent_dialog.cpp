@@ -177,9 +177,17 @@ std::set<unsigned> keys_held(GtkWidget* widget)
 gboolean on_allow_armed(gpointer data)
 {
     auto* pending = static_cast<PendingConsent*>(data);
+    auto now = ConsentAnswerGuard::Clock::now();
+    if (!pending->guard.allow_from())
+        return G_SOURCE_REMOVE;
+    if (!pending->guard.allow_counts(now)) {
+        // Woken a moment early: wait out the rest.
+        auto wait = std::chrono::ceil<std::chrono::milliseconds>(*pending->guard.allow_from() - now);
+        pending->arm_timer = g_timeout_add(static_cast<guint>(std::max<long>(wait.count(), 1)), on_allow_armed, pending);
+        return G_SOURCE_REMOVE;
+    }
     pending->arm_timer = 0;
-    if (pending->guard.allow_counts(ConsentAnswerGuard::Clock::now()))
-        gtk_widget_set_sensitive(pending->allow_button, TRUE);
+    gtk_widget_set_sensitive(pending->allow_button, TRUE);
     return G_SOURCE_REMOVE;
 }
 
