@@ -5,7 +5,7 @@
  */
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, readdirSync } from "node:fs";
+import { existsSync, readFileSync, readdirSync } from "node:fs";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { launchBrowser, type TestBrowser } from "./browser.ts";
@@ -21,7 +21,11 @@ if (!existsSync(join(SITE_ROOT, "index.html"))) {
 // The origin the site was built for, the same default as the build's.
 const SERVICE_ORIGIN = (process.env.QUORIX_SERVICE_ORIGIN || "http://127.0.0.1:8787").replace(/\/+$/, "");
 
-const FRAME_CSS = readdirSync(join(SITE_ROOT, "_next/static")).find((name) => /^frame-.*\.css$/.test(name));
+// The frame's shared sheet is found by what it holds (the error card every page carries): its
+// file name follows whichever module the bundler names the shared chunk after.
+const FRAME_CSS = readdirSync(join(SITE_ROOT, "_next/static")).find(
+  (name) => name.endsWith(".css") && readFileSync(join(SITE_ROOT, "_next/static", name), "utf8").includes(".error-card-wrap{"),
+);
 
 async function withPage<T>(
   browser: TestBrowser,
