@@ -13,6 +13,7 @@ import { mapTexts } from "./areas/map.ts";
 import { paletteTexts } from "./areas/palette.ts";
 import { accountTexts } from "./areas/account.ts";
 import { timelineTexts } from "./areas/timeline.ts";
+import { reviewTexts } from "./areas/review.ts";
 import type { SiteKey } from "./ru.ts";
 
 const siteTexts: Record<SiteKey, string> = {
@@ -536,7 +537,7 @@ const siteTexts: Record<SiteKey, string> = {
   statsEmpty: "No AI calls in this period.",
 };
 
-export const enAreas = [siteTexts, workspaceTexts.en, chatTexts.en, renderTexts.en, localJobsTexts.en, modelsTexts.en, filesTexts.en, terminalTexts.en, connectionTexts.en, toolsTexts.en, mapTexts.en, paletteTexts.en, accountTexts.en, timelineTexts.en] as const;
+export const enAreas = [siteTexts, workspaceTexts.en, chatTexts.en, renderTexts.en, localJobsTexts.en, modelsTexts.en, filesTexts.en, terminalTexts.en, connectionTexts.en, toolsTexts.en, mapTexts.en, paletteTexts.en, accountTexts.en, timelineTexts.en, reviewTexts.en] as const;
 
 export const en: Record<DictKey, string> = {
   ...siteTexts,
@@ -553,4 +554,5 @@ export const en: Record<DictKey, string> = {
   ...paletteTexts.en,
   ...accountTexts.en,
   ...timelineTexts.en,
+  ...reviewTexts.en,
 };

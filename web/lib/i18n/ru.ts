@@ -16,6 +16,7 @@ import { mapTexts } from "./areas/map.ts";
 import { paletteTexts } from "./areas/palette.ts";
 import { accountTexts } from "./areas/account.ts";
 import { timelineTexts } from "./areas/timeline.ts";
+import { reviewTexts } from "./areas/review.ts";
 
 const siteTexts = {
   // Site header and its dialogs
@@ -541,7 +542,7 @@ const siteTexts = {
 } as const;
 
 /** Every area's texts joined; an area never redefines a key of another (the dictionary test checks). */
-export const ruAreas = [siteTexts, workspaceTexts.ru, chatTexts.ru, renderTexts.ru, localJobsTexts.ru, modelsTexts.ru, filesTexts.ru, terminalTexts.ru, connectionTexts.ru, toolsTexts.ru, mapTexts.ru, paletteTexts.ru, accountTexts.ru, timelineTexts.ru] as const;
+export const ruAreas = [siteTexts, workspaceTexts.ru, chatTexts.ru, renderTexts.ru, localJobsTexts.ru, modelsTexts.ru, filesTexts.ru, terminalTexts.ru, connectionTexts.ru, toolsTexts.ru, mapTexts.ru, paletteTexts.ru, accountTexts.ru, timelineTexts.ru, reviewTexts.ru] as const;
 
 export const ru = {
   ...siteTexts,
@@ -558,6 +559,7 @@ export const ru = {
   ...paletteTexts.ru,
   ...accountTexts.ru,
   ...timelineTexts.ru,
+  ...reviewTexts.ru,
 };
 
 /** Keys of the site pages' own texts (this file). */

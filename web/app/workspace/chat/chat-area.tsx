@@ -3,7 +3,7 @@
  * the composer. The store lives as long as this component; the shell's inputs steer it.
  */
 import { useEffect, useMemo, useRef } from "preact/hooks";
-import { MessageList, type ApplyCodeRequest } from "../render/index.ts";
+import { MessageList, ReviewFilesContext, type ApplyCodeRequest } from "../render/index.ts";
 import { createChatStore, type ChatStore } from "./chat-store.ts";
 import { Composer } from "./composer.tsx";
 import { StatusBar } from "./status-bar.tsx";
@@ -57,7 +57,9 @@ export function ChatArea(props: ChatShellInputs) {
   return (
     <section class="chat-area">
       <div class="chat-messages">
-        <ChatMessages store={store} />
+        <ReviewFilesContext.Provider value={props.reviewFiles ?? null}>
+          <ChatMessages store={store} />
+        </ReviewFilesContext.Provider>
       </div>
       <div class="chat-bar">
         <div class="chat-column">

@@ -10,7 +10,7 @@
 import { batch, computed, effect, signal } from "@preact/signals";
 import type { ChatReply, CreateTaskBody, ServerChatMessage, Task, TaskEvent } from "@quorix/protocol";
 import { ApiError, api, isDesktop } from "../../../lib/api.ts";
-import { isAbsolutePath, textToBase64, saveLocalFile } from "../../../lib/agent.ts";
+import { isAbsolutePath } from "../../../lib/agent.ts";
 import { locale, t } from "../../../lib/i18n/index.ts";
 import { describeApiError } from "./api-error.ts";
 import { storeAttachments, uploadedFilesPrompt } from "./attachments.ts";
@@ -547,23 +547,15 @@ export function createChatStore(initial: ChatInputs) {
     if (notes.length > 0 && onScreen(from)) void send(uploadedFilesPrompt(notes), false);
   };
 
-  /** Writes a code block into the project: the local folder on the desktop, else the service's. */
-  const applyCode = async (fileName: string, code: string) => {
+  /**
+   * A code block's change was reviewed and written (the block itself reads, compares and writes
+   * against the file as it is): the file opens in the editor and the chat says so.
+   */
+  const applyCode = async (fileName: string, _code: string) => {
     const name = fileName.replace(/^\/+/, "");
     if (!name) return;
-    const done = () => {
-      inputs.openFile(name);
-      notice("✓ " + t("fileUpdated") + ": " + name);
-    };
-    if (isDesktop() && inputs.localDir) {
-      if (await saveLocalFile(inputs.localDir + "/" + name, textToBase64(code), inputs.localDir)) return done();
-    }
-    try {
-      await api.post("/workspace/file", { path: serverFilePath(inputs.projectDir, name), content: code });
-      done();
-    } catch (error) {
-      notice(describeApiError(error));
-    }
+    inputs.openFile(name);
+    notice("✓ " + t("fileUpdated") + ": " + name);
   };
 
   /** An answer button: sent as if typed. */

@@ -3,6 +3,8 @@
  * the interface's types, not wire types; the service's shapes live in `@quorix/protocol`.
  */
 
+import type { ReviewFiles } from "../render/review-files.ts";
+
 /** One compact tool line of a grouped message. `body` is markdown; `color` names a theme colour. */
 export interface ToolItem {
   icon: string;
@@ -80,4 +82,6 @@ export interface ChatShellInputs {
    * shown only when this is given). The task id is `currentChatTaskId` from the chat's index.
    */
   openDiagnosis?: () => void;
+  /** The project's files a code block's change is reviewed against and written to; null without a project. */
+  reviewFiles?: ReviewFiles | null;
 }

@@ -1,16 +1,25 @@
 /**
  * A fenced block of model output: its language, a copy control and, where the chat allows it,
- * "apply to file" with a file name the user confirms. The apply state lives only while the
- * message is on screen.
+ * "apply to file": the person confirms the file name, reviews the change against the file as it
+ * is now, and only a write that went through shows as applied; it can be undone while the file
+ * is still as the write left it. The apply state lives only while the message is on screen.
  */
 import { useContext, useRef, useState } from "preact/hooks";
-import { Check, X } from "lucide-preact";
+import { Check, Undo2, X } from "lucide-preact";
 import { t } from "../../../lib/i18n/index.ts";
 import { CopyControl } from "./copy-control.tsx";
 import { defaultFileName } from "./code-file-name.ts";
 import { RenderActionsContext } from "./render-actions.ts";
+import { ReviewFilesContext } from "./review-files.ts";
+import { prepareApply, undoApplied, writeReviewed, type AppliedChange, type ApplyBase } from "./apply-change.ts";
+import { applyErrorText } from "./apply-error-text.ts";
+import { ChangeReview } from "./change-review.tsx";
+import { markUndoneByChange, recordApplied } from "./applied-log.ts";
 
-type Decision = "" | "ask" | "applied" | "rejected";
+type Decision =
+  | { step: "" | "ask" | "reading" | "writing" | "rejected" | "undone" | "same" }
+  | { step: "review"; base: ApplyBase; proposed: string }
+  | { step: "applied"; change: AppliedChange };
 
 export interface CodeBlockProps {
   language: string;
@@ -31,15 +40,49 @@ function selectContents(element: HTMLElement | null) {
 
 export function CodeBlock({ language, meta, code }: CodeBlockProps) {
   const actions = useContext(RenderActionsContext);
-  const [decision, setDecision] = useState<Decision>("");
+  const files = useContext(ReviewFilesContext);
+  const [decision, setDecision] = useState<Decision>({ step: "" });
+  const [error, setError] = useState("");
   const [fileName, setFileName] = useState(() => defaultFileName(language, meta));
   const body = useRef<HTMLElement>(null);
+  const step = decision.step;
 
-  const apply = () => {
-    const name = fileName.trim() || "snippet.txt";
+  const openReview = async () => {
+    const name = fileName.trim().replace(/^\/+/, "") || "snippet.txt";
     setFileName(name);
-    setDecision("applied");
-    actions.onApplyCode?.({ name, code });
+    setError("");
+    if (!files) return setError(t("applyErrorNoProject"));
+    setDecision({ step: "reading" });
+    const ready = await prepareApply(files, name, code);
+    if (!ready.ok) {
+      setError(applyErrorText(ready));
+      return setDecision({ step: "ask" });
+    }
+    if (ready.base.before !== null && ready.base.before.text === ready.proposed) return setDecision({ step: "same" });
+    setDecision({ step: "review", base: ready.base, proposed: ready.proposed });
+  };
+
+  const write = async (base: ApplyBase, text: string) => {
+    if (!files) return;
+    if (base.before !== null && base.before.text === text) return setDecision({ step: "rejected" });
+    setDecision({ step: "writing" });
+    const written = await writeReviewed(files, base, text);
+    if (!written.ok) {
+      setError(applyErrorText(written));
+      return setDecision({ step: "" });
+    }
+    recordApplied(files.projectKey, written.change, files.currentTask());
+    setDecision({ step: "applied", change: written.change });
+    actions.onApplyCode?.({ name: base.path, code });
+  };
+
+  const undo = async (change: AppliedChange) => {
+    if (!files) return;
+    setError("");
+    const undone = await undoApplied(files, change);
+    if (!undone.ok) return setError(applyErrorText(undone));
+    markUndoneByChange(files.projectKey, change);
+    setDecision({ step: "undone" });
   };
 
   return (
@@ -48,34 +91,49 @@ export function CodeBlock({ language, meta, code }: CodeBlockProps) {
         <span class="rd-code-lang">{language || "text"}</span>
         <span class="rd-code-tools">
           <CopyControl text={code} label={t("copyCodeTip")} form="labelled" onFailure={() => selectContents(body.current)} />
-          {actions.applyEnabled && decision === "" && (
+          {actions.applyEnabled && (step === "" || step === "undone") && (
             <>
-              <button type="button" class="rd-small-btn rd-ok" onClick={() => setDecision("ask")}>
+              <button type="button" class="rd-small-btn rd-ok" onClick={() => setDecision({ step: "ask" })}>
                 <Check size={13} aria-hidden="true" /> {t("applyCode")}
               </button>
-              <button type="button" class="rd-small-btn" onClick={() => setDecision("rejected")}>
-                <X size={13} aria-hidden="true" /> {t("rejectCode")}
+              {step === "" && (
+                <button type="button" class="rd-small-btn" onClick={() => setDecision({ step: "rejected" })}>
+                  <X size={13} aria-hidden="true" /> {t("rejectCode")}
+                </button>
+              )}
+            </>
+          )}
+          {(step === "reading" || step === "writing") && <span class="rd-chip rd-muted">{t(step === "reading" ? "reviewReading" : "reviewWriting")}</span>}
+          {decision.step === "applied" && (
+            <>
+              <span class="rd-chip rd-ok">
+                <Check size={13} aria-hidden="true" /> {t("appliedTo")} <span class="rd-mono">{fileName}</span>
+              </span>
+              <button type="button" class="rd-small-btn" onClick={() => void undo(decision.change)}>
+                <Undo2 size={13} aria-hidden="true" /> {t("undoApply")}
               </button>
             </>
           )}
-          {decision === "applied" && (
-            <span class="rd-chip rd-ok">
-              <Check size={13} aria-hidden="true" /> {t("appliedTo")} <span class="rd-mono">{fileName}</span>
-            </span>
-          )}
-          {decision === "rejected" && (
+          {step === "undone" && <span class="rd-chip">{t("applyUndone")}</span>}
+          {step === "same" && <span class="rd-chip">{t("reviewSameText")}</span>}
+          {step === "rejected" && (
             <span class="rd-chip">
               <X size={13} aria-hidden="true" /> {t("rejectCode")}
             </span>
           )}
         </span>
       </div>
-      {decision === "ask" && (
+      {error && (
+        <p class="rd-code-error" role="alert">
+          {error}
+        </p>
+      )}
+      {step === "ask" && (
         <form
           class="rd-code-ask"
           onSubmit={(event) => {
             event.preventDefault();
-            apply();
+            void openReview();
           }}
         >
           <label>
@@ -96,11 +154,21 @@ export function CodeBlock({ language, meta, code }: CodeBlockProps) {
             class="rd-small-btn"
             aria-label={t("rejectCode")}
             title={t("rejectCode")}
-            onClick={() => setDecision("rejected")}
+            onClick={() => setDecision({ step: "rejected" })}
           >
             <X size={14} aria-hidden="true" />
           </button>
         </form>
+      )}
+      {decision.step === "review" && (
+        <ChangeReview
+          name={decision.base.path}
+          original={decision.base.before?.text ?? ""}
+          proposed={decision.proposed}
+          isNew={decision.base.before === null}
+          onDecided={(text) => void write(decision.base, text)}
+          onRejected={() => setDecision({ step: "rejected" })}
+        />
       )}
       <pre class="rd-code-body">
         <code ref={body}>{code}</code>

@@ -5,3 +5,4 @@
 export { MessageList } from "./message-list.tsx";
 export type { ApplyCodeRequest, MessageListProps } from "./message-list-props.ts";
 export { copyText, type CopyResult } from "./copy-text.ts";
+export { ReviewFilesContext, ReviewFileError, type ReviewFiles, type ReviewFormat, type ReviewRead, type ReviewSave } from "./review-files.ts";

@@ -9,6 +9,7 @@ import { ChatArea, type ChatShellInputs } from "../chat/index.ts";
 import { LimitsDock } from "../panels/limits/limits-dock.tsx";
 import { createCommandCallback, openFileInEditor, printLocalOutput } from "./commands.ts";
 import type { WorkspaceController } from "./workspace-controller.ts";
+import { reviewFilesFor } from "./review-files.ts";
 
 const NO_REQUEST = { value: null } as const;
 
@@ -23,6 +24,9 @@ export function MainArea(props: { controller: WorkspaceController }) {
   const command = useMemo(() => createCommandCallback(state, props.controller), [props.controller]);
   const current = projects.current.value;
   const folders = chatFolders(current?.project_dir, desktop);
+  const projectId = current?.id ?? "";
+  // One file access per project and folder, so code blocks are not redrawn for a new object.
+  const reviewFiles = useMemo(() => reviewFilesFor(projectId, folders), [projectId, folders.projectDir, folders.localDir]);
   const inputs: ChatShellInputs = {
     ...folders,
     projectId: current?.id ?? "",
@@ -35,6 +39,7 @@ export function MainArea(props: { controller: WorkspaceController }) {
     // Each pick is a new object, so picking the same chat again is a new request.
     openChatRequest: desktop ? state.openChatRequest : NO_REQUEST,
     openDiagnosis: () => (state.diagnosisOpen.value = true),
+    reviewFiles,
   };
   return (
     <main class="ws-main" aria-label={t("wsMainArea")}>

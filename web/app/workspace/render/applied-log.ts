@@ -1,0 +1,106 @@
+/**
+ * The list of changes applied from the chat in one project, newest first, kept in UI storage so
+ * the applied-changes panel can show each one with its diff and take it back later. A change
+ * whose texts are too large to keep is listed without them (and cannot be undone from the list);
+ * the oldest entries give way to new ones, so storage never fills up with old texts.
+ */
+import { signal } from "@preact/signals";
+import { readStorageList, writeStorage } from "../../../lib/storage.ts";
+import type { AppliedChange } from "./apply-change.ts";
+import type { ReviewFormat } from "./review-files.ts";
+
+/** Removed with the person's other stored chat state at sign-out. */
+export const APPLIED_LOG_PREFIX = "quorix_applied_";
+const MAX_ENTRIES = 40;
+/** Texts longer than this (both sides together) are not kept. */
+const MAX_KEPT_CHARS = 400_000;
+
+export interface AppliedEntry {
+  id: string;
+  path: string;
+  at: number;
+  taskId: string;
+  /** The change itself; null when its texts were too large to keep. */
+  change: AppliedChange | null;
+  /** Set once the change was taken back. */
+  undone?: boolean;
+}
+
+/** Bumped on every write, so an open list reads the log again. */
+export const appliedLogVersion = signal(0);
+
+const keyOf = (projectKey: string) => APPLIED_LOG_PREFIX + projectKey;
+
+function isFormat(value: unknown): value is ReviewFormat {
+  const v = value as ReviewFormat | null;
+  return v !== null && typeof v === "object" && (v.eol === "\n" || v.eol === "\r\n") && typeof v.bom === "boolean";
+}
+
+function isSide(value: unknown): value is { text: string; format: ReviewFormat } {
+  const v = value as { text?: unknown; format?: unknown } | null;
+  return v !== null && typeof v === "object" && typeof v.text === "string" && isFormat(v.format);
+}
+
+function isChange(value: unknown): value is AppliedChange {
+  const v = value as Partial<AppliedChange> | null;
+  return (
+    v !== null &&
+    typeof v === "object" &&
+    typeof v.path === "string" &&
+    typeof v.sha256 === "string" &&
+    typeof v.at === "number" &&
+    (v.before === null || isSide(v.before)) &&
+    isSide(v.after)
+  );
+}
+
+function isEntry(value: unknown): value is AppliedEntry {
+  const v = value as Partial<AppliedEntry> | null;
+  return (
+    v !== null &&
+    typeof v === "object" &&
+    typeof v.id === "string" &&
+    typeof v.path === "string" &&
+    typeof v.at === "number" &&
+    typeof v.taskId === "string" &&
+    (v.change === null || isChange(v.change))
+  );
+}
+
+/** The project's applied changes, newest first; anything unreadable is left out. */
+export function readAppliedLog(projectKey: string): AppliedEntry[] {
+  return readStorageList(keyOf(projectKey)).filter(isEntry);
+}
+
+function store(projectKey: string, entries: AppliedEntry[]) {
+  writeStorage(keyOf(projectKey), JSON.stringify(entries.slice(0, MAX_ENTRIES)));
+  appliedLogVersion.value++;
+}
+
+/** Adds a written change to the front of the project's list. */
+export function recordApplied(projectKey: string, change: AppliedChange, taskId: string): AppliedEntry {
+  const size = change.after.text.length + (change.before?.text.length ?? 0);
+  const entry: AppliedEntry = {
+    id: change.at.toString(36) + "-" + change.sha256.slice(0, 8),
+    path: change.path,
+    at: change.at,
+    taskId,
+    change: size <= MAX_KEPT_CHARS ? change : null,
+  };
+  store(projectKey, [entry, ...readAppliedLog(projectKey)]);
+  return entry;
+}
+
+/** Marks an entry as taken back. */
+export function markUndone(projectKey: string, id: string): void {
+  store(
+    projectKey,
+    readAppliedLog(projectKey).map((entry) => (entry.id === id ? { ...entry, undone: true } : entry)),
+  );
+}
+
+/** Marks the entry of `change` (undone from its message) as taken back. */
+export function markUndoneByChange(projectKey: string, change: AppliedChange): void {
+  const entry = readAppliedLog(projectKey).find((item) => item.at === change.at && item.path === change.path && item.change?.sha256 === change.sha256);
+  if (entry) markUndone(projectKey, entry.id);
+}
