@@ -274,6 +274,8 @@ def main():
         print(row("exec to first window mapped", median(before, 0), median(theirs, 0), "ms"))
         print(row("exec to splash content painted", median(before, 3), median(theirs, 0), "ms"))
         print(row("exec to the page taking over", median(before, 4), median(theirs, 0), "ms"))
+        print(row(f"UI process RSS at {SETTLE_SECONDS} s", median(before, 1), median(theirs, 1), "MB"))
+        print(row(f"all processes RSS at {SETTLE_SECONDS} s", median(before, 2), median(theirs, 2), "MB"))
     print(row(f"UI process RSS at {SETTLE_SECONDS} s", median(ours, 1), median(theirs, 1), "MB"))
     print(row(f"all processes RSS at {SETTLE_SECONDS} s", median(ours, 2), median(theirs, 2), "MB"))
     if workspace is not None:
