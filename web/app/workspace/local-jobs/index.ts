@@ -4,3 +4,4 @@ export { runLocalJob, AGENT_UNAVAILABLE, COMMAND_NOT_APPROVED, type UserOs } fro
 export { agentRunnerServices } from "./services.ts";
 export { LocalJobIndicator } from "./job-indicator.tsx";
 export { useLocalJobRunner } from "./use-local-job-runner.ts";
+export { REJECTED_BY_PERSON } from "./run-job.ts";

@@ -9,6 +9,8 @@ import type { ExecuteAnswer, WriteResult } from "../../../lib/agent.ts";
 export const AGENT_UNAVAILABLE = "local agent unavailable";
 /** The person refused the command in the host's dialog (or it could not ask them). */
 export const COMMAND_NOT_APPROVED = "command not approved";
+/** A file the person unticked in the approval: held back, never written. */
+export const REJECTED_BY_PERSON = "rejected by the person";
 
 /** What running a job needs from the local agent client; tests hand in fakes. */
 export interface JobAgent {
@@ -25,23 +27,31 @@ export type UserOs = "windows" | "macos" | "linux";
 
 const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
-/** Runs `job` in `localDir` and answers its result; it never throws. */
-export async function runLocalJob(job: LocalJob, localDir: string, os: UserOs, agent: JobAgent): Promise<LocalJobResult> {
+/**
+ * Runs `job` in `localDir` and answers its result; it never throws. A write job writes none of
+ * the files in `leftOut` (paths without a leading "/"), which the person unticked.
+ */
+export async function runLocalJob(job: LocalJob, localDir: string, os: UserOs, agent: JobAgent, leftOut: ReadonlySet<string> = new Set()): Promise<LocalJobResult> {
   if (!(await agent.agentHealthy())) return { ok: false, error: AGENT_UNAVAILABLE };
-  if (job.type === "write_patch") return writeFiles(job, localDir, agent);
+  if (job.type === "write_patch") return writeFiles(job, localDir, agent, leftOut);
   if (job.type === "run_command") return runCommand(job, localDir, os, agent);
   return { ok: false, error: "unknown job type: " + String((job as { type?: unknown }).type) };
 }
 
-async function writeFiles(job: LocalJob, localDir: string, agent: JobAgent): Promise<LocalJobResult> {
+async function writeFiles(job: LocalJob, localDir: string, agent: JobAgent, leftOut: ReadonlySet<string>): Promise<LocalJobResult> {
   const files = Array.isArray((job.payload as WritePatchPayload).files) ? (job.payload as WritePatchPayload).files : [];
   const written: PatchResult[] = [];
+  const rejected: PatchResult[] = [];
   for (let i = 0; i < files.length; i++) {
     const entry = files[i]!;
     if (typeof entry?.path !== "string" || entry.path === "") continue;
     // The path is the server's, so the model's: it stays relative to the project folder (a
     // leading "/" means the folder's top) and the write refuses it when it leads out.
     const path = entry.path.replace(/^\/+/, "");
+    if (leftOut.has(path.replace(/\\/g, "/"))) {
+      rejected.push({ path: entry.path, ok: false, error: REJECTED_BY_PERSON });
+      continue;
+    }
     const outcome = await agent.writeLocalFile(path, agent.textToBase64(entry.content ?? ""), job.id + ":" + i, entry.append === true, localDir);
     if (outcome.code === "agent_unavailable") return { ok: false, error: AGENT_UNAVAILABLE };
     if (outcome.code === "result_unknown") return { ok: false, status: "running", error: "write result unknown" };
@@ -49,7 +59,9 @@ async function writeFiles(job: LocalJob, localDir: string, agent: JobAgent): Pro
     written.push({ path: entry.path, ok: true, error: "" });
   }
   // A job with nothing written is no success, even though nothing failed.
-  return { ok: written.length > 0, files: written, ...(written.length > 0 ? {} : { error: "" }) };
+  const reported = [...written, ...rejected];
+  if (written.length > 0) return { ok: true, files: reported };
+  return { ok: false, files: reported, error: rejected.length > 0 ? REJECTED_BY_PERSON : "" };
 }
 
 async function runCommand(job: LocalJob, localDir: string, os: UserOs, agent: JobAgent): Promise<LocalJobResult> {

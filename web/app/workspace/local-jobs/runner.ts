@@ -7,7 +7,7 @@
 import { signal, type ReadonlySignal } from "@preact/signals";
 import type { LocalJob, LocalJobAcceptAnswer, LocalJobCancelAnswer, LocalJobResult } from "@quorix/protocol";
 import { t } from "../../../lib/i18n/index.ts";
-import { AGENT_UNAVAILABLE, COMMAND_NOT_APPROVED, runLocalJob, type JobAgent, type UserOs } from "./run-job.ts";
+import { AGENT_UNAVAILABLE, COMMAND_NOT_APPROVED, REJECTED_BY_PERSON, runLocalJob, type JobAgent, type UserOs } from "./run-job.ts";
 
 export const TICK_MS = 5000;
 /** Fifteen minutes of patience, counted in ticks of 5 s. */
@@ -32,6 +32,10 @@ export interface RunnerInputs {
   localDir(): string;
   os(): UserOs;
   notice(text: string): void;
+  /** Files of the task's approvals the person unticked; a write job holds them back. */
+  leftOutFiles?(taskId: string): ReadonlySet<string>;
+  /** Called with the files a write job held back, once its result is on its way. */
+  heldBack?(taskId: string, paths: string[]): void;
 }
 
 export interface JobIndicator {
@@ -208,7 +212,8 @@ export class LocalJobRunner {
     }
 
     this.handled.add(job.id);
-    const result = await runLocalJob(job, this.inputs.localDir(), this.inputs.os(), this.services).catch(
+    const leftOut = job.type === "write_patch" ? this.inputs.leftOutFiles?.(job.task_id) : undefined;
+    const result = await runLocalJob(job, this.inputs.localDir(), this.inputs.os(), this.services, leftOut).catch(
       (error: unknown): LocalJobResult => ({ ok: false, error: this.services.isAgentUnavailable(error) ? AGENT_UNAVAILABLE : messageOf(error) }),
     );
 
@@ -233,15 +238,20 @@ export class LocalJobRunner {
 
     this.unavailableTicks = 0;
     this.unavailableRuns = 0;
+    const heldBack = (result.files ?? []).filter((file) => file.error === REJECTED_BY_PERSON).map((file) => file.path);
+    if (heldBack.length > 0) this.inputs.notice("✋ " + t("localFilesHeldBack", { n: heldBack.length }));
     if (result.ok) {
       const exit = job.type === "run_command" && typeof result.exit_code === "number" ? " (exit " + result.exit_code + ")" : "";
       this.inputs.notice(job.type === "write_patch" ? "✅ " + t("localFilesWritten") : "✅ " + t("localCommandDone") + exit);
+    } else if (result.error === REJECTED_BY_PERSON) {
+      // Every file was left out: the person's choice, already said above, not a failure.
     } else if (job.type === "run_command" && result.error === COMMAND_NOT_APPROVED && result.status === undefined) {
       this.inputs.notice("✗ " + t("localCommandRefused", { cmd: commandOf(job, this.services) }));
     } else {
       this.inputs.notice("✗ " + t("localJobFailed", { why: result.error ?? "" }));
     }
     await this.post(job.id, result);
+    if (heldBack.length > 0) this.inputs.heldBack?.(job.task_id, heldBack);
     return true;
   }
 }

@@ -9,6 +9,7 @@ import { executionOs } from "../chat/router.ts";
 import { currentChatTaskId } from "../chat/current-task.ts";
 import { LocalJobRunner, type RunnerServices } from "./runner.ts";
 import { agentRunnerServices } from "./services.ts";
+import { forgetLeftOutFiles, leftOutFiles } from "../render/left-out-files.ts";
 
 export function useLocalJobRunner(localDir: string, notice: (text: string) => void, services: RunnerServices = agentRunnerServices): LocalJobRunner | null {
   const folder = useRef(localDir);
@@ -22,6 +23,8 @@ export function useLocalJobRunner(localDir: string, notice: (text: string) => vo
         localDir: () => folder.current,
         os: () => executionOs(navigator.userAgent),
         notice: (text) => say.current(text),
+        leftOutFiles,
+        heldBack: forgetLeftOutFiles,
       }),
     [services],
   );
