@@ -33,7 +33,7 @@ describe("chat card of a local run", () => {
       name: "output and errors with the exit code",
       line: "ls -a",
       answer: { returncode: 2, stdout: "a\nb\n", stderr: "ls: cannot access 'x'\n" },
-      card: { icon: "$", label: "ls", head: "ls -a → exit 2", color: "warn", body: "```\na\nb\nls: cannot access 'x'\n```" },
+      card: { icon: "$", label: "ls", head: "ls -a → exit 2", color: "warn", body: "```\na\nb\nls: cannot access 'x'\n```", openAtFirst: true },
     },
     {
       name: "backticks in the output lengthen the fence",
@@ -53,6 +53,7 @@ describe("chat card of a local run", () => {
     const body = shellCard("seq 100000", { returncode: 0, stdout: "x".repeat(20000) + "END", stderr: "" }).body!;
     expect(body.length).toBeLessThan(8100);
     expect(body).toMatch(/^```\n…\nx+END\n```$/);
+    expect(shellCard("seq 100000", { returncode: 0, stdout: "1\n".repeat(40), stderr: "" }).openAtFirst).toBeUndefined();
   });
 });
 

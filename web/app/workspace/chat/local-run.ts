@@ -35,6 +35,8 @@ export function terminalEcho(line: string, answer: ExecuteAnswer): string {
 
 /** Output kept in the chat's card; the terminal and the service keep the whole of it. */
 export const CARD_OUTPUT_LIMIT = 8000;
+const SHORT_OUTPUT_LINES = 15;
+const SHORT_OUTPUT_CHARS = 1500;
 
 /**
  * The chat's card of one finished run: the line and its exit code, and the output (standard
@@ -55,6 +57,8 @@ export function shellCard(line: string, answer: ExecuteAnswer): ToolItem {
     color: exit === "0" ? "accent-cyan" : "warn",
   };
   if (output !== "") item.body = fence + "\n" + output + "\n" + fence;
+  // The person typed the line to see its output: a short one is shown at once, a long one folded.
+  if (output !== "" && output.length <= SHORT_OUTPUT_CHARS && output.split("\n").length <= SHORT_OUTPUT_LINES) item.openAtFirst = true;
   return item;
 }
 

@@ -12,6 +12,8 @@ export interface ToolItem {
   head: string;
   body?: string;
   color: string;
+  /** Shown open at first (a shell line's short output); other lines open on a click. */
+  openAtFirst?: boolean;
 }
 
 /** One file an approval would write. */

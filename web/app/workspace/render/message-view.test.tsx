@@ -76,6 +76,22 @@ describe("message forms", () => {
     expect(root.innerHTML).not.toContain("color:red");
   });
 
+  it("shows a shell line's short output open, and keeps other lone steps folded", () => {
+    const card = (openAtFirst?: boolean) =>
+      show({ role: "assistant", content: "", toolItems: [{ icon: "$", label: "ls", head: "ls → exit 0", body: "```\na\n```", color: "accent-cyan", ...(openAtFirst ? { openAtFirst } : {}) }] }).root;
+    expect((card(true).querySelector(".rd-tool-group") as HTMLDetailsElement).open).toBe(true);
+    expect((card().querySelector(".rd-tool-group") as HTMLDetailsElement).open).toBe(false);
+  });
+
+  it("keeps a failed decision's buttons with its error, and disables them only while it is sent", () => {
+    const ask = (decision?: { sending: boolean; error?: string }) =>
+      show({ role: "assistant", content: "⚠️ ok?", confirmCmd: "approval:a1", ...(decision ? { decision } : {}) }).root;
+    const failed = ask({ sending: false, error: "Решение не отправлено: HTTP 502" });
+    expect(failed.querySelector(".rd-decision-error")!.textContent).toBe("Решение не отправлено: HTTP 502");
+    expect((failed.querySelector(".rd-decision-approve") as HTMLButtonElement).disabled).toBe(false);
+    expect((ask({ sending: true }).querySelector(".rd-decision-approve") as HTMLButtonElement).disabled).toBe(true);
+  });
+
   it("approves with Ctrl+Enter and rejects with Escape while focus is in the decision, and vibrates once", () => {
     const vibrate = vi.fn();
     Object.defineProperty(navigator, "vibrate", { value: vibrate, configurable: true });

@@ -7,17 +7,10 @@ import { ToolIcon } from "./status-symbol.tsx";
 
 const NO_APPLY = { applyEnabled: false };
 
-/** A lone step with a short body (a shell line's output) is shown open; longer ones stay folded. */
-const SHORT_BODY_LINES = 15;
-const SHORT_BODY_CHARS = 1500;
-
-function isShortBody(body: string | undefined): boolean {
-  return body !== undefined && body.length <= SHORT_BODY_CHARS && body.split("\n").length <= SHORT_BODY_LINES;
-}
-
 export function ToolGroup({ items }: { items: readonly ToolItem[] }) {
   const last = items[items.length - 1];
-  const openAtFirst = items.length === 1 && isShortBody(last?.body);
+  // A lone step that asks to be seen (a shell line's short output) opens with its group.
+  const openAtFirst = items.length === 1 && last?.openAtFirst === true;
   return (
     <details class="rd-card rd-tool rd-tool-group" open={openAtFirst}>
       <summary>
