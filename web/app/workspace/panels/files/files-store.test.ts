@@ -111,7 +111,7 @@ describe("reads and saves keep the file as it was", () => {
     expect(store.status.value).toEqual({ tone: "ok", key: "saved", suffix: " · 12:00:00" });
   });
 
-  it.each([
+  it.each<{ what: string; files: Record<string, string>; kind: string }>([
     { what: "a missing file", files: {}, kind: "error" },
     { what: "a binary file", files: { "a.txt": "PNG\0" }, kind: "binary" },
   ])("opens $what as a notice, never as an empty text that Ctrl+S could write back", async ({ files, kind }) => {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { entriesOfProject, extensionOf, isIndexableFolder, serverPath, workspaceSubPath } from "./project-paths.ts";
+import { extensionOf, isIndexableFolder, serverPath, workspaceSubPath } from "./project-paths.ts";
 import { editorLanguage, fileIconKind } from "./file-kinds.ts";
 
 describe("workspace sub-path", () => {
@@ -20,17 +20,6 @@ describe("workspace sub-path", () => {
     { sub: "", tree: "src/main.py", server: "src/main.py" },
   ])("server path of $tree under '$sub'", ({ sub, tree, server }) => {
     expect(serverPath(sub, tree)).toBe(server);
-  });
-
-  it("keeps only the project's entries, without its folder, and all of them without a project", () => {
-    const listed = [
-      { path: "abc", type: "dir" as const },
-      { path: "abc/src/main.py", type: "file" as const, size: 3 },
-      { path: "abcd/x.py", type: "file" as const },
-      { path: "other/x.py", type: "file" as const },
-    ];
-    expect(entriesOfProject(listed, "abc")).toEqual([{ path: "src/main.py", type: "file", size: 3 }]);
-    expect(entriesOfProject(listed, "")).toEqual(listed);
   });
 
   it.each([

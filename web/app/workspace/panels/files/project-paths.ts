@@ -3,7 +3,6 @@
  * user under its workspace root ("abc/src/main.py"); the editor shows one project, so it cuts the
  * project's folder off the front and puts it back when it talks to the service.
  */
-import type { FileEntry } from "./file-entry.ts";
 
 /** The service's workspace root, and the folder the editor works in when the project names none. */
 export const WORKSPACE_ROOT = "/workspace";
@@ -22,13 +21,6 @@ export function workspaceSubPath(projectFolder: string): string {
 /** The path the service knows for a tree path. */
 export function serverPath(subPath: string, treePath: string): string {
   return subPath === "" ? treePath : subPath + "/" + treePath;
-}
-
-/** The service's entries of one project, with the project's folder cut off; all of them without a sub-path. */
-export function entriesOfProject(entries: readonly FileEntry[], subPath: string): FileEntry[] {
-  if (subPath === "") return [...entries];
-  const prefix = subPath + "/";
-  return entries.filter((entry) => entry.path.startsWith(prefix)).map((entry) => ({ ...entry, path: entry.path.slice(prefix.length) }));
 }
 
 /** Whether the knowledge base can be built for this folder: a project is chosen. */
