@@ -31,6 +31,9 @@ export async function launchBrowser(options: { serviceWorkers?: "allow" | "block
     executablePath: CHROMIUM_PATH,
     headless: true,
     args: CHROMIUM_ARGS,
+    // The desktop pages follow the system's language until the person chooses one; the tests
+    // read Russian screens unless they choose English, so the test system speaks Russian.
+    locale: "ru-RU",
     serviceWorkers: options.serviceWorkers ?? "block",
   });
   return {

@@ -2,7 +2,8 @@
  * The workspace page in Chromium against the reference service: the browser's token rule, and,
  * with a page-side stand-in for the desktop bridge, the desktop path: the start-up overlay, the
  * device sign-in approved by a second signed-in client, the welcome screen once, projects made
- * from a preset, the sidebar's rename, archive and delete, and logout back to the sign-in panel.
+ * from a preset, the sidebar's rename, archive and delete, logout back to the sign-in panel, and
+ * the header's language switch (the system's language at the first start, a switch without reload).
  */
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
@@ -268,6 +269,52 @@ describe("workspace on the desktop", () => {
 
     const projects = await apiAs<{ name: string }[]>(token, "GET", "/projects");
     assert.deepEqual(projects.map((p) => p.name), ["Главный"]);
+    await page.close();
+  });
+});
+
+describe("workspace language", () => {
+  /** Cyrillic letters in the working screen's header, sidebar and main area. */
+  const russianWords = (page: Page) =>
+    page.evaluate(() =>
+      [...document.querySelectorAll(".ws-header, .ws-sidebar, .ws-main")]
+        .map((element) => (element as HTMLElement).innerText)
+        .join("\n")
+        .match(/[А-Яа-яЁё]+/g) ?? [],
+    );
+
+  it("starts in the system's English until chosen, switches every text at once, and remembers the choice", async () => {
+    const token = await service.signIn(freshEmail());
+    await apiAs(token, "POST", "/projects", { name: "Atlas" });
+    const page = await newPage({ desktop: true, storage: { quorix_token: token, quorix_onboarded: "true" } });
+    // This page's system speaks English (the browser's own languages, as a system's settings give them).
+    const devtools = await browser.context.newCDPSession(page);
+    await devtools.send("Emulation.setUserAgentOverride", { userAgent: await page.evaluate(() => navigator.userAgent), acceptLanguage: "en-US,en" });
+    await page.goto(service.url + "/workspace/");
+    await page.locator(".ws-sidebar").waitFor(WAIT);
+    await page.getByRole("button", { name: "Sign out" }).waitFor(WAIT);
+    assert.equal(await page.locator("html").getAttribute("lang"), "en");
+    assert.deepEqual(await russianWords(page), []);
+    // Following the system is not a choice: nothing is stored until the person picks a language.
+    assert.equal(await page.evaluate(() => localStorage.getItem("quorix_locale")), null);
+
+    await page.evaluate(() => ((window as unknown as { __marker: number }).__marker = 1));
+    const switcher = page.getByRole("group", { name: "Interface language" });
+    await switcher.getByRole("button", { name: "ru" }).click();
+    await page.getByRole("button", { name: "Выйти" }).waitFor(WAIT);
+    assert.equal(await page.locator("html").getAttribute("lang"), "ru");
+    assert.equal(await page.getByRole("group", { name: "Язык интерфейса" }).getByRole("button", { name: "ru" }).getAttribute("aria-pressed"), "true");
+    assert.equal(await page.evaluate(() => (window as unknown as { __marker?: number }).__marker), 1, "switched without a reload");
+
+    await page.getByRole("group", { name: "Язык интерфейса" }).getByRole("button", { name: "en" }).click();
+    await page.getByRole("button", { name: "Sign out" }).waitFor(WAIT);
+    assert.deepEqual(await russianWords(page), []);
+    await switcher.getByRole("button", { name: "ru" }).click();
+
+    // The choice outlives a reload, though the system still speaks English.
+    await page.reload();
+    await page.getByRole("button", { name: "Выйти" }).waitFor(WAIT);
+    assert.equal(await page.evaluate(() => localStorage.getItem("quorix_locale")), "ru");
     await page.close();
   });
 });

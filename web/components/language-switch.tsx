@@ -1,5 +1,6 @@
-/** The header's language switch: one button per interface language, the current one pressed. */
+/** The headers' language switch (site and workspace): one button per interface language, the current one pressed. */
 import { locale, setLocale, t, type Locale } from "../lib/i18n/index.ts";
+import "./language-switch.css";
 
 const LOCALES: readonly Locale[] = ["ru", "en"];
 

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { API_BASE } from "../api.ts";
-import { LOCALE_KEY, loadStoredLocale, locale, setLocale } from "./locale.ts";
+import { LOCALE_KEY, firstLocale, loadStoredLocale, locale, setLocale } from "./locale.ts";
 
 let sent: { url: string; init: RequestInit }[] = [];
 
@@ -64,5 +64,42 @@ describe("locale service", () => {
     vi.stubGlobal("fetch", vi.fn(async () => Promise.reject(new TypeError("Failed to fetch"))));
     expect(() => setLocale("en")).not.toThrow();
     expect(locale.value).toBe("en");
+  });
+});
+
+describe("language at the first start", () => {
+  it.each([
+    { stored: null, system: ["en-US", "en"], want: "en" },
+    { stored: null, system: ["de-DE", "en-GB"], want: "en" },
+    { stored: null, system: ["uk", "ru-RU", "en"], want: "ru" },
+    { stored: null, system: ["EN_us"], want: "en" },
+    { stored: null, system: ["de", "fr"], want: "ru" },
+    { stored: null, system: [], want: "ru" },
+    { stored: "ru", system: ["en-US"], want: "ru" },
+    { stored: "en", system: ["ru"], want: "en" },
+    { stored: "xx", system: ["en"], want: "en" },
+  ])("stored $stored, system $system gives $want", ({ stored, system, want }) => {
+    expect(firstLocale(stored, system)).toBe(want);
+  });
+
+  function withSystemLanguages(languages: string[]): void {
+    vi.spyOn(navigator, "languages", "get").mockReturnValue(languages);
+  }
+
+  it("the desktop app follows an English system until the person chooses, and does not store it", () => {
+    vi.stubGlobal("__QUORIX__", { invoke: async () => null, listen: () => () => undefined });
+    withSystemLanguages(["en-US", "en"]);
+    loadStoredLocale();
+    expect(locale.value).toBe("en");
+    expect(localStorage.getItem(LOCALE_KEY)).toBeNull();
+    localStorage.setItem(LOCALE_KEY, "ru");
+    loadStoredLocale();
+    expect(locale.value).toBe("ru");
+  });
+
+  it("the website keeps Russian for a visitor who has not chosen, whatever the browser's language", () => {
+    withSystemLanguages(["en-US", "en"]);
+    loadStoredLocale();
+    expect(locale.value).toBe("ru");
   });
 });

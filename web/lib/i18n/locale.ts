@@ -3,10 +3,12 @@
  *
  * `locale` is a signal, so every component that calls `t` during rendering redraws when the
  * language changes. A page starts in Russian and reads the stored choice only after its first
- * draw (`loadStoredLocale`), the same on every page.
+ * draw (`loadStoredLocale`), the same on every page. In the desktop app a person who has not
+ * chosen yet gets the system's language, so an English system starts in English.
  */
 import { effect, signal } from "@preact/signals";
 import { readStorage, writeStorage } from "../storage.ts";
+import { isDesktop } from "../desktop.ts";
 import { sendPreferenceUpdate } from "../preferences.ts";
 import { ru, type DictKey } from "./ru.ts";
 import { en } from "./en.ts";
@@ -36,10 +38,28 @@ export function t(key: DictKey, values?: Readonly<Record<string, string | number
   return values ? fill(text, values) : text;
 }
 
-/** Applies the stored language; anything but "ru" or "en" (or unreadable storage) keeps Russian. */
+/**
+ * The language to start in: the person's stored choice when there is one, else the first of the
+ * system's languages (such as "en-GB" or "ru") that the interface speaks, else Russian. The
+ * system's language is not stored, so a person who never chose follows a later system change.
+ */
+export function firstLocale(stored: string | null, systemLanguages: readonly string[]): Locale {
+  if (isLocale(stored)) return stored;
+  for (const tag of systemLanguages) {
+    const primary = tag.toLowerCase().split(/[-_]/)[0];
+    if (isLocale(primary)) return primary;
+  }
+  return DEFAULT_LOCALE;
+}
+
+/**
+ * Applies the stored language; anything but "ru" or "en" (or unreadable storage) keeps Russian,
+ * except in the desktop app, where the system's language decides. The website keeps Russian for
+ * a visitor who has not chosen, since its pages are prebuilt and indexed in Russian.
+ */
 export function loadStoredLocale(): void {
-  const stored = readStorage(LOCALE_KEY);
-  locale.value = isLocale(stored) ? stored : DEFAULT_LOCALE;
+  const system = isDesktop() && typeof navigator !== "undefined" ? (navigator.languages ?? [navigator.language ?? ""]) : [];
+  locale.value = firstLocale(readStorage(LOCALE_KEY), system);
 }
 
 /** Switches the language at once, remembers it and reports it to the service. */

@@ -1,11 +1,12 @@
 /**
  * The workspace's top bar: the sidebar toggle (desktop), the projects menu, and on the right the
- * map, the user's name, the plan chip, logout and the light/dark button.
+ * map, the user's name, the plan chip, logout, the language switch and the light/dark button.
  */
 import { ChevronDown, Folder, LogOut, Menu, Moon, Sun, Network } from "lucide-preact";
 import { t } from "../../../lib/i18n/index.ts";
 import { displayNameOf } from "../../../lib/display-name.ts";
 import { isDark, setTheme } from "../../../lib/theme.ts";
+import { LanguageSwitch } from "../../../components/language-switch.tsx";
 import { ProjectsMenu } from "../projects/projects-menu.tsx";
 import type { WorkspaceController } from "./workspace-controller.ts";
 
@@ -95,6 +96,7 @@ export function WorkspaceHeader(props: { controller: WorkspaceController }) {
         >
           <LogOut size={18} aria-hidden />
         </button>
+        <LanguageSwitch class="ws-lang" />
         <button
           type="button"
           class="ws-icon-btn"
