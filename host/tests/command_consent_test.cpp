@@ -506,7 +506,7 @@ TEST(RememberedCommands, ADamagedOrForeignFileRemembersNothingAndIsReplacedWhole
     EXPECT_EQ(RememberedCommands(std::filesystem::path {}).remember("/p", make).error(), "failed to save remembered commands: no data folder");
 }
 
-TEST(ConsentAnswerGuard, AllowWaitsForASecondOfFocusAndHeldKeysAnswerNothing)
+TEST(ConsentAnswerGuard, AllowWaitsForASecondOnScreenWithTheFocusAndHeldKeysAnswerNothing)
 {
     using namespace std::chrono_literals;
     ConsentAnswerGuard guard(1000ms);
@@ -514,8 +514,18 @@ TEST(ConsentAnswerGuard, AllowWaitsForASecondOfFocusAndHeldKeysAnswerNothing)
     EXPECT_FALSE(guard.allow_counts(start + 5s)) << "never focused";
     constexpr unsigned kEscape = 9, kReturn = 36, kA = 38;
     guard.focused(start, { kEscape, kA });
+    EXPECT_FALSE(guard.allow_counts(start + 5s)) << "focused but not drawn yet";
+    guard.shown(start - 2s);
+    guard.shown(start + 3s);
     EXPECT_FALSE(guard.allow_counts(start + 999ms));
-    EXPECT_TRUE(guard.allow_counts(start + 1000ms));
+    EXPECT_TRUE(guard.allow_counts(start + 1000ms)) << "counted from the first drawing and the focus, whichever came later";
+
+    // A dialog that takes long to draw (a long command) counts from its drawing.
+    ConsentAnswerGuard slow(1000ms);
+    slow.focused(start, {});
+    slow.shown(start + 4s);
+    EXPECT_FALSE(slow.allow_counts(start + 4500ms));
+    EXPECT_TRUE(slow.allow_counts(start + 5s));
 
     // Focus lost: the wait starts again at the next focus.
     guard.blurred();

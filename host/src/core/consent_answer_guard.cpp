@@ -1,6 +1,14 @@
 #include "core/consent_answer_guard.h"
 
+#include <algorithm>
+
 namespace quorix {
+
+void ConsentAnswerGuard::shown(Clock::time_point now)
+{
+    if (!m_shown_at)
+        m_shown_at = now;
+}
 
 void ConsentAnswerGuard::focused(Clock::time_point now, const std::set<unsigned>& held)
 {
@@ -15,9 +23,9 @@ void ConsentAnswerGuard::blurred()
 
 std::optional<ConsentAnswerGuard::Clock::time_point> ConsentAnswerGuard::allow_from() const
 {
-    if (!m_focused_since)
+    if (!m_focused_since || !m_shown_at)
         return std::nullopt;
-    return *m_focused_since + m_allow_delay;
+    return std::max(*m_focused_since, *m_shown_at) + m_allow_delay;
 }
 
 bool ConsentAnswerGuard::allow_counts(Clock::time_point now) const

@@ -22,13 +22,18 @@ public:
     {
     }
 
+    // The dialog has drawn itself on screen for the first time. A long command can take the
+    // toolkit a while to lay out, and a dialog that has the focus but is not drawn yet shows the
+    // person nothing to agree to.
+    void shown(Clock::time_point now);
     // The dialog got the focus while the keys `held` (hardware key codes) were down; each is
     // ignored until it has been let go.
     void focused(Clock::time_point now, const std::set<unsigned>& held);
     // The dialog lost the focus: the wait for Allow starts again at the next focus.
     void blurred();
 
-    // When Allow starts to count, or nothing while the dialog has no focus.
+    // When Allow starts to count (a moment after the later of the first drawing and the latest
+    // focus), or nothing while the dialog has no focus or was never drawn.
     std::optional<Clock::time_point> allow_from() const;
     bool allow_counts(Clock::time_point now) const;
 
@@ -38,6 +43,7 @@ public:
 
 private:
     std::chrono::milliseconds m_allow_delay;
+    std::optional<Clock::time_point> m_shown_at;
     std::optional<Clock::time_point> m_focused_since;
     std::set<unsigned> m_held;
 };

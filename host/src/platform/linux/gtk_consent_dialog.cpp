@@ -191,15 +191,34 @@ gboolean on_allow_armed(gpointer data)
     return G_SOURCE_REMOVE;
 }
 
+// Starts the wait for Allow over, from what the guard knows now.
+void wait_for_allow(PendingConsent* pending)
+{
+    if (pending->arm_timer)
+        g_source_remove(std::exchange(pending->arm_timer, 0));
+    auto from = pending->guard.allow_from();
+    if (!from)
+        return;
+    auto wait = std::chrono::ceil<std::chrono::milliseconds>(*from - ConsentAnswerGuard::Clock::now());
+    pending->arm_timer = g_timeout_add(static_cast<guint>(std::max<long>(wait.count(), 0)), on_allow_armed, pending);
+}
+
 gboolean on_focus_in(GtkWidget* dialog, GdkEventFocus*, gpointer data)
 {
     auto* pending = static_cast<PendingConsent*>(data);
-    auto now = ConsentAnswerGuard::Clock::now();
-    pending->guard.focused(now, keys_held(dialog));
-    if (pending->arm_timer)
-        g_source_remove(std::exchange(pending->arm_timer, 0));
-    auto wait = std::chrono::ceil<std::chrono::milliseconds>(*pending->guard.allow_from() - now);
-    pending->arm_timer = g_timeout_add(static_cast<guint>(std::max<long>(wait.count(), 0)), on_allow_armed, pending);
+    pending->guard.focused(ConsentAnswerGuard::Clock::now(), keys_held(dialog));
+    wait_for_allow(pending);
+    return FALSE;
+}
+
+// The first drawing puts the dialog on screen; the toolkit may take a while to lay out a long
+// command, and the wait for Allow only starts once the person can see it.
+gboolean on_drawn(GtkWidget* dialog, cairo_t*, gpointer data)
+{
+    auto* pending = static_cast<PendingConsent*>(data);
+    pending->guard.shown(ConsentAnswerGuard::Clock::now());
+    g_signal_handlers_disconnect_by_func(dialog, reinterpret_cast<gpointer>(on_drawn), data);
+    wait_for_allow(pending);
     return FALSE;
 }
 
@@ -394,6 +413,7 @@ void build_dialog(PendingConsent* pending, GtkWindow* parent, bool dark)
     g_signal_connect(dialog, "response", G_CALLBACK(on_response), pending);
     g_signal_connect(dialog, "destroy", G_CALLBACK(on_destroyed), pending);
     g_signal_connect(dialog, "focus-in-event", G_CALLBACK(on_focus_in), pending);
+    g_signal_connect_after(dialog, "draw", G_CALLBACK(on_drawn), pending);
     g_signal_connect(dialog, "focus-out-event", G_CALLBACK(on_focus_out), pending);
     g_signal_connect(dialog, "key-press-event", G_CALLBACK(on_key_press), pending);
     g_signal_connect(dialog, "key-release-event", G_CALLBACK(on_key_release), pending);
