@@ -13,8 +13,6 @@ import { seriousAxeFindings } from "./axe-check.ts";
 const PAGES = ["/", "/login", "/register", "/auth/device", "/auth/device?uc=ABCD-EFGH", "/requisites", "/legal/terms", "/legal/privacy", "/no-such-page"];
 /** The operator's details are published in Russian only. */
 const RUSSIAN_ONLY = new Set(["/requisites"]);
-/** The not-found page is plain: fixed English wording (marked so in its markup), outside the theme. */
-const PLAIN = new Set(["/no-such-page"]);
 const BACKGROUND = { dark: "rgb(15, 15, 35)", light: "rgb(255, 255, 255)" };
 
 let service: SiteService;
@@ -64,8 +62,8 @@ describe("pages in both languages and looks", () => {
             assert.deepEqual(report.empty, [], `${path}: elements without text`);
             assert.deepEqual(report.leftovers, [], `${path}: unfilled or broken values`);
             if (locale === "en" && !RUSSIAN_ONLY.has(path)) assert.deepEqual(report.cyrillic, [], `${path}: Russian words on an English page`);
-            if (locale === "ru" && !PLAIN.has(path)) assert.ok(report.cyrillic.length > 5, `${path}: Russian page without Russian`);
-            if (!PLAIN.has(path)) assert.equal(report.background, BACKGROUND[theme], `${path}: background`);
+            if (locale === "ru") assert.ok(report.cyrillic.length > 5, `${path}: Russian page without Russian`);
+            assert.equal(report.background, BACKGROUND[theme], `${path}: background`);
             assert.deepEqual(await seriousAxeFindings(page), [], `${path}: accessibility`);
           }
         } finally {
