@@ -173,13 +173,16 @@ class ConsentDialog(unittest.TestCase):
         target = self.project_dir / "held.txt"
         main = self.display.windows()[0][0]
         self.focus(main)
-        # Escape goes down (and repeats) before the dialog is there, as for a person still
-        # holding it in the page.
+        # Escape goes down before the dialog is there, as for a person still holding it in the
+        # page, and repeats once the dialog has the focus: the display's key repeat is a press of
+        # a key already down, as each further keydown here is.
         self.display.x("xdotool", "keydown", "Escape")
         try:
             self.start(f"echo ran >> {target.name}", "run-held")
             window = self.dialog()
             self.focus(window)
+            for _ in range(3):
+                self.display.x("xdotool", "keydown", "Escape")
         finally:
             self.display.x("xdotool", "keyup", "Escape")
         # Had the held Escape counted, the answer would be a refusal; Allow answers instead.
