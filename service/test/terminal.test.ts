@@ -14,9 +14,10 @@ interface Terminal {
   closed: Promise<number>;
 }
 
-async function connect(s: TestService, token: string, cwd: string): Promise<Terminal> {
+async function connect(s: TestService, token: string, cwd: string, tab?: string): Promise<Terminal> {
   const { ticket } = (await s.api("POST", "/api/auth/ws-ticket", { token, body: {} })).body;
-  const ws = new WebSocket(`${wsBase(s.url)}/ws/terminal?cwd=${encodeURIComponent(cwd)}&ticket=${encodeURIComponent(ticket)}`);
+  const tabQuery = tab === undefined ? "" : `&tab=${encodeURIComponent(tab)}`;
+  const ws = new WebSocket(`${wsBase(s.url)}/ws/terminal?cwd=${encodeURIComponent(cwd)}${tabQuery}&ticket=${encodeURIComponent(ticket)}`);
   const frames: { kind: string; data: any }[] = [];
   const chunks: Buffer[] = [];
   ws.on("message", (data, isBinary) => {
@@ -73,6 +74,38 @@ describe("terminal", () => {
     third.type("echo after-[$QX_MARK]\n");
     await untilOutput(third, /after-\[\]/, "a new shell without the old variable");
     third.ws.close();
+  });
+
+  it("gives each tab on a folder a shell of its own, and finds a tab's shell again by its number", async (t) => {
+    const s = await startTestService(t);
+    const token = await s.signUp();
+    const project = (await s.api("POST", "/api/projects", { token, body: { name: "Tabs" } })).body;
+    const ready = async (term: Terminal) => (await waitFor(() => term.frames.find((frame) => frame.kind === "ready"), 5000, "ready")).data;
+    const first = await connect(s, token, project.project_dir);
+    assert.equal((await ready(first)).fresh, true);
+    first.type("export QX_TAB=one\n");
+    const second = await connect(s, token, project.project_dir, "2");
+    assert.deepEqual(await ready(second), { shell: "bash", cwd: project.project_dir, fresh: true });
+    second.type("echo tab2-[$QX_TAB]; export QX_TAB=two\n");
+    await untilOutput(second, /tab2-\[\]/, "a shell without the first tab's variable");
+    second.ws.close();
+    await second.closed;
+
+    // Numbers outside 1 to 4, or not numbers, are the first tab, never a shell of their own.
+    for (const tab of ["1", "0", "5", "x", "2abc"]) {
+      const again = await connect(s, token, project.project_dir, tab);
+      assert.equal((await ready(again)).fresh, false, `tab ${tab}`);
+      again.type(`echo again-${tab}-$QX_TAB\n`);
+      await untilOutput(again, new RegExp(`again-${tab}-one`), `tab ${tab} in the first shell`);
+      again.ws.close();
+      await again.closed;
+    }
+    const secondAgain = await connect(s, token, project.project_dir, "2");
+    assert.equal((await ready(secondAgain)).fresh, false);
+    secondAgain.type("echo back-$QX_TAB\n");
+    await untilOutput(secondAgain, /back-two/, "the second tab's own shell");
+    secondAgain.ws.close();
+    first.ws.close();
   });
 
   it("refuses folders outside the user's projects and opens the user's home instead", async (t) => {

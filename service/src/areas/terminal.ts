@@ -3,7 +3,7 @@ import path from "node:path";
 import type { AppContext, Area } from "../context.ts";
 import { HttpError } from "../http/errors.ts";
 import { resolveProjectFolder } from "../folders/user-folders.ts";
-import { TerminalHub } from "../terminal/hub.ts";
+import { TerminalHub, tabOf } from "../terminal/hub.ts";
 import { textFrame } from "../terminal/session.ts";
 import { getUser } from "./accounts-store.ts";
 import { limitsFor } from "./limits.ts";
@@ -60,7 +60,8 @@ export const terminalArea: Area = {
       }
       let opened: ReturnType<TerminalHub["open"]>;
       try {
-        opened = hub.open({ userId: user.id, fsPath: folder.fsPath, interfacePath: folder.interfacePath, home: homeOf(ctx, user.id), cols: 80, rows: 24 });
+        const tab = tabOf(query.get("tab"));
+        opened = hub.open({ userId: user.id, fsPath: folder.fsPath, interfacePath: folder.interfacePath, tab, home: homeOf(ctx, user.id), cols: 80, rows: 24 });
       } catch (error) {
         // The shell could not start (the folder vanished, no pseudo-terminals left): say so, stay up.
         ctx.log.warn(`terminal failed to start: ${(error as Error).message}`);

@@ -10,7 +10,18 @@ export const MAX_SESSIONS_PER_USER = 4;
 /** How often agents' server commands are looked for, to show them in matching terminals. */
 const AGENT_POLL_MS = 400;
 
-/** Every terminal session of the service, keyed by user and folder. */
+/** The session key: a user's terminals on one folder are told apart by their tab number. */
+function sessionKey(userId: string, fsPath: string, tab: number): string {
+  return `${userId}\n${fsPath}\n${tab}`;
+}
+
+/** Reads a client's tab number: 1 to `MAX_SESSIONS_PER_USER`, anything else (or none) is 1. */
+export function tabOf(raw: string | null): number {
+  const tab = raw !== null && /^[1-9]$/.test(raw) ? Number(raw) : 1;
+  return tab <= MAX_SESSIONS_PER_USER ? tab : 1;
+}
+
+/** Every terminal session of the service, keyed by user, folder and tab. */
 export class TerminalHub {
   private readonly sessions = new Map<string, TerminalSession>();
   private sweeper: NodeJS.Timeout | null = null;
@@ -36,7 +47,7 @@ export class TerminalHub {
 
   /** The session for a user and folder, started when there is none; null when the user has too many busy ones. */
   open(options: SessionOptions): { session: TerminalSession; fresh: boolean } | null {
-    const key = `${options.userId}\n${options.fsPath}`;
+    const key = sessionKey(options.userId, options.fsPath, options.tab ?? 1);
     const existing = this.sessions.get(key);
     if (existing?.alive) return { session: existing, fresh: false };
     const mine = [...this.sessions.values()].filter((session) => session.userId === options.userId);
@@ -60,7 +71,7 @@ export class TerminalHub {
   }
 
   private end(session: TerminalSession): void {
-    this.sessions.delete(`${session.userId}\n${session.fsPath}`);
+    this.sessions.delete(sessionKey(session.userId, session.fsPath, session.tab));
     session.kill();
   }
 

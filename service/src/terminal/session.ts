@@ -15,6 +15,8 @@ export interface SessionOptions {
   fsPath: string;
   /** The folder as the interface names it, reported in "ready". */
   interfacePath: string;
+  /** Which of the user's terminals on this folder (1 when the client names none). */
+  tab?: number;
   home: string;
   cols: number;
   rows: number;
@@ -36,6 +38,7 @@ export class TerminalSession {
   readonly userId: string;
   readonly fsPath: string;
   readonly interfacePath: string;
+  readonly tab: number;
   readonly shell: string;
   readonly sockets = new Set<WebSocket>();
   readonly replay = new ReplayBuffer(REPLAY_BYTES);
@@ -48,6 +51,7 @@ export class TerminalSession {
     this.userId = options.userId;
     this.fsPath = options.fsPath;
     this.interfacePath = options.interfacePath;
+    this.tab = options.tab ?? 1;
     this.shell = shellPath();
     // A clean environment: nothing of the service's own (its settings or secrets) reaches the shell.
     this.process = pty.spawn(this.shell, [], {

@@ -4,6 +4,7 @@ import { FakeSocket, fakeWidgetLoader, settle } from "./terminal.testing.ts";
 
 const RECONNECTING = "\r\n\x1b[2mReconnecting…\x1b[0m\r\n";
 const texts = {
+  connecting: "Sandbox: connecting…",
   terminalReady: "Connected",
   replayLabel: "— previous output —",
   reconnecting: "Reconnecting…",
@@ -61,7 +62,7 @@ describe("terminal connection", () => {
     const socket = FakeSocket.last;
     expect(socket.url).toBe("ws://service/ws/terminal?cwd=%2Fworkspace%2Fmy%20app&ticket=t1");
     expect(socket.binaryType).toBe("arraybuffer");
-    expect(widget().text()).toBe("QUORIX sandbox: connecting...\r\n");
+    expect(widget().text()).toBe("Sandbox: connecting…\r\n");
     socket.accept();
     expect(socket.sent).toEqual([JSON.stringify({ kind: "resize", cols: 97, rows: 31 })]);
   });
@@ -111,7 +112,7 @@ describe("terminal connection", () => {
     socket.frame("shrug", { message: "ignored" });
     socket.bytes("echo hi\r\nhi\r\n");
     expect(widget().text()).toBe(
-      "QUORIX sandbox: connecting...\r\n" +
+      "Sandbox: connecting…\r\n" +
         "\x1b[32m✓ Connected — bash@ubuntu:/workspace/my app\x1b[0m\r\n" +
         "\x1b[2m— previous output —\x1b[0m\r\nold\r\n$ \r\n" +
         "echo hi\r\nhi\r\n",
@@ -211,6 +212,33 @@ describe("terminal connection", () => {
     });
   });
 
+  it("a second terminal on the folder asks for a shell of its own, and learns the folder the shell runs in", async () => {
+    const { connection, urls } = await startTerminal({ tab: 2 });
+    expect(urls).toEqual(["/ws/terminal?cwd=%2Fworkspace%2Fmy%20app&tab=2"]);
+    expect(connection.serverFolder.value).toBe("");
+    FakeSocket.last.accept();
+    FakeSocket.last.frame("ready", { shell: "bash", cwd: "/workspace/my app/src" });
+    expect(connection.serverFolder.value).toBe("/workspace/my app/src");
+  });
+
+  it("the phone row's keys and its Ctrl latch send the sequences a keyboard would, Ctrl once", async () => {
+    const { widget } = await startTerminal();
+    const socket = FakeSocket.last;
+    socket.accept();
+    socket.frame("ready", { shell: "bash", cwd: "/workspace/my app" });
+    connection!.pressRowKey("Up");
+    connection!.toggleCtrl();
+    connection!.pressRowKey("Left");
+    connection!.toggleCtrl();
+    widget().type("c");
+    widget().type("c");
+    connection!.toggleCtrl();
+    connection!.toggleCtrl();
+    widget().type("d");
+    expect(socket.typed()).toEqual(["\x1b[A", "\x1b[1;5D", "\x03", "c", "d"]);
+    expect(connection!.ctrlLatched.value).toBe(false);
+  });
+
   it("tells the service about a refit while connected", async () => {
     const { widget } = await startTerminal();
     widget().refit({ cols: 50, rows: 10 });
@@ -240,7 +268,7 @@ describe("terminal connection", () => {
     connection.print("\x1b[36m$ npm test\x1b[0m\r\n");
     release();
     await settle();
-    expect(loader.widgets[0]!.text()).toBe("QUORIX sandbox: connecting...\r\n\x1b[36m$ npm test\x1b[0m\r\n");
+    expect(loader.widgets[0]!.text()).toBe("Sandbox: connecting…\r\n\x1b[36m$ npm test\x1b[0m\r\n");
   });
 
   it("follows the scroll position and jumps to the end", async () => {

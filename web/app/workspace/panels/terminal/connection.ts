@@ -5,6 +5,7 @@
  */
 import { signal } from "@preact/signals";
 import { CRLF, coloured, frameEffect, type FrameTexts, type Output } from "./frames.ts";
+import { rowKeySequence, withCtrl, type RowKey } from "./phone-keys.ts";
 import { themeColours, type CreateWidget, type TerminalSize, type TerminalWidget, type WidgetColours } from "./widget.ts";
 
 /** The part of a WebSocket the terminal uses. */
@@ -32,6 +33,8 @@ export function reconnectDelay(attempt: number): number {
 export const HELD_INPUT_LIMIT = 4096;
 
 export interface ConnectionTexts extends FrameTexts {
+  /** The terminal's first line, until the service answers. */
+  connecting: string;
   reconnecting: string;
   /** Printed when a live connection is lost. */
   connectionLost: string;
@@ -51,6 +54,11 @@ export type ConnectionPhase = "connecting" | "connected" | "disconnected";
 export interface ConnectionOptions {
   /** The working folder asked for; the service may choose another and says so in "ready". */
   folder: string;
+  /**
+   * Which of the person's terminals on this folder (1, 2, …): each number is a shell of its own
+   * on the service, and the same number finds the same shell again after a reconnection.
+   */
+  tab?: number;
   /** The element the widget fills. */
   area: HTMLElement;
   texts: ConnectionTexts;
@@ -63,8 +71,6 @@ export interface ConnectionOptions {
   onReady?: () => void;
 }
 
-const CONNECTING_LINE = "QUORIX sandbox: connecting..." + CRLF;
-
 export class TerminalConnection {
   /** On from "ready" until the socket closes. */
   readonly connected = signal(false);
@@ -74,6 +80,10 @@ export class TerminalConnection {
   readonly limitReached = signal(false);
   /** Whether the last rows are in view; the jump-to-end button shows while off. */
   readonly atBottom = signal(true);
+  /** The folder the service's shell runs in, from its "ready" ("" until then). */
+  readonly serverFolder = signal("");
+  /** The phone row's Ctrl was pressed: the next key is sent with Ctrl. */
+  readonly ctrlLatched = signal(false);
 
   private widget: TerminalWidget | null = null;
   private socket: TerminalSocket | null = null;
@@ -92,12 +102,14 @@ export class TerminalConnection {
   /** A shell has been connected before: a fresh one after it is a new shell, not the first. */
   private everReady = false;
   private readonly encoder = new TextEncoder();
+  private readonly decoder = new TextDecoder();
 
   constructor(private readonly options: ConnectionOptions) {}
 
   /** The socket URL path for the working folder. */
   get path(): string {
-    return "/ws/terminal?cwd=" + encodeURIComponent(this.options.folder);
+    const tab = this.options.tab ?? 1;
+    return "/ws/terminal?cwd=" + encodeURIComponent(this.options.folder) + (tab > 1 ? "&tab=" + tab : "");
   }
 
   start(): void {
@@ -113,6 +125,18 @@ export class TerminalConnection {
   /** Ctrl+C to the shell's foreground process. */
   interrupt(): void {
     this.input(new Uint8Array([0x03]));
+  }
+
+  /** A key of the phone's key row, with Ctrl when it is latched (which it then releases). */
+  pressRowKey(key: RowKey): void {
+    const ctrl = this.ctrlLatched.peek();
+    this.ctrlLatched.value = false;
+    this.input(this.encoder.encode(rowKeySequence(key, ctrl)));
+  }
+
+  /** Latches or releases Ctrl for the next key. */
+  toggleCtrl(): void {
+    this.ctrlLatched.value = !this.ctrlLatched.peek();
   }
 
   /** Output of a local run, as the chat formatted it. */
@@ -201,12 +225,12 @@ export class TerminalConnection {
   private createWidget(create: CreateWidget): TerminalWidget {
     const widget = create(this.options.area, (this.options.colours ?? themeColours)());
     this.widget = widget;
-    widget.onInput((bytes) => this.input(bytes));
+    widget.onInput((bytes) => this.input(this.ctrlLatched.peek() ? this.applyCtrl(bytes) : bytes));
     widget.onScroll((atBottom) => (this.atBottom.value = atBottom));
     // The service sizes its pseudo-terminal from the resize frame; telling it about later refits
     // too keeps full-screen programs and line wrapping in step with what is on screen.
     widget.onResize((size) => this.sendResize(size));
-    widget.write(CONNECTING_LINE);
+    widget.write(this.options.texts.connecting + CRLF);
     for (const text of this.early) widget.write(text);
     this.early = [];
     // Whoever opens a terminal means to type into it.
@@ -242,10 +266,17 @@ export class TerminalConnection {
       this.attempt = 0;
       this.connected.value = true;
       this.phase.value = "connected";
+      this.serverFolder.value = effect.cwd ?? "";
       if (newShell) this.notice("yellow", "⚠ " + this.options.texts.newShell);
       this.releaseHeld(newShell);
       this.options.onReady?.();
     }
+  }
+
+  /** The on-screen keyboard's next key after the row's Ctrl: made a control character once. */
+  private applyCtrl(bytes: Uint8Array<ArrayBuffer>): Uint8Array<ArrayBuffer> {
+    this.ctrlLatched.value = false;
+    return this.encoder.encode(withCtrl(this.decoder.decode(bytes)));
   }
 
   private sendResize(size: TerminalSize): void {

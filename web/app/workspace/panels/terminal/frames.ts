@@ -25,6 +25,8 @@ export interface FrameEffect {
   ready?: boolean;
   /** A "ready" frame of a shell started for this connection (nothing of an earlier one is left). */
   fresh?: boolean;
+  /** A "ready" frame: the folder the shell runs in, as its prompt names it. */
+  cwd?: string;
   /** A "limit" frame: the exhausted bar shows until the terminal is removed. */
   limit?: boolean;
 }
@@ -83,7 +85,7 @@ export function frameEffect(raw: string, folder: string, texts: FrameTexts): Fra
     case "ready": {
       const cwd = plain(data.cwd) || folder;
       const line = "✓ " + texts.terminalReady + " — " + plain(data.shell) + "@ubuntu:" + cwd;
-      return { writes: [coloured("green", line) + CRLF], ready: true, fresh: data.fresh === true };
+      return { writes: [coloured("green", line) + CRLF], ready: true, fresh: data.fresh === true, cwd };
     }
     case "replay": {
       const bytes = base64Bytes(data.b64);

@@ -30,18 +30,18 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-async function openPanel(projectDir = "/workspace/shop") {
+async function openPanel(projectDir = "/workspace/shop", localDir = "") {
   const onClose = vi.fn();
   const onPendingConsumed = vi.fn(() => (pendingTerminalCommand.value = null));
-  const view = render(<TerminalPanel projectDir={projectDir} onClose={onClose} onPendingConsumed={onPendingConsumed} />);
+  const view = render(<TerminalPanel projectDir={projectDir} localDir={localDir} onClose={onClose} onPendingConsumed={onPendingConsumed} />);
   await act(settle);
   return { view, onClose, onPendingConsumed };
 }
 
-async function connect(socket = FakeSocket.last) {
+async function connect(socket = FakeSocket.last, cwd = "/workspace/shop") {
   await act(() => {
     socket.accept();
-    socket.frame("ready", { shell: "bash", cwd: "/workspace/shop" });
+    socket.frame("ready", { shell: "bash", cwd });
   });
 }
 
@@ -74,8 +74,10 @@ describe("terminal panel", () => {
   it("shows the connection in its chip, the folder, and the limit bar after a limit frame", async () => {
     await openPanel();
     expect(screen.getByRole("status").textContent).toBe("Переподключение…");
-    expect(screen.getByTitle("/workspace/shop").textContent).toBe("/workspace/shop");
-    await connect();
+    expect(screen.getByTitle("Папка на сервере: /workspace/shop").textContent).toBe("/workspace/shop");
+    // The header names the folder the shell reports, the one its prompt shows.
+    await connect(FakeSocket.last, "/workspace/shop/api");
+    expect(screen.getByTitle("Папка на сервере: /workspace/shop/api").textContent).toBe("/workspace/shop/api");
     expect(screen.getByRole("status").textContent).toBe("Подключено");
     expect(screen.queryByText("Лимит исчерпан — работа продолжится автоматически")).toBeNull();
     await act(() => FakeSocket.last.frame("limit", { message: "limit" }));
@@ -106,6 +108,49 @@ describe("terminal panel", () => {
     await connect();
     terminalSend.value!("pwd");
     expect(FakeSocket.last.typed()).toEqual(["pwd\n"]);
+  });
+
+  it("opens more terminals as tabs, each its own shell, with the chat and the keys going to the tab in front", async () => {
+    await openPanel();
+    await connect();
+    const first = FakeSocket.last;
+    fireEvent.click(screen.getByRole("button", { name: "Новый терминал" }));
+    await act(settle);
+    const second = FakeSocket.last;
+    expect(second.url).toBe("ws://service/ws/terminal?cwd=%2Fworkspace%2Fshop&tab=2");
+    expect(screen.getByRole("tab", { name: "Терминал 2" }).getAttribute("aria-selected")).toBe("true");
+    expect(screen.getByRole("status").textContent).toBe("Переподключение…");
+    await connect(second);
+    terminalSend.value!("make");
+    fireEvent.click(screen.getByRole("button", { name: "Стрелка вверх" }));
+    expect(second.typed()).toEqual(["make\n", "\x1b[A"]);
+    expect(first.typed()).toEqual([]);
+
+    fireEvent.click(screen.getByRole("tab", { name: "Терминал 1" }));
+    terminalSend.value!("ls");
+    expect(first.typed()).toEqual(["ls\n"]);
+    // Closing the tab in front ends its socket and brings its neighbour forward; the last tab stays.
+    fireEvent.click(screen.getByRole("button", { name: "Закрыть терминал 1" }));
+    await act(settle);
+    expect(first.closedByClient).toBe(true);
+    expect(second.closedByClient).toBe(false);
+    expect(screen.getByRole("tab", { name: "Терминал 2" }).getAttribute("aria-selected")).toBe("true");
+    expect(screen.queryByRole("button", { name: "Закрыть терминал 2" })).toBeNull();
+    // A new tab takes the smallest free number, so it finds that number's shell again.
+    fireEvent.click(screen.getByRole("button", { name: "Новый терминал" }));
+    await act(settle);
+    expect(FakeSocket.last.url).toBe("ws://service/ws/terminal?cwd=%2Fworkspace%2Fshop");
+  });
+
+  it.each([
+    { localDir: "", cwd: "/workspace/shop", note: null },
+    { localDir: "/home/ann/shop", cwd: "/workspace", note: "Терминал работает в песочнице на сервере QUORIX, а не на этом компьютере: команды в нём не меняют локальную папку проекта." },
+    { localDir: "/home/ann/shop", cwd: "/home/ann/shop", note: "Сервер QUORIX запущен на этом компьютере, поэтому терминал открыт прямо в папке проекта." },
+  ])("for the local folder '$localDir' with the shell in $cwd says where it runs", async ({ localDir, cwd, note }) => {
+    await openPanel(localDir || "/workspace/shop", localDir);
+    await connect(FakeSocket.last, cwd);
+    expect(document.querySelector(".term-where")?.textContent ?? null).toBe(note);
+    expect(widgets.current!.widgets[0]!.text()).toMatch(/^Песочница QUORIX: подключение…\r\n/);
   });
 
   it("lets Escape in the terminal area reach the terminal instead of closing the panel", async () => {
