@@ -3,11 +3,8 @@
  * page, and the bare fallback when the frame itself cannot draw. Both offer a reload, which is
  * the one action that reliably brings a static page back.
  */
+import { t } from "../lib/i18n/index.ts";
 import "./error-card.css";
-
-export const ERROR_HEADING = "Что-то пошло не так";
-export const ERROR_TEXT = "Пожалуйста, перезапустите приложение.";
-export const RELOAD_LABEL = "Перезагрузить";
 
 /** Errors may carry a short digest that identifies them in logs without exposing details. */
 export function errorDigest(error: unknown): string | null {
@@ -23,11 +20,11 @@ export function ErrorCard(props: { error: unknown }) {
   return (
     <div class="error-card-wrap">
       <div class="error-card" role="alert">
-        <h2>{ERROR_HEADING}</h2>
-        <p>{ERROR_TEXT}</p>
+        <h2>{t("errorCardHeading")}</h2>
+        <p>{t("errorCardText")}</p>
         {digest ? <code class="error-card-digest">{digest}</code> : null}
         <button type="button" onClick={() => location.reload()}>
-          {RELOAD_LABEL}
+          {t("errorCardReload")}
         </button>
       </div>
     </div>
@@ -50,12 +47,12 @@ export function showBareFallback(doc: Document = document): void {
   box.setAttribute("role", "alert");
   box.setAttribute("style", "max-width:360px;padding:24px;text-align:center");
   const heading = doc.createElement("h2");
-  heading.textContent = ERROR_HEADING;
+  heading.textContent = t("errorCardHeading");
   const text = doc.createElement("p");
-  text.textContent = ERROR_TEXT;
+  text.textContent = t("errorCardText");
   const button = doc.createElement("button");
   button.type = "button";
-  button.textContent = RELOAD_LABEL;
+  button.textContent = t("errorCardReload");
   button.setAttribute(
     "style",
     "width:100%;padding:12px;border:0;border-radius:12px;background:#ff7a1a;color:#fff;font:inherit;font-weight:600;cursor:pointer",

@@ -34,8 +34,8 @@ export const bridgeUpdateHost: UpdateHost = {
 
 export const FIRST_CHECK_DELAY_MS = 1000;
 export const CHECK_INTERVAL_MS = 21600000;
-export const STATUS_UP_TO_DATE = "Установлена последняя версия";
-export const STATUS_CHECK_FAILED = "Не удалось проверить обновления: ";
+
+export type UpdateStatus = { kind: "up-to-date" } | { kind: "failed"; cause: string };
 
 export type UpdatePhase = "idle" | "offer" | "downloading" | "installing" | "restarting" | "error";
 
@@ -46,11 +46,16 @@ function messageOf(error: unknown): string {
 
 export function createUpdateController(host: UpdateHost) {
   const version = signal<string | null>(null);
-  const status = signal("");
+  /**
+   * The outcome of the last check the person asked for. It is kept as a kind plus the host's own
+   * cause rather than as a finished sentence, so the line follows a language switch. The host
+   * names no cause codes, so its cause is shown as it came.
+   */
+  const status = signal<UpdateStatus | null>(null);
   const offered = signal<UpdateInfo | null>(null);
   const phase = signal<UpdatePhase>("idle");
   const progress = signal(0);
-  /** True while a check the user asked for runs (the button reads "Проверяю…"). */
+  /** True while a check the user asked for runs (the button says it is checking). */
   const forcedRunning = signal(false);
 
   let running = false;
@@ -65,7 +70,7 @@ export function createUpdateController(host: UpdateHost) {
     running = true;
     if (forced) {
       later = false;
-      status.value = "";
+      status.value = null;
       forcedRunning.value = true;
     }
     try {
@@ -74,10 +79,10 @@ export function createUpdateController(host: UpdateHost) {
         offered.value = update;
         if (phase.value === "idle") phase.value = "offer";
       } else if (forced) {
-        status.value = STATUS_UP_TO_DATE;
+        status.value = { kind: "up-to-date" };
       }
     } catch (error) {
-      status.value = STATUS_CHECK_FAILED + messageOf(error).slice(0, 160);
+      status.value = { kind: "failed", cause: messageOf(error).slice(0, 160) };
     } finally {
       running = false;
       if (forced) forcedRunning.value = false;

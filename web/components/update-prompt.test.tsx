@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/preact";
 import { UpdatePrompt } from "./update-prompt.tsx";
 import { type UpdateHost } from "./update-controller.ts";
+import { locale } from "../lib/i18n/index.ts";
 
 /** A scriptable stand-in for the desktop host's updater. */
 function fakeHost() {
@@ -34,6 +35,7 @@ beforeEach(() => {
 
 afterEach(() => {
   cleanup();
+  locale.value = "ru";
   vi.useRealTimers();
 });
 
@@ -90,13 +92,14 @@ describe("update prompt", () => {
   });
 
   it.each([
-    { case: "no update after a forced check", outcome: null, status: "Установлена последняя версия" },
+    { case: "no update after a forced check", outcome: null, status: "Установлена последняя версия", english: "You have the latest version" },
     {
       case: "a failed check, cut to 160 characters",
       outcome: new Error("update check failed: " + "x".repeat(300)),
       status: "Не удалось проверить обновления: " + ("update check failed: " + "x".repeat(300)).slice(0, 160),
+      english: "Could not check for updates: " + ("update check failed: " + "x".repeat(300)).slice(0, 160),
     },
-  ])("status line after $case", async ({ outcome, status }) => {
+  ])("status line after $case, redrawn in English after a language switch", async ({ outcome, status, english }) => {
     const fake = fakeHost();
     render(<UpdatePrompt host={fake.host} />);
     fireEvent.click(screen.getByRole("button", { name: "Проверить обновления" }));
@@ -104,6 +107,9 @@ describe("update prompt", () => {
     else fake.checks[0]!.resolve(outcome);
     await settle();
     expect(screen.getByText(status)).toBeTruthy();
+    await act(async () => void (locale.value = "en"));
+    expect(screen.getByText(english)).toBeTruthy();
+    expect(screen.getByRole("button", { name: "Check for updates" })).toBeTruthy();
   });
 
   it("a silent check that finds nothing leaves the status line empty, and checks never overlap", async () => {

@@ -1,15 +1,15 @@
 /**
  * The update prompt of the desktop application: the version and a check button at the bottom
- * left, and the offer dialog with the download progress. It stands outside the locale service
- * and always speaks Russian.
+ * left, and the offer dialog with the download progress, in the interface language.
  */
 import { useEffect, useMemo } from "preact/hooks";
-import { ru } from "../lib/i18n/index.ts";
-import { bridgeUpdateHost, createUpdateController, type UpdateHost } from "./update-controller.ts";
+import { t } from "../lib/i18n/index.ts";
+import { bridgeUpdateHost, createUpdateController, type UpdateHost, type UpdateStatus } from "./update-controller.ts";
 import "./update-prompt.css";
 
-export const CHECK_LABEL = "Проверить обновления";
-export const CHECKING_LABEL = "Проверяю…";
+function statusText(status: UpdateStatus): string {
+  return status.kind === "up-to-date" ? t("updUpToDate") : t("updCheckFailed", { reason: status.cause });
+}
 
 export function UpdatePrompt(props: { host?: UpdateHost }) {
   const controller = useMemo(() => createUpdateController(props.host ?? bridgeUpdateHost), []);
@@ -28,11 +28,11 @@ export function UpdatePrompt(props: { host?: UpdateHost }) {
           disabled={forcedRunning.value}
           onClick={() => void controller.check(true)}
         >
-          {forcedRunning.value ? CHECKING_LABEL : CHECK_LABEL}
+          {forcedRunning.value ? t("updChecking") : t("updCheck")}
         </button>
         {status.value ? (
-          <span class="update-status" title={status.value}>
-            {status.value}
+          <span class="update-status" title={statusText(status.value)}>
+            {statusText(status.value)}
           </span>
         ) : null}
       </div>
@@ -44,36 +44,36 @@ export function UpdatePrompt(props: { host?: UpdateHost }) {
           }}
         >
           <div class="update-dialog" role="dialog" aria-modal="true" aria-labelledby="update-title">
-            <h2 id="update-title">{ru.updTitle}</h2>
+            <h2 id="update-title">{t("updTitle")}</h2>
             <p class="update-line">QUORIX {offered.value.version}</p>
             {state === "offer" ? (
               <div class="update-buttons">
                 <button type="button" class="update-secondary" onClick={() => controller.postpone()}>
-                  {ru.updLater}
+                  {t("updLater")}
                 </button>
                 <button type="button" class="update-primary" onClick={() => void controller.install()}>
-                  {ru.updBtn}
+                  {t("updBtn")}
                 </button>
               </div>
             ) : null}
             {state === "downloading" ? (
               <div class="update-progress">
                 <p>
-                  {ru.updDownloading} {progress.value}%
+                  {t("updDownloading")} {progress.value}%
                 </p>
                 <div class="update-track" role="progressbar" aria-valuemin={0} aria-valuemax={100} aria-valuenow={progress.value}>
                   <div class="update-fill" style={{ width: progress.value + "%" }} />
                 </div>
               </div>
             ) : null}
-            {state === "installing" ? <p>{ru.updInstalling}</p> : null}
-            {state === "restarting" ? <p>{ru.updRestart}</p> : null}
+            {state === "installing" ? <p>{t("updInstalling")}</p> : null}
+            {state === "restarting" ? <p>{t("updRestart")}</p> : null}
             {state === "error" ? (
               <>
-                <p class="update-error">{ru.updError}</p>
+                <p class="update-error">{t("updError")}</p>
                 <div class="update-buttons">
                   <button type="button" class="update-primary" onClick={() => void controller.install()}>
-                    {ru.updBtn}
+                    {t("updBtn")}
                   </button>
                 </div>
               </>

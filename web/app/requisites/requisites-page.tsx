@@ -1,95 +1,85 @@
 /**
- * "/requisites": the operator's details and prices, in Russian only (they are published for
- * the payment provider and Russian consumer law, not translated interface text).
+ * "/requisites": the operator's details and prices in the interface language. The operator's own
+ * details (name, address, account numbers) are shown as the operator wrote them; in English the
+ * operator's English name is used when there is one.
  */
 import { Fragment } from "preact";
 import { SitePage } from "../../components/site-page.tsx";
+import { locale, t, type DictKey } from "../../lib/i18n/index.ts";
+import { formatRoubles } from "../../lib/format.ts";
 import { EDITION_DATE, OPERATOR, OPERATOR_IS_EXAMPLE } from "../legal/operator.ts";
 import "../legal/legal.css";
 
-const DETAILS: readonly (readonly [string, string])[] = [
-  ["Наименование", OPERATOR.nameRu],
-  ["Сайт", OPERATOR.site],
-  ["Электронная почта", OPERATOR.email],
-  ["Юридический адрес", OPERATOR.addressRu],
-  ["ИНН", OPERATOR.inn],
-  ["ОГРН", OPERATOR.ogrn],
-  ["Расчётный счёт", OPERATOR.account],
-  ["Банк", OPERATOR.bank],
-  ["БИК", OPERATOR.bik],
-  ["Корр. счёт", OPERATOR.corrAccount],
+const DETAILS: readonly (readonly [DictKey, string])[] = [
+  ["reqName", OPERATOR.nameRu],
+  ["reqSite", OPERATOR.site],
+  ["reqEmail", OPERATOR.email],
+  ["reqAddress", OPERATOR.addressRu],
+  ["reqInn", OPERATOR.inn],
+  ["reqOgrn", OPERATOR.ogrn],
+  ["reqAccount", OPERATOR.account],
+  ["reqBank", OPERATOR.bank],
+  ["reqBik", OPERATOR.bik],
+  ["reqCorrAccount", OPERATOR.corrAccount],
 ];
 
-export const REQUISITE_PLANS: readonly (readonly [name: string, price: string])[] = [
-  ["Free", "0 ₽"],
-  ["Старт", "1 000 ₽"],
-  ["Базовый", "3 000 ₽"],
-  ["Про", "7 000 ₽"],
-  ["Бизнес", "15 000 ₽"],
+export const REQUISITE_PLANS: readonly (readonly [name: DictKey, price: number])[] = [
+  ["reqPlanFree", 0],
+  ["reqPlanStart", 1000],
+  ["reqPlanBasic", 3000],
+  ["reqPlanPro", 7000],
+  ["reqPlanBusiness", 15000],
 ];
 
 export function RequisitesPage() {
+  const english = locale.value === "en";
+  const name = english && OPERATOR.nameEn ? OPERATOR.nameEn : OPERATOR.nameRu;
   return (
     <SitePage>
       <article class="requisites">
-        <h1>Реквизиты и контактная информация</h1>
-        <p class="requisites-lead">
-          {`Сервис QUORIX · ${OPERATOR.site} · последнее обновление ${EDITION_DATE.ru}`}
-        </p>
+        <h1>{t("reqTitle")}</h1>
+        <p class="requisites-lead">{t("reqLead", { name: OPERATOR.site, date: EDITION_DATE[english ? "en" : "ru"] })}</p>
 
-        <h2>Оператор сервиса</h2>
-        {OPERATOR_IS_EXAMPLE ? (
-          <p class="requisites-example">
-            Это образец реквизитов: сайт собран без данных оператора. Оператор сервиса указывает свои реквизиты при
-            сборке сайта.
-          </p>
-        ) : null}
+        <h2>{t("reqOperator")}</h2>
+        {OPERATOR_IS_EXAMPLE ? <p class="requisites-example">{t("reqExample")}</p> : null}
         <dl>
           {DETAILS.map(([label, value]) => (
             <Fragment key={label}>
-              <dt>{label}</dt>
-              <dd>{value}</dd>
+              <dt>{t(label)}</dt>
+              <dd>{label === "reqName" ? name : value}</dd>
             </Fragment>
           ))}
         </dl>
 
-        <h2>Описание услуг</h2>
-        <p>
-          QUORIX — онлайн-среда разработки программного обеспечения с ИИ-агентами. Пользователь описывает задачу в
-          чате, а агенты планируют работу, пишут и проверяют код, запускают команды и тесты и показывают результат.
-          Услуга оказывается дистанционно через сайт и приложение для Windows по подписке на выбранный тариф;
-          тариф определяет объём доступной работы агентов.
-        </p>
+        <h2>{t("reqServices")}</h2>
+        <p>{t("reqServicesText")}</p>
 
-        <h2>Тарифы и цены</h2>
+        <h2>{t("reqPlans")}</h2>
         <table>
           <thead>
             <tr>
-              <th>Тариф</th>
-              <th>Цена в месяц</th>
+              <th>{t("reqPlan")}</th>
+              <th>{t("reqPricePerMonth")}</th>
             </tr>
           </thead>
           <tbody>
-            {REQUISITE_PLANS.map(([name, price]) => (
-              <tr key={name}>
-                <td>{name}</td>
-                <td>{price}</td>
+            {REQUISITE_PLANS.map(([plan, price]) => (
+              <tr key={plan}>
+                <td>{t(plan)}</td>
+                <td>{formatRoubles(price)}</td>
               </tr>
             ))}
           </tbody>
         </table>
-        <p>Срок действия платной подписки — 30 календарных дней.</p>
+        <p>{t("reqTerm")}</p>
 
-        <h2>Способ оплаты</h2>
-        <p>
-          Оплата принимается банковскими картами через платёжного партнёра на защищённой странице оплаты; данные
-          карты не передаются оператору сервиса. Тариф подключается автоматически сразу после подтверждения платежа.
-        </p>
+        <h2>{t("reqPayment")}</h2>
+        <p>{t("reqPaymentText")}</p>
 
-        <h2>Поддержка</h2>
+        <h2>{t("reqSupport")}</h2>
         <p>
-          {`По вопросам работы сервиса, возврата средств и обработки персональных данных пишите на ${OPERATOR.email}. Мы отвечаем в течение 2 рабочих дней. Условия оказания услуг изложены в `}
-          <a href="/legal/terms">Пользовательском соглашении</a>.
+          {t("reqSupportText", { what: OPERATOR.email })}
+          <a href="/legal/terms">{t("reqTermsLink")}</a>.
         </p>
       </article>
     </SitePage>

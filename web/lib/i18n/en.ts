@@ -14,6 +14,8 @@ import { paletteTexts } from "./areas/palette.ts";
 import { accountTexts } from "./areas/account.ts";
 import { timelineTexts } from "./areas/timeline.ts";
 import { reviewTexts } from "./areas/review.ts";
+import { helpTexts } from "./areas/help.ts";
+import { appFrameTexts } from "./areas/app-frame.ts";
 import type { SiteKey } from "./ru.ts";
 
 const siteTexts: Record<SiteKey, string> = {
@@ -537,7 +539,7 @@ const siteTexts: Record<SiteKey, string> = {
   statsEmpty: "No AI calls in this period.",
 };
 
-export const enAreas = [siteTexts, workspaceTexts.en, chatTexts.en, renderTexts.en, localJobsTexts.en, modelsTexts.en, filesTexts.en, terminalTexts.en, connectionTexts.en, toolsTexts.en, mapTexts.en, paletteTexts.en, accountTexts.en, timelineTexts.en, reviewTexts.en] as const;
+export const enAreas = [siteTexts, workspaceTexts.en, chatTexts.en, renderTexts.en, localJobsTexts.en, modelsTexts.en, filesTexts.en, terminalTexts.en, connectionTexts.en, toolsTexts.en, mapTexts.en, paletteTexts.en, accountTexts.en, timelineTexts.en, reviewTexts.en, helpTexts.en, appFrameTexts.en] as const;
 
 export const en: Record<DictKey, string> = {
   ...siteTexts,
@@ -555,4 +557,6 @@ export const en: Record<DictKey, string> = {
   ...accountTexts.en,
   ...timelineTexts.en,
   ...reviewTexts.en,
+  ...helpTexts.en,
+  ...appFrameTexts.en,
 };

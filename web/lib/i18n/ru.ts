@@ -17,6 +17,8 @@ import { paletteTexts } from "./areas/palette.ts";
 import { accountTexts } from "./areas/account.ts";
 import { timelineTexts } from "./areas/timeline.ts";
 import { reviewTexts } from "./areas/review.ts";
+import { helpTexts } from "./areas/help.ts";
+import { appFrameTexts } from "./areas/app-frame.ts";
 
 const siteTexts = {
   // Site header and its dialogs
@@ -542,7 +544,7 @@ const siteTexts = {
 } as const;
 
 /** Every area's texts joined; an area never redefines a key of another (the dictionary test checks). */
-export const ruAreas = [siteTexts, workspaceTexts.ru, chatTexts.ru, renderTexts.ru, localJobsTexts.ru, modelsTexts.ru, filesTexts.ru, terminalTexts.ru, connectionTexts.ru, toolsTexts.ru, mapTexts.ru, paletteTexts.ru, accountTexts.ru, timelineTexts.ru, reviewTexts.ru] as const;
+export const ruAreas = [siteTexts, workspaceTexts.ru, chatTexts.ru, renderTexts.ru, localJobsTexts.ru, modelsTexts.ru, filesTexts.ru, terminalTexts.ru, connectionTexts.ru, toolsTexts.ru, mapTexts.ru, paletteTexts.ru, accountTexts.ru, timelineTexts.ru, reviewTexts.ru, helpTexts.ru, appFrameTexts.ru] as const;
 
 export const ru = {
   ...siteTexts,
@@ -560,6 +562,8 @@ export const ru = {
   ...accountTexts.ru,
   ...timelineTexts.ru,
   ...reviewTexts.ru,
+  ...helpTexts.ru,
+  ...appFrameTexts.ru,
 };
 
 /** Keys of the site pages' own texts (this file). */

@@ -1,5 +1,6 @@
 /** The help panel's features tab: one folding section per category, at most one open at a time. */
 import { ChevronDown, ChevronRight } from "lucide-preact";
+import { t } from "../../../../lib/i18n/index.ts";
 import { FEATURES, groupFeatures } from "./features.ts";
 import { openSection } from "./help-state.ts";
 import { TextWithSymbols } from "./inline-symbols.tsx";
@@ -22,7 +23,7 @@ export function FeaturesTab() {
               onClick={() => (openSection.value = isOpen ? null : group.category)}
             >
               <Chevron size={16} aria-hidden />
-              <span class="help-section-name">{group.category}</span>
+              <span class="help-section-name">{t(group.category)}</span>
               <span class="help-count">{group.features.length}</span>
             </button>
             {isOpen && (
@@ -30,11 +31,11 @@ export function FeaturesTab() {
                 {group.features.map((feature) => (
                   <li key={feature.feature} class="help-feature">
                     <div class="help-feature-head">
-                      <strong>{feature.feature}</strong>
+                      <strong>{t(feature.feature)}</strong>
                       <span class="help-version">v{feature.version}</span>
                     </div>
                     <p class="help-feature-desc">
-                      <TextWithSymbols text={feature.description} />
+                      <TextWithSymbols text={t(feature.description)} />
                     </p>
                   </li>
                 ))}

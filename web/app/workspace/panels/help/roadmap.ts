@@ -3,6 +3,7 @@
  * the labels the panel gives the categories and statuses it knows. Others are shown as they come.
  */
 import { api } from "../../../../lib/api.ts";
+import { t, type DictKey } from "../../../../lib/i18n/index.ts";
 
 export interface RoadmapItem {
   name: string;
@@ -15,27 +16,29 @@ export interface RoadmapCategory {
   items: RoadmapItem[];
 }
 
-/** Category labels, Russian in both interface languages like the roadmap's own texts. */
-const CATEGORY_LABELS: Readonly<Record<string, string>> = {
-  ai_agents: "ИИ-агенты",
-  ui_ux: "UI/UX",
-  analytics_monetization: "Аналитика и монетизация",
+/** Category labels in the interface language; the service's own item texts come as written. */
+const CATEGORY_LABELS: Readonly<Record<string, DictKey>> = {
+  ai_agents: "helpRoadmapAgents",
+  ui_ux: "helpRoadmapUi",
+  analytics_monetization: "helpRoadmapAnalytics",
 };
 
 export type StatusTone = "muted" | "warning" | "success" | "other";
 
-const STATUS_LABELS: Readonly<Record<string, { label: string; tone: StatusTone }>> = {
-  backlog: { label: "в планах", tone: "muted" },
-  in_progress: { label: "в работе", tone: "warning" },
-  done: { label: "готово", tone: "success" },
+const STATUS_LABELS: Readonly<Record<string, { label: DictKey; tone: StatusTone }>> = {
+  backlog: { label: "helpStatusBacklog", tone: "muted" },
+  in_progress: { label: "helpStatusInProgress", tone: "warning" },
+  done: { label: "helpStatusDone", tone: "success" },
 };
 
 export function categoryLabel(key: string): string {
-  return Object.hasOwn(CATEGORY_LABELS, key) ? CATEGORY_LABELS[key]! : key;
+  return Object.hasOwn(CATEGORY_LABELS, key) ? t(CATEGORY_LABELS[key]!) : key;
 }
 
 export function statusLook(status: string): { label: string; tone: StatusTone } {
-  return Object.hasOwn(STATUS_LABELS, status) ? STATUS_LABELS[status]! : { label: status, tone: "other" };
+  if (!Object.hasOwn(STATUS_LABELS, status)) return { label: status, tone: "other" };
+  const look = STATUS_LABELS[status]!;
+  return { label: t(look.label), tone: look.tone };
 }
 
 const text = (value: unknown): string => (typeof value === "string" ? value : typeof value === "number" ? String(value) : "");
