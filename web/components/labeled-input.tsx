@@ -7,8 +7,6 @@ interface LabeledInputProps {
   value: string;
   /** Receives the text as typed. */
   onValue: (value: string) => void;
-  /** Called when the field loses the focus, so a form can judge a field once the person left it. */
-  onLeave?: () => void;
   /** What is wrong with the field, said under it; empty or absent when nothing is. */
   error?: string;
   name: string;
@@ -26,7 +24,7 @@ interface LabeledInputProps {
  * it and names it as its description, so a screen reader reads the reason with the field rather
  * than only a red line somewhere above the form.
  */
-export function LabeledInput({ label, value, onValue, onLeave, error, ...input }: LabeledInputProps) {
+export function LabeledInput({ label, value, onValue, error, ...input }: LabeledInputProps) {
   const messageId = useId();
   const wrong = error !== undefined && error !== "";
   // The message sits after the label, not inside it, so the field's name stays the label alone.
@@ -42,7 +40,6 @@ export function LabeledInput({ label, value, onValue, onLeave, error, ...input }
           aria-invalid={wrong ? "true" : undefined}
           aria-describedby={wrong ? messageId : undefined}
           onInput={(e) => onValue(e.currentTarget.value)}
-          onBlur={onLeave}
         />
       </label>
       {wrong ? (

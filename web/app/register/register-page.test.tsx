@@ -101,23 +101,21 @@ describe("registration", () => {
     expect(service.calls("POST", "/auth/register")).toEqual([]);
   });
 
-  it("judges a field once it is left, follows the correction, and lets an empty field pass by", () => {
+  it("judges nothing before the form is sent, then follows each correction as it is typed", async () => {
+    const service = fakeService({});
     render(<RegisterPage />);
     const email = screen.getByLabelText("Эл. почта");
-    const repeat = screen.getByLabelText("Повторите пароль");
-    fireEvent.blur(repeat);
-    expect(repeat.getAttribute("aria-invalid")).toBeNull();
     fireEvent.input(email, { target: { value: "anna@mail" } });
-    expect(email.getAttribute("aria-invalid")).toBeNull();
     fireEvent.blur(email);
+    expect(email.getAttribute("aria-invalid")).toBeNull();
+    fillForm("Анна", { email: "anna@mail" });
+    await settle();
     expect(screen.getByText("Проверьте адрес: нужен вид name@example.com")).toBeTruthy();
     fireEvent.input(email, { target: { value: "anna@mail.ru" } });
     expect(email.getAttribute("aria-invalid")).toBeNull();
-    expect(screen.queryByText("Проверьте адрес: нужен вид name@example.com")).toBeNull();
-    fireEvent.input(screen.getByLabelText("Пароль"), { target: { value: "secret-pass" } });
-    fireEvent.input(repeat, { target: { value: "secret" } });
-    fireEvent.blur(repeat);
+    fireEvent.input(screen.getByLabelText("Повторите пароль"), { target: { value: "secret" } });
     expect(screen.getByText("Пароли не совпадают")).toBeTruthy();
+    expect(service.calls("POST", "/auth/register")).toEqual([]);
   });
 
   it("shows a taken address as text, never as the service's code", async () => {

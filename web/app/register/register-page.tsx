@@ -42,16 +42,12 @@ export function RegisterPage() {
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState("");
   const [countdown, startCountdown] = useCountdown();
-  // Fields whose message may show: those the person has left, and all of them once the form was
-  // sent. A message then follows the field as it is corrected, and goes when it is right.
-  const [judged, setJudged] = useState<ReadonlySet<RegisterField>>(new Set());
+  // Fields are judged once the form was sent, then follow each correction as it is typed. Not
+  // on leaving a field: a message appearing then moves what is below it between the press and
+  // the release of the pointer, so the click the person aimed (the box, the button) is lost.
+  const [judged, setJudged] = useState(false);
   const problems = registerProblems({ name, email, password, repeat });
-  const shown = (field: RegisterField) => (judged.has(field) ? problemText(problems[field]) : "");
-  const leave = (field: RegisterField) => () => {
-    // An untouched empty field is not judged on the way past; it is when the form is sent.
-    const values: Record<RegisterField, string> = { name, email, password, repeat };
-    if (values[field] !== "") setJudged((before) => new Set(before).add(field));
-  };
+  const shown = (field: RegisterField) => (judged ? problemText(problems[field]) : "");
 
   async function register(event: Event): Promise<void> {
     event.preventDefault();
@@ -59,7 +55,7 @@ export function RegisterPage() {
     // The form is not validated by the browser (its messages follow the browser's language, not
     // the page's): every rule answers here, each under its own field, and the first field in
     // error takes the focus.
-    setJudged(new Set(REGISTER_FIELDS));
+    setJudged(true);
     const wrong = REGISTER_FIELDS.find((field) => problems[field] !== undefined);
     if (wrong) {
       (event.currentTarget as HTMLFormElement).querySelector<HTMLInputElement>(`input[name="${wrong}"]`)?.focus();
@@ -172,7 +168,6 @@ export function RegisterPage() {
           placeholder={t("namePlaceholder")}
           value={name}
           onValue={setName}
-          onLeave={leave("name")}
           error={shown("name")}
         />
         <LabeledInput
@@ -182,7 +177,6 @@ export function RegisterPage() {
           autocomplete="email"
           value={email}
           onValue={setEmail}
-          onLeave={leave("email")}
           error={shown("email")}
         />
         <LabeledInput
@@ -192,7 +186,6 @@ export function RegisterPage() {
           autocomplete="new-password"
           value={password}
           onValue={setPassword}
-          onLeave={leave("password")}
           error={shown("password")}
         />
         {shown("password") === "" && <p class="account-hint field-rule">{t("passwordRule")}</p>}
@@ -203,7 +196,6 @@ export function RegisterPage() {
           autocomplete="new-password"
           value={repeat}
           onValue={setRepeat}
-          onLeave={leave("repeat")}
           error={shown("repeat")}
         />
         <label class="check-line">

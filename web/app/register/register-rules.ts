@@ -1,7 +1,6 @@
 /**
  * The registration form's own checks, field by field. Pure, so each rule is tested without a
- * page; the page decides when a field's message is shown (after the person left the field or
- * tried to submit).
+ * page; the page decides when a field's message is shown (once the form was sent).
  */
 import { isValidDisplayName, normalizeDisplayName } from "../../lib/display-name.ts";
 import { isValidEmail } from "../../lib/email-rule.ts";
@@ -29,8 +28,8 @@ export function registerProblems(values: RegisterValues): RegisterProblems {
   if (!isValidDisplayName(normalizeDisplayName(values.name))) problems.name = "nameInvalid";
   if (!isValidEmail(values.email)) problems.email = "emailInvalid";
   if (values.password.length < MIN_PASSWORD_LENGTH) problems.password = "passwordRule";
-  // The page says this only once the person has left the repeat field or sent the form, so a
-  // repeat still being typed is not called wrong after its first letter.
+  // The page says this only once the form was sent, so a repeat still being typed for the
+  // first time is not called wrong after its first letter.
   if (values.repeat !== values.password) problems.repeat = "passwordMismatch";
   return problems;
 }
