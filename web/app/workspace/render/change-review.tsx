@@ -3,11 +3,14 @@
  * written, inline or side by side, with a decision per change and for all of them, and the keys
  * for each. Nothing is written from here: once no change is left undecided (or all were
  * accepted) the decided text goes to `onDecided`, and rejecting everything calls `onRejected`.
+ * Without those two it only shows the change (an approval's file), with the moves between
+ * changes and no decisions.
  */
 import { useEffect, useRef, useState } from "preact/hooks";
 import { Check, CheckCheck, ChevronDown, ChevronUp, X } from "lucide-preact";
 import { t } from "../../../lib/i18n/index.ts";
 import type { ReviewEditor, ReviewMode } from "./review-editor.ts";
+import "./review.css";
 
 export interface ChangeReviewProps {
   name: string;
@@ -15,8 +18,8 @@ export interface ChangeReviewProps {
   proposed: string;
   /** True when the file does not exist yet. */
   isNew: boolean;
-  onDecided: (text: string) => void;
-  onRejected: () => void;
+  onDecided?: (text: string) => void;
+  onRejected?: () => void;
 }
 
 /** The editor's own button words, in the page's language. */
@@ -30,6 +33,7 @@ export function ChangeReview({ name, original, proposed, isNew, onDecided, onRej
   const finished = useRef(false);
   const decided = useRef(onDecided);
   decided.current = onDecided;
+  const decides = onDecided !== undefined;
 
   useEffect(() => {
     let live = true;
@@ -40,12 +44,13 @@ export function ChangeReview({ name, original, proposed, isNew, onDecided, onRej
           original,
           proposed,
           mode,
+          decisions: decides,
           phrases: editorPhrases(),
           onUpdate: (state) => {
             if (!live) return;
             setProgress(state);
             // Every change decided one by one: the decided text is the answer.
-            if (state.left === 0 && !finished.current && editor.current) {
+            if (decided.current && state.left === 0 && !finished.current && editor.current) {
               finished.current = true;
               decided.current(editor.current.proposed());
             }
@@ -70,7 +75,7 @@ export function ChangeReview({ name, original, proposed, isNew, onDecided, onRej
   const rejectAll = () => {
     if (finished.current) return;
     finished.current = true;
-    onRejected();
+    onRejected?.();
   };
 
   const onKeyDown = (event: KeyboardEvent) => {
@@ -80,6 +85,7 @@ export function ChangeReview({ name, original, proposed, isNew, onDecided, onRej
     const act =
       event.code === "ArrowDown" ? ed.next
       : event.code === "ArrowUp" ? ed.previous
+      : !decides ? null
       : event.code === "KeyA" && event.shiftKey ? ed.acceptAll
       : event.code === "KeyA" ? ed.acceptFocused
       : event.code === "KeyR" ? ed.rejectFocused
@@ -111,7 +117,7 @@ export function ChangeReview({ name, original, proposed, isNew, onDecided, onRej
         </span>
         {isNew && <span class="rd-chip">{t("reviewNewFile")}</span>}
         <span class="rd-review-count" aria-live="polite">
-          {progress === null ? t("reviewReading") : none ? t("reviewNoChanges") : t("reviewFocused", { i: progress.focused + 1, n: left })}
+          {progress === null ? "\u00A0" : none ? t("reviewNoChanges") : t("reviewFocused", { p: progress.focused + 1, n: left })}
         </span>
         <span class="rd-review-actions">
           <button type="button" class="rd-small-btn" disabled={none} title={t("reviewPrevious")} aria-label={t("reviewPrevious")} onClick={() => editor.current?.previous()}>
@@ -120,6 +126,8 @@ export function ChangeReview({ name, original, proposed, isNew, onDecided, onRej
           <button type="button" class="rd-small-btn" disabled={none} title={t("reviewNext")} aria-label={t("reviewNext")} onClick={() => editor.current?.next()}>
             <ChevronDown size={14} aria-hidden="true" />
           </button>
+          {decides && (
+            <>
           <button type="button" class="rd-small-btn rd-ok" disabled={none} onClick={() => editor.current?.acceptFocused()}>
             <Check size={13} aria-hidden="true" /> {t("reviewAccept")}
           </button>
@@ -132,10 +140,12 @@ export function ChangeReview({ name, original, proposed, isNew, onDecided, onRej
           <button type="button" class="rd-small-btn" onClick={rejectAll}>
             <X size={13} aria-hidden="true" /> {t("reviewRejectAll")}
           </button>
+            </>
+          )}
         </span>
       </div>
       <div class="rd-review-body" ref={host} />
-      <p class="rd-review-hints">{t("reviewHints")}</p>
+      <p class="rd-review-hints">{t(decides ? "reviewHints" : "reviewHintsView")}</p>
     </div>
   );
 }

@@ -1,16 +1,49 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { cleanup, fireEvent, render } from "@testing-library/preact";
+import { cleanup, fireEvent, render, waitFor } from "@testing-library/preact";
 import { MarkdownView } from "./markdown-view.tsx";
 import { RenderActionsContext } from "./render-actions.ts";
+import { ReviewFilesContext, type ReviewFiles } from "./review-files.ts";
 
 afterEach(cleanup);
 
-function show(source: string, onApplyCode?: (r: { name: string; code: string }) => void) {
+/** A project's files in memory, with a version count standing in for the hash. */
+function memoryFiles(initial: Record<string, string> = {}): ReviewFiles & { texts: Map<string, string> } {
+  const texts = new Map(Object.entries(initial));
+  const versions = new Map<string, number>();
+  const hashOf = (path: string) => (texts.has(path) ? path + "@" + (versions.get(path) ?? 0) : null);
+  return {
+    texts,
+    projectKey: "p",
+    local: true,
+    currentTask: () => "",
+    read: async (path) => (texts.has(path) ? { kind: "text", text: texts.get(path)!, format: { eol: "\n", bom: false }, sha256: hashOf(path)! } : { kind: "missing" }),
+    save: async (path, text, _format, expected) => {
+      if (hashOf(path) !== expected) return { ok: false, sha256: hashOf(path) };
+      texts.set(path, text);
+      versions.set(path, (versions.get(path) ?? 0) + 1);
+      return { ok: true, sha256: hashOf(path)! };
+    },
+    remove: async (path) => void texts.delete(path),
+  };
+}
+
+function show(source: string, onApplyCode?: (r: { name: string; code: string }) => void, files: ReviewFiles | null = memoryFiles()) {
   return render(
-    <RenderActionsContext.Provider value={{ applyEnabled: !!onApplyCode, onApplyCode }}>
-      <MarkdownView source={source} />
-    </RenderActionsContext.Provider>,
+    <ReviewFilesContext.Provider value={files}>
+      <RenderActionsContext.Provider value={{ applyEnabled: !!onApplyCode, onApplyCode }}>
+        <MarkdownView source={source} />
+      </RenderActionsContext.Provider>
+    </ReviewFilesContext.Provider>,
   ).container;
+}
+
+const button = (root: Element, text: string) => [...root.querySelectorAll("button")].find((b) => b.textContent!.includes(text));
+
+/** Confirms the file name and accepts the whole change in the review. */
+async function acceptAllIn(block: Element) {
+  fireEvent.submit(block.querySelector("form")!);
+  await waitFor(() => expect(block.querySelector(".rd-review .cm-editor")).not.toBeNull());
+  fireEvent.click(button(block, "Принять всё")!);
 }
 
 describe("markdown view", () => {
@@ -63,28 +96,57 @@ describe("markdown view", () => {
     { source: "```js\nx()\n```", lang: "js", file: "snippet.js", code: "x()" },
     { source: "```klingon\n\n```", lang: "klingon", file: "snippet.txt", code: "" },
     { source: "    indented\n    code", lang: "text", file: "snippet.txt", code: "indented\ncode" },
-  ])("code block $lang applies to $file", ({ source, lang, file, code }) => {
+  ])("code block $lang applies to $file", async ({ source, lang, file, code }) => {
     const onApply = vi.fn();
-    const root = show(source, onApply);
+    const files = memoryFiles({ [file]: "old\n" });
+    const root = show(source, onApply, files);
     expect(root.querySelector(".rd-code-lang")!.textContent).toBe(lang);
     expect(root.querySelector(".rd-code-body code")!.textContent).toBe(code);
-    fireEvent.click([...root.querySelectorAll("button")].find((b) => b.textContent!.includes("Применить"))!);
+    fireEvent.click(button(root, "Применить")!);
     const input = root.querySelector<HTMLInputElement>(".rd-code-ask input")!;
     expect(input.value).toBe(file);
-    fireEvent.submit(root.querySelector("form")!);
-    expect(onApply).toHaveBeenCalledWith({ name: file, code });
-    expect(root.querySelector(".rd-chip")!.textContent).toContain(file);
+    await acceptAllIn(root);
+    await waitFor(() => expect(onApply).toHaveBeenCalledWith({ name: file, code }));
+    expect(files.texts.get(file)).toBe(code === "" ? "" : code + "\n");
+    expect(root.querySelector(".rd-chip.rd-ok")!.textContent).toContain(file);
     expect(root.textContent).not.toContain("Применить");
   });
 
-  it("applies to snippet.txt when the name is cleared, and offers nothing after a reject", () => {
+  it("shows Applied only after the write went through, and undoes it while the file is unchanged", async () => {
+    const onApply = vi.fn();
+    const files = memoryFiles({ "a.py": "x = 1\n" });
+    const root = show("```py a.py\nx = 2\n```", onApply, files);
+    fireEvent.click(button(root, "Применить")!);
+    fireEvent.input(root.querySelector("input")!, { target: { value: "a.py" } });
+    fireEvent.submit(root.querySelector("form")!);
+    await waitFor(() => expect(root.querySelector(".rd-review .cm-editor")).not.toBeNull());
+    // Someone writes the file while the review is open: the write is refused and nothing claims success.
+    files.texts.set("a.py", "x = 3\n");
+    await files.save("a.py", "x = 3\n", { eol: "\n", bom: false }, "a.py@0");
+    fireEvent.click(button(root, "Принять всё")!);
+    await waitFor(() => expect(root.querySelector("[role=alert]")!.textContent).toBe("Файл изменился с тех пор — ничего не записано"));
+    expect(root.querySelector(".rd-chip.rd-ok")).toBeNull();
+    expect(onApply).not.toHaveBeenCalled();
+    expect(files.texts.get("a.py")).toBe("x = 3\n");
+
+    // Applied against the file as it is now, then taken back.
+    fireEvent.click(button(root, "Применить")!);
+    await acceptAllIn(root);
+    await waitFor(() => expect(root.querySelector(".rd-chip.rd-ok")).not.toBeNull());
+    expect(files.texts.get("a.py")).toBe("x = 2\n");
+    fireEvent.click(button(root, "Отменить применение")!);
+    await waitFor(() => expect(root.textContent).toContain("Применение отменено"));
+    expect(files.texts.get("a.py")).toBe("x = 3\n");
+  });
+
+  it("applies to snippet.txt when the name is cleared, and offers nothing after a reject", async () => {
     const onApply = vi.fn();
     const root = show("```py\nprint(1)\n```\n\n```py\nprint(2)\n```", onApply);
     const [first, second] = [...root.querySelectorAll(".rd-code")];
     fireEvent.click([...first!.querySelectorAll("button")].find((b) => b.textContent!.includes("Применить"))!);
     fireEvent.input(first!.querySelector("input")!, { target: { value: "   " } });
-    fireEvent.submit(first!.querySelector("form")!);
-    expect(onApply).toHaveBeenCalledWith({ name: "snippet.txt", code: "print(1)" });
+    await acceptAllIn(first!);
+    await waitFor(() => expect(onApply).toHaveBeenCalledWith({ name: "snippet.txt", code: "print(1)" }));
     fireEvent.click([...second!.querySelectorAll("button")].find((b) => b.textContent!.includes("Отклонить"))!);
     expect(second!.querySelector(".rd-chip")!.textContent).toContain("Отклонить");
     expect([...second!.querySelectorAll("button")].some((b) => b.textContent!.includes("Применить"))).toBe(false);

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { cleanup, fireEvent, render } from "@testing-library/preact";
+import { cleanup, fireEvent, render, waitFor } from "@testing-library/preact";
 import type { ChatMessage } from "../chat/types.ts";
 import { MessageView } from "./message-view.tsx";
 
@@ -92,7 +92,7 @@ describe("message forms", () => {
     expect((ask({ sending: true }).querySelector(".rd-decision-approve") as HTMLButtonElement).disabled).toBe(true);
   });
 
-  it("approves with Ctrl+Enter and rejects with Escape while focus is in the decision, and vibrates once", () => {
+  it("approves with Ctrl+Enter and rejects with Escape while focus is in the decision, and vibrates once", async () => {
     const vibrate = vi.fn();
     Object.defineProperty(navigator, "vibrate", { value: vibrate, configurable: true });
     const message: ChatMessage = {
@@ -107,7 +107,7 @@ describe("message forms", () => {
     const patch = root.querySelector(".rd-patch")!;
     expect(patch.querySelector("summary")!.textContent).toContain("+3");
     expect(patch.querySelector("summary")!.textContent).toContain("новый файл");
-    expect([...patch.querySelectorAll(".rd-patch-line")].map((l) => l.textContent)).toEqual(["+ one", "+ two", "+ three"]);
+    await waitFor(() => expect([...patch.querySelectorAll(".cm-line")].map((l) => l.textContent)).toEqual(["one", "two", "three"]));
     const [approve, reject] = buttonsOf(root.querySelector(".rd-decision")!);
     expect(approve!.title).toContain("Ctrl+Enter");
     expect(reject!.title).toContain("Esc");

@@ -11,7 +11,7 @@ import { ReasoningBlock } from "./reasoning-block.tsx";
 import { ToolGroup } from "./tool-group.tsx";
 import { ToolCard } from "./tool-card.tsx";
 import { PastedText } from "./pasted-text.tsx";
-import { PatchView } from "./patch-view.tsx";
+import { PatchReview } from "./patch-review.tsx";
 import { PendingDecision } from "./pending-decision.tsx";
 import { MetaLine } from "./meta-line.tsx";
 import { CopyControl } from "./copy-control.tsx";
@@ -115,9 +115,11 @@ export function MessageView({ message, busy, onOption, onApprove, onReject, onAp
           )}
           {decision && (
             <>
-              {(message.patch ?? []).map((entry, index) => (
-                <PatchView key={index} entry={entry} />
-              ))}
+              <PatchReview
+                entries={message.patch ?? []}
+                approvalId={message.confirmCmd?.startsWith("approval:") ? message.confirmCmd.slice("approval:".length) : ""}
+                busy={decisionBusy(message, busy)}
+              />
               <PendingDecision
                 key={message.confirmCmd}
                 busy={decisionBusy(message, busy)}

@@ -1,55 +1,89 @@
-/** The lines, counts and colours of one file of an approval, without a DOM. */
+/**
+ * One file of an approval, without a DOM: its added and removed counts, and the two texts the
+ * merge view compares. A unified diff gives only the lines around its changes, so each side is
+ * built from its hunks, with a marker line where the diff skipped part of the file; new content
+ * is compared with an empty file.
+ */
 import type { PatchEntry } from "../chat/types.ts";
 
-/** Longer files show their head only; the rest is counted in a last line. */
-export const PATCH_LINE_LIMIT = 200;
 /** Files this short start open. */
 export const PATCH_OPEN_LINES = 40;
+/** Stands for the lines a diff leaves out between two of its hunks; the same on both sides. */
+export const SKIPPED_MARKER = "⋯";
 
-export type PatchLineKind = "add" | "remove" | "meta" | "plain";
-
-export interface PatchLines {
+export interface PatchSummary {
   isDiff: boolean;
-  /** At most `PATCH_LINE_LIMIT` lines, each with its colour. */
-  shown: { text: string; kind: PatchLineKind }[];
-  hidden: number;
-  total: number;
   added: number;
   removed: number;
+  /** Lines of the diff or the content. */
+  total: number;
   openAtFirst: boolean;
 }
 
-function kindOf(line: string): PatchLineKind {
-  if (line.startsWith("@@") || line.startsWith("+++") || line.startsWith("---")) return "meta";
-  if (line.startsWith("+")) return "add";
-  if (line.startsWith("-")) return "remove";
-  return "plain";
+export interface PatchTexts {
+  original: string;
+  proposed: string;
 }
 
-export function patchLines(entry: Pick<PatchEntry, "diff" | "content">): PatchLines {
+function sourceLines(entry: Pick<PatchEntry, "diff" | "content">): { isDiff: boolean; lines: string[] } {
   const isDiff = typeof entry.diff === "string" && entry.diff !== "";
   const source = isDiff ? entry.diff : typeof entry.content === "string" ? entry.content : "";
-  const lines = source.replace(/\r\n/g, "\n").split("\n");
+  return { isDiff, lines: source.replace(/\r\n/g, "\n").split("\n") };
+}
+
+/** Walks a diff's hunks; file headers count only before the first hunk, so a removed "-- x" line is a removal. */
+function walkDiff(lines: readonly string[], visit: (kind: "hunk" | "add" | "remove" | "same", text: string) => void) {
+  let inHunk = false;
+  for (const line of lines) {
+    if (line.startsWith("@@")) {
+      inHunk = true;
+      visit("hunk", line);
+    } else if (!inHunk || line.startsWith("\\")) {
+      continue;
+    } else if (line.startsWith("+")) visit("add", line.slice(1));
+    else if (line.startsWith("-")) visit("remove", line.slice(1));
+    else visit("same", line.startsWith(" ") ? line.slice(1) : line);
+  }
+}
+
+export function patchSummary(entry: Pick<PatchEntry, "diff" | "content">): PatchSummary {
+  const { isDiff, lines } = sourceLines(entry);
   let added = 0;
   let removed = 0;
   if (isDiff) {
-    for (const line of lines) {
-      if (line.startsWith("+") && !line.startsWith("+++")) added++;
-      else if (line.startsWith("-") && !line.startsWith("---")) removed++;
-    }
+    walkDiff(lines, (kind) => {
+      if (kind === "add") added++;
+      else if (kind === "remove") removed++;
+    });
   } else {
     added = lines.length;
   }
-  const shown = lines
-    .slice(0, PATCH_LINE_LIMIT)
-    .map((line) => (isDiff ? { text: line, kind: kindOf(line) } : { text: "+ " + line, kind: "add" as const }));
-  return {
-    isDiff,
-    shown,
-    hidden: Math.max(0, lines.length - PATCH_LINE_LIMIT),
-    total: lines.length,
-    added,
-    removed,
-    openAtFirst: lines.length <= PATCH_OPEN_LINES,
-  };
+  return { isDiff, added, removed, total: lines.length, openAtFirst: lines.length <= PATCH_OPEN_LINES };
+}
+
+export function patchTexts(entry: Pick<PatchEntry, "diff" | "content">): PatchTexts {
+  const { isDiff, lines } = sourceLines(entry);
+  if (!isDiff) return { original: "", proposed: lines.join("\n") };
+  const original: string[] = [];
+  const proposed: string[] = [];
+  let hunks = 0;
+  walkDiff(lines, (kind, text) => {
+    if (kind === "hunk") {
+      if (hunks++ > 0) {
+        original.push(SKIPPED_MARKER);
+        proposed.push(SKIPPED_MARKER);
+      }
+    } else if (kind === "add") proposed.push(text);
+    else if (kind === "remove") original.push(text);
+    else {
+      original.push(text);
+      proposed.push(text);
+    }
+  });
+  // A trailing empty line of the diff text is its final newline, not a context line.
+  if (lines.at(-1) === "" && original.at(-1) === "" && proposed.at(-1) === "") {
+    original.pop();
+    proposed.pop();
+  }
+  return { original: original.join("\n"), proposed: proposed.join("\n") };
 }

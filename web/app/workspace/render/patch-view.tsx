@@ -1,42 +1,57 @@
-/** One file an approval would write: its path, added and removed counts, and the coloured lines. */
+/**
+ * One file an approval would write: its path, added and removed counts and, once opened, the
+ * whole change in the editor's merge view (drawn lazily by the editor, unchanged runs folded).
+ * Where the person may leave files out, a tick beside the file says whether it will be written.
+ */
+import { useState } from "preact/hooks";
 import type { PatchEntry } from "../chat/types.ts";
 import { t } from "../../../lib/i18n/index.ts";
-import { patchLines } from "./patch-lines.ts";
+import { ChangeReview } from "./change-review.tsx";
+import { patchSummary, patchTexts } from "./patch-lines.ts";
 
-export function PatchView({ entry }: { entry: PatchEntry }) {
-  const lines = patchLines(entry);
+export interface PatchTick {
+  checked: boolean;
+  disabled: boolean;
+  onChange: (checked: boolean) => void;
+}
+
+export function PatchView({ entry, tick }: { entry: PatchEntry; tick?: PatchTick }) {
+  const summary = patchSummary(entry);
+  const [open, setOpen] = useState(summary.openAtFirst);
+  const texts = open ? patchTexts(entry) : null;
   return (
-    <details class="rd-card rd-patch" open={lines.openAtFirst}>
-      <summary>
-        <span class="rd-patch-path">
-          {"\u270E "}
-          {entry.path}
-        </span>
-        <span class="rd-add-ink">+{lines.added}</span>
-        {lines.removed > 0 && (
-          <span class="rd-del-ink">
-            {"\u2212"}
-            {lines.removed}
+    <div class={"rd-patch-row" + (tick && !tick.checked ? " rd-patch-left-out" : "")}>
+      {tick && (
+        <input
+          type="checkbox"
+          class="rd-patch-tick"
+          checked={tick.checked}
+          disabled={tick.disabled}
+          aria-label={t("reviewFileTick", { name: entry.path })}
+          title={t("reviewFileTick", { name: entry.path })}
+          onChange={(event) => tick.onChange(event.currentTarget.checked)}
+        />
+      )}
+      <details class="rd-card rd-patch" open={open} onToggle={(event) => setOpen((event.currentTarget as HTMLDetailsElement).open)}>
+        <summary>
+          <span class="rd-patch-path">
+            {"\u270E "}
+            {entry.path}
           </span>
-        )}
-        {!lines.isDiff && <span class="rd-muted">{t("patchNewContent")}</span>}
-        <span class="rd-chevron" aria-hidden="true">
-          {"\u203A"}
-        </span>
-      </summary>
-      <pre class="rd-patch-body">
-        {lines.shown.map((line, index) => (
-          <div key={index} class={`rd-patch-line rd-patch-${line.kind}`}>
-            {line.text || "\u00A0"}
-          </div>
-        ))}
-        {lines.hidden > 0 && (
-          <div class="rd-patch-line rd-patch-meta">
-            {"\u2026 "}
-            {t("patchMoreLines", { n: lines.hidden })}
-          </div>
-        )}
-      </pre>
-    </details>
+          <span class="rd-add-ink">+{summary.added}</span>
+          {summary.removed > 0 && (
+            <span class="rd-del-ink">
+              {"\u2212"}
+              {summary.removed}
+            </span>
+          )}
+          {!summary.isDiff && <span class="rd-muted">{t("patchNewContent")}</span>}
+          <span class="rd-chevron" aria-hidden="true">
+            {"\u203A"}
+          </span>
+        </summary>
+        {texts && <ChangeReview name={entry.path} original={texts.original} proposed={texts.proposed} isNew={!summary.isDiff} />}
+      </details>
+    </div>
   );
 }

@@ -16,6 +16,8 @@ export interface ReviewEditorOptions {
   original: string;
   proposed: string;
   mode: ReviewMode;
+  /** Whether the inline view offers its own accept and reject buttons on each change. */
+  decisions: boolean;
   /** The editor's own words (the inline view's per-change buttons) in the page's language. */
   phrases: Record<string, string>;
   /** Called after every decision and move, with the changes left and the focused one. */
@@ -102,7 +104,7 @@ export function createReviewEditor(parent: HTMLElement, options: ReviewEditorOpt
         parent,
         state: EditorState.create({
           doc: proposed,
-          extensions: [...base(), unifiedMergeView({ original, mergeControls: true, collapseUnchanged: collapse, gutter: true })],
+          extensions: [...base(), unifiedMergeView({ original, mergeControls: options.decisions, collapseUnchanged: collapse, gutter: true })],
         }),
       });
     }

@@ -37,6 +37,8 @@ export class ReviewFileError extends Error {
 export interface ReviewFiles {
   /** Which project the files belong to, so records of applied changes are kept per project. */
   readonly projectKey: string;
+  /** True for a folder on this computer, written by the desktop's own job runner. */
+  readonly local: boolean;
   /** The task the chat shows now, for the record of what was applied from where ("" for none). */
   currentTask(): string;
   read(path: string): Promise<ReviewRead>;

@@ -19,6 +19,7 @@ function reviewError(error: unknown): unknown {
 function overSource(source: FileSource, projectKey: string): ReviewFiles {
   return {
     projectKey,
+    local: source.place.kind === "local",
     currentTask: () => currentChatTaskId.peek(),
     async read(path) {
       try {
