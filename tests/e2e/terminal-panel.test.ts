@@ -1,7 +1,8 @@
 /**
  * The workspace's terminal panel in Chromium against the reference service's real shell on a
  * pseudo-terminal: typing, the chat handing over a command, the replay after reopening, Escape
- * inside the terminal, and a service restart under an open terminal.
+ * inside the terminal, a second tab with its own shell, the phone's key row, and a service
+ * restart under an open terminal.
  */
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
@@ -27,10 +28,10 @@ before(async () => {
 });
 after(() => stopSiteAndBrowser({ service, browser }));
 
-/** The terminal's rows as plain lines, trailing blanks cut. */
+/** The rows of the terminal in front as plain lines, trailing blanks cut. */
 function terminalLines(): Promise<string[]> {
   return page.evaluate(() =>
-    [...document.querySelectorAll(".term-area .xterm-rows > div")].map((row) => (row.textContent ?? "").replace(/\u00a0/g, " ").trimEnd()),
+    [...document.querySelectorAll(".term-area:not([hidden]) .xterm-rows > div")].map((row) => (row.textContent ?? "").replace(/\u00a0/g, " ").trimEnd()),
   );
 }
 
@@ -59,7 +60,7 @@ async function chat(line: string): Promise<void> {
 }
 
 async function typeInTerminal(line: string): Promise<void> {
-  await page.locator(".term-area").click();
+  await page.locator(".term-area:not([hidden])").click();
   await page.keyboard.type(line);
   await page.keyboard.press("Enter");
 }
@@ -101,6 +102,60 @@ describe("terminal panel", () => {
     await chat("echo handed-over");
     await page.locator(".term-panel").waitFor();
     await waitForLine((line) => line === "handed-over", "the handed-over command's output");
+  });
+
+  it("opens a second tab on a shell of its own, and closing it leaves the first as it was", async () => {
+    await typeInTerminal("export QX_TAB=first");
+    await page.getByRole("button", { name: "Новый терминал" }).click();
+    await page.getByRole("tab", { name: "Терминал 2", selected: true }).waitFor();
+    await chip().filter({ hasText: CONNECTED }).waitFor();
+    await waitForLine((line) => line === "✓ Подключено — bash@ubuntu:/workspace", "the second tab's ready line");
+    await typeInTerminal("echo second-[$QX_TAB]");
+    await waitForLine((line) => line === "second-[]", "a shell without the first tab's variable");
+
+    await page.getByRole("tab", { name: "Терминал 1" }).click();
+    await typeInTerminal("echo first-[$QX_TAB]");
+    await waitForLine((line) => line === "first-[first]", "the first tab's own shell");
+    assert.ok(!(await terminalLines()).includes("second-[]"), "the second tab's output stays in its tab");
+    await page.getByRole("button", { name: "Закрыть терминал 2" }).click();
+    await page.getByRole("tab", { name: "Терминал 2" }).waitFor({ state: "detached" });
+    assert.equal(await page.locator(".term-area").count(), 1);
+  });
+
+  it("on a phone sends Ctrl, Tab and arrows from its key row into the shell", async () => {
+    await page.setViewportSize({ width: 390, height: 844 });
+    try {
+      const keys = page.getByRole("toolbar", { name: "Клавиши терминала" });
+      await keys.waitFor();
+      const key = (name: string) => keys.getByRole("button", { name, exact: true });
+      // Left twice moves the cursor back inside the line, so the X lands between a and bc.
+      await page.locator(".term-area:not([hidden])").click();
+      await page.keyboard.type("echo abc");
+      await key("Стрелка влево").click();
+      await key("Стрелка влево").click();
+      await page.keyboard.type("X");
+      await page.keyboard.press("Enter");
+      await waitForLine((line) => line === "aXbc", "the line edited with the arrows");
+      // Up brings the last command back.
+      await key("Стрелка вверх").click();
+      await page.keyboard.press("Enter");
+      await waitForLines((lines) => lines.filter((line) => line === "aXbc").length === 2, "the command run again from history");
+      // Ctrl from the row, then c from the keyboard, abandons the line unrun.
+      await page.keyboard.type("echo never-run");
+      await key("Ctrl для следующей клавиши").click();
+      assert.equal(await key("Ctrl для следующей клавиши").getAttribute("aria-pressed"), "true");
+      await page.keyboard.type("c");
+      assert.equal(await key("Ctrl для следующей клавиши").getAttribute("aria-pressed"), "false");
+      // Tab completes the command's name.
+      await page.keyboard.type("ech");
+      await key("Tab").click();
+      await page.keyboard.type(" completed");
+      await page.keyboard.press("Enter");
+      await waitForLine((line) => line === "completed", "the command completed by Tab");
+      assert.ok(!(await terminalLines()).includes("never-run"), "the line abandoned with Ctrl+C did not run");
+    } finally {
+      await page.setViewportSize({ width: 1280, height: 720 });
+    }
   });
 
   it("reconnects after the service restarts, with the dimmed reconnecting line", async () => {
