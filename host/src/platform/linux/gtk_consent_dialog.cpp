@@ -24,6 +24,8 @@ constexpr int kWidestCommand = 600;
 constexpr int kNarrowestCommand = 240;
 constexpr int kTallestCommand = 320;
 constexpr int kShortestCommand = 48;
+// The list of remembered commands, when opened, scrolls past this height.
+constexpr int kRememberedListHeight = 120;
 // Room kept free around the dialog on the screen, for the window's frame and the panels.
 constexpr int kScreenMargin = 48;
 // How long the page may take to say which look it shows before the system's is taken.
@@ -309,7 +311,7 @@ GtkWidget* remembered_section(PendingConsent* pending, const ConsentColors& colo
     GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
     gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
     gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(scroller), FALSE);
-    gtk_scrolled_window_set_max_content_height(GTK_SCROLLED_WINDOW(scroller), 120);
+    gtk_scrolled_window_set_max_content_height(GTK_SCROLLED_WINDOW(scroller), kRememberedListHeight);
     gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(scroller), TRUE);
     for (std::size_t i = 0; i < section.commands.size(); ++i) {
         GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
@@ -330,6 +332,14 @@ GtkWidget* remembered_section(PendingConsent* pending, const ConsentColors& colo
     gtk_widget_set_size_request(scroller, width, -1);
     gtk_container_add(GTK_CONTAINER(scroller), rows);
     gtk_container_add(GTK_CONTAINER(expander), scroller);
+    // GTK 3 quirk: a closed expander still lets the focus into its child, so Tab could reach a
+    // Remove button the person cannot see. The list is shown, and reachable, only while open.
+    gtk_widget_show_all(scroller);
+    gtk_widget_set_no_show_all(scroller, TRUE);
+    gtk_widget_hide(scroller);
+    g_signal_connect(expander, "notify::expanded", G_CALLBACK(+[](GObject* object, GParamSpec*, gpointer child) {
+        gtk_widget_set_visible(GTK_WIDGET(child), gtk_expander_get_expanded(GTK_EXPANDER(object)));
+    }), scroller);
     return expander;
 }
 
@@ -404,7 +414,8 @@ void build_dialog(PendingConsent* pending, GtkWindow* parent, bool dark)
     gtk_widget_set_size_request(scroller, -1, 0);
     int rest = 0;
     gtk_widget_get_preferred_height(dialog, nullptr, &rest);
-    int room = area.height - kScreenMargin - rest;
+    // Opening the list of remembered commands makes the dialog taller; there is room for it.
+    int room = area.height - kScreenMargin - rest - (prompt.remembered ? kRememberedListHeight + 8 : 0);
     int needed = wrapped_height(command, width) + 4;
     int height = std::max(kShortestCommand, std::min({ needed, kTallestCommand, room }));
     gtk_scrolled_window_set_min_content_height(GTK_SCROLLED_WINDOW(scroller), height);
