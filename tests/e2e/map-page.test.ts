@@ -117,7 +117,7 @@ describe("project map page", () => {
       for (const path of ["README.md", "src/app.py", "tests/test_app.py", "docs/guide.md"]) {
         assert.ok((await page.locator(`.am-leaf[data-path="${path}"]`).count()) > 0, path);
       }
-      assert.match((await page.locator(".map-legend").textContent()) ?? "", /2 коммитов · \d+ готовы/);
+      assert.match((await page.locator(".map-legend").textContent()) ?? "", /2\s?коммита · готово: \d+/);
 
       await page.getByRole("button", { name: "История" }).click();
       await page.locator('svg.am-drawing[data-mode="history"]').waitFor(WAIT);

@@ -40,28 +40,39 @@ describe("formats", () => {
   });
 
   it.each([
-    { bytes: 1023, want: "1023 B" },
-    { bytes: 1536, want: "1.5 KB" },
-    { bytes: 8388608, want: "8.0 MB" },
-  ])("size $bytes reads $want", ({ bytes, want }) => {
-    expect(formatSize(bytes)).toBe(want);
+    { lang: "en", bytes: 1023, want: "1023 B" },
+    { lang: "en", bytes: 1536, want: "1.5 KB" },
+    { lang: "en", bytes: 8388608, want: "8.0 MB" },
+    { lang: "ru", bytes: 0, want: "0 Б" },
+    { lang: "ru", bytes: 1536, want: "1,5 КБ" },
+    { lang: "ru", bytes: 12345678, want: "11,8 МБ" },
+  ] as const)("size $bytes in $lang reads $want", ({ lang, bytes, want }) => {
+    locale.value = lang;
+    expect(plain(formatSize(bytes))).toBe(want);
   });
 
   it.each([
-    { tokens: 0, want: "0" },
-    { tokens: undefined, want: "0" },
-    { tokens: 950, want: "950" },
-    { tokens: 1500, want: "1.5K" },
-    { tokens: 2000000, want: "2M" },
-  ])("token count $tokens reads $want", ({ tokens, want }) => {
+    { lang: "en", tokens: 0, want: "0" },
+    { lang: "en", tokens: undefined, want: "0" },
+    { lang: "en", tokens: 950, want: "950" },
+    { lang: "en", tokens: 1500, want: "1.5K" },
+    { lang: "en", tokens: 1999, want: "2K" },
+    { lang: "en", tokens: 2000000, want: "2M" },
+    { lang: "ru", tokens: 1500, want: "1,5K" },
+    { lang: "ru", tokens: 12000, want: "12K" },
+  ] as const)("token count $tokens in $lang reads $want", ({ lang, tokens, want }) => {
+    locale.value = lang;
     expect(formatTokenCount(tokens)).toBe(want);
   });
 
   it.each([
-    { minor: 1234, want: "12 ₽" },
-    { minor: 123, want: "1.23 ₽" },
-    { minor: 1000, want: "10 ₽" },
-  ])("reply cost $minor reads $want", ({ minor, want }) => {
+    { lang: "en", minor: 1234, want: "12 ₽" },
+    { lang: "en", minor: 123, want: "1.23 ₽" },
+    { lang: "en", minor: 1000, want: "10 ₽" },
+    { lang: "ru", minor: 123, want: "1,23 ₽" },
+    { lang: "ru", minor: 123456, want: "1235 ₽" },
+  ] as const)("reply cost $minor in $lang reads $want", ({ lang, minor, want }) => {
+    locale.value = lang;
     expect(formatCostMinor(minor)).toBe(want);
   });
 });

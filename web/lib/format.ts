@@ -29,26 +29,37 @@ export function formatDuration(ms: number): string {
   return ru ? `${minutes} м ${seconds} с` : `${minutes} m ${seconds} s`;
 }
 
-/** A byte count as "N B", "N.N KB" or "N.N MB". */
-export function formatSize(bytes: number): string {
-  if (bytes < 1024) return bytes + " B";
-  if (bytes < 1048576) return (bytes / 1024).toFixed(1) + " KB";
-  return (bytes / 1048576).toFixed(1) + " MB";
+/** A decimal with exactly one fraction digit, written with the interface language's separator. */
+function oneDecimal(value: number): string {
+  return new Intl.NumberFormat(intlLocale(), { minimumFractionDigits: 1, maximumFractionDigits: 1, useGrouping: false }).format(value);
 }
 
-/** Token counts in the chat's meta line: "0", "950", "1.5K", "2M" (a trailing ".0" is dropped). */
+/** A byte count in the interface language: "N Б", "N,N КБ", "N,N МБ" or "N B", "N.N KB", "N.N MB". */
+export function formatSize(bytes: number): string {
+  const [b, kb, mb] = locale.value === "en" ? ["B", "KB", "MB"] : ["Б", "КБ", "МБ"];
+  if (bytes < 1024) return bytes + "\u00a0" + b;
+  if (bytes < 1048576) return oneDecimal(bytes / 1024) + "\u00a0" + kb;
+  return oneDecimal(bytes / 1048576) + "\u00a0" + mb;
+}
+
+/**
+ * Token counts in the chat's meta line: "0", "950", "1.5K", "2M" (a trailing ".0" is dropped);
+ * Russian writes the decimal comma ("1,5K").
+ */
 export function formatTokenCount(tokens: number | null | undefined): string {
   if (!tokens) return "0";
-  const short = (value: number, unit: string) => value.toFixed(1).replace(/\.0$/, "") + unit;
+  const short = (value: number, unit: string) =>
+    new Intl.NumberFormat(intlLocale(), { maximumFractionDigits: 1, useGrouping: false }).format(Math.round(value * 10) / 10) + unit;
   if (tokens >= 1000000) return short(tokens / 1000000, "M");
   if (tokens >= 1000) return short(tokens / 1000, "K");
   return String(tokens);
 }
 
-/** A reply's cost from minor units: whole roubles from 10 ₽ up, else two decimals. */
+/** A reply's cost from minor units: whole roubles from 10 ₽ up, else two decimals in the interface language. */
 export function formatCostMinor(minor: number): string {
   const roubles = minor / 100;
-  return (roubles >= 10 ? String(Math.round(roubles)) : roubles.toFixed(2)) + " ₽";
+  const digits = roubles >= 10 ? 0 : 2;
+  return new Intl.NumberFormat(intlLocale(), { minimumFractionDigits: digits, maximumFractionDigits: digits, useGrouping: false }).format(roubles) + " ₽";
 }
 
 /** Whole roubles in the interface language's grouping, with a no-break space before "₽": "1 000 ₽". */

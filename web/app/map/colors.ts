@@ -29,8 +29,8 @@ export function leafColors(status: ArchStatus): { fill: string; rib: string } {
 }
 
 /** Tooltips and legends: "planned" and "progress" as such, anything else (none included) as done. */
-export function statusLook(status: unknown): { color: string; key: "mapLegendDone" | "mapLegendProgress" | "mapLegendPlanned" } {
-  if (status === "planned") return { color: MAP_COLORS.planned, key: "mapLegendPlanned" };
-  if (status === "progress") return { color: MAP_COLORS.progress, key: "mapLegendProgress" };
-  return { color: MAP_COLORS.done, key: "mapLegendDone" };
+export function statusLook(status: unknown): { color: string; key: "treeLegendDone" | "treeLegendProgress" | "treeLegendPlanned" } {
+  if (status === "planned") return { color: MAP_COLORS.planned, key: "treeLegendPlanned" };
+  if (status === "progress") return { color: MAP_COLORS.progress, key: "treeLegendProgress" };
+  return { color: MAP_COLORS.done, key: "treeLegendDone" };
 }

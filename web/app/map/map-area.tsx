@@ -21,10 +21,10 @@ interface Tip {
 function tipOf(target: TipTarget): Omit<Tip, "left" | "top" | "width" | "above"> {
   if (target.kind === "leaf") {
     const { leaf } = target;
-    return { title: leaf.name, path: leaf.path, rows: [{ label: t("mapTipSize"), value: tipSize(leaf.size) }], status: leaf.status };
+    return { title: leaf.name, path: leaf.path, rows: [{ label: t("treeTipSize"), value: tipSize(leaf.size) }], status: leaf.status };
   }
   const { branch } = target;
-  return { title: branch.name, path: branch.path, rows: [{ label: t("mapTipFiles"), value: String(branch.files) }], status: branch.status };
+  return { title: branch.name, path: branch.path, rows: [{ label: t("treeTipFiles"), value: String(branch.files) }], status: branch.status };
 }
 
 export interface MapAreaProps {
@@ -68,9 +68,9 @@ export function MapArea(props: MapAreaProps) {
       />
       {props.emptyNote && <p class="map-empty-note">{props.emptyNote}</p>}
       <div class="map-legend">
-        <span class="map-legend-item"><i class="map-dot" style={{ background: MAP_COLORS.done }} />{t("mapLegendDone")}</span>
-        <span class="map-legend-item"><i class="map-dot" style={{ background: MAP_COLORS.progress }} />{t("mapLegendProgress")}</span>
-        <span class="map-legend-item"><i class="map-dot map-dot-ring" />{t("mapLegendPlanned")}</span>
+        <span class="map-legend-item"><i class="map-dot" style={{ background: MAP_COLORS.done }} />{t("treeLegendDone")}</span>
+        <span class="map-legend-item"><i class="map-dot" style={{ background: MAP_COLORS.progress }} />{t("treeLegendProgress")}</span>
+        <span class="map-legend-item"><i class="map-dot map-dot-ring" />{t("treeLegendPlanned")}</span>
         <span class="map-legend-stats"><Sprout size={13} aria-hidden="true" />{props.stats}</span>
       </div>
       {tip && look && (

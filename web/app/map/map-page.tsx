@@ -24,7 +24,7 @@ function BackButton() {
   return (
     <button type="button" class="map-btn" onClick={goBack}>
       <ArrowLeft size={14} aria-hidden="true" />
-      {t("mapBack")}
+      {t("treeBack")}
     </button>
   );
 }
@@ -116,16 +116,16 @@ export function MapPage() {
   } else {
     body = (
       <div class="map-state" data-state={shown}>
-        {shown === "loading" && <p class="map-loading">{t("mapLoading")}</p>}
-        {shown === "empty" && <p>{t("mapEmpty")}</p>}
-        {shown === "local" && <p>{t("mapLocalOnly")}</p>}
-        {shown === "error" && <p>{t("mapError")}</p>}
+        {shown === "loading" && <p class="map-loading">{t("treeLoading")}</p>}
+        {shown === "empty" && <p>{t("treeEmpty")}</p>}
+        {shown === "local" && <p>{t("treeLocalOnly")}</p>}
+        {shown === "error" && <p>{t("treeError")}</p>}
         {shown !== "loading" && (
           <div class="map-state-actions">
             {shown === "error" && (
               <button type="button" class="map-btn" onClick={map.retry}>
                 <RotateCcw size={14} aria-hidden="true" />
-                {t("mapRetry")}
+                {t("treeRetry")}
               </button>
             )}
             <BackButton />

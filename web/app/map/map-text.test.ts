@@ -1,8 +1,12 @@
-import { describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it } from "vitest";
 import { placeTip, safeFileName, shareText, tipSize } from "./map-text.ts";
 import { indicatorTop } from "./side-panel.tsx";
 import { snapshotOf } from "./layout.testing.ts";
-import { en } from "../../lib/i18n/en.ts";
+import { locale, t } from "../../lib/i18n/index.ts";
+
+afterEach(() => {
+  locale.value = "ru";
+});
 
 describe("map texts", () => {
   it.each([
@@ -16,9 +20,9 @@ describe("map texts", () => {
   });
 
   it.each([
-    [undefined, "—"], [-1, "—"], [0, "0 B"], [1023, "1023 B"], [1536, "1.5 KB"], [5 * 1048576, "5.0 MB"],
+    [undefined, "—"], [-1, "—"], [0, "0 Б"], [1023, "1023 Б"], [1536, "1,5 КБ"], [5 * 1048576, "5,0 МБ"],
   ])("tooltip size of %j is %j", (size, text) => {
-    expect(tipSize(size)).toBe(text);
+    expect(tipSize(size)?.replace(/\u00a0/g, " ")).toBe(text);
   });
 
   it("places the tooltip right and below, flipped near the right and bottom edges", () => {
@@ -28,15 +32,15 @@ describe("map texts", () => {
     expect(placeTip(10, 10, { width: 300, height: 600 }).width).toBe(180);
   });
 
-  it("writes the five share lines", () => {
-    const snapshot = snapshotOf({}, { project: "Tea", branch: "", commit: "abcdef0123", events: [{ sha: "a", message: "m", date: "" }], stats: { files: 12, dirs: 3, truncated: false } });
-    expect(shareText(snapshot, "Tea", 4, "https://quorix.example", (key) => en[key]).split("\n")).toEqual([
-      "🌳 QUORIX Tree — Tea",
-      "🌱 1 commits · 4 done",
-      "Branch: — · abcdef0",
-      "12 files · 3 folders",
-      "https://quorix.example",
-    ]);
+  it.each([
+    { lang: "en", files: 12, dirs: 1, growth: "1 commit · 4 done", branch: "Branch: — · abcdef0", counts: "12 files · 1 folder" },
+    { lang: "ru", files: 1, dirs: 3, growth: "1 коммит · готово: 4", branch: "Ветка: — · abcdef0", counts: "1 файл · 3 папки" },
+    { lang: "ru", files: 25, dirs: 5, growth: "1 коммит · готово: 4", branch: "Ветка: — · abcdef0", counts: "25 файлов · 5 папок" },
+  ] as const)("writes the five share lines in $lang with counts that agree ($counts)", ({ lang, files, dirs, growth, branch, counts }) => {
+    locale.value = lang;
+    const snapshot = snapshotOf({}, { project: "Tea", branch: "", commit: "abcdef0123", events: [{ sha: "a", message: "m", date: "" }], stats: { files, dirs, truncated: false } });
+    const lines = shareText(snapshot, "Tea", 4, "https://quorix.example", t).replace(/\u00a0/g, " ").split("\n");
+    expect(lines).toEqual(["🌳 QUORIX Tree — Tea", "🌱 " + growth, branch, counts, "https://quorix.example"]);
   });
 
   it("moves the scroll indicator over the rail's free length", () => {

@@ -1,7 +1,7 @@
 /** The map page's small pure rules: names, texts and the tooltip's place. */
 import type { ArchitectureSnapshot } from "@quorix/protocol";
 import { fill, intlLocale } from "../../lib/i18n/index.ts";
-import { formatSize } from "../../lib/format.ts";
+import { formatCount, formatNumber, formatSize } from "../../lib/format.ts";
 
 /** A file name part made of ASCII letters, digits, "_" and "-" only; each other run becomes one "_". */
 export function safeFileName(project: string | undefined): string {
@@ -50,19 +50,20 @@ export function feedSubline(title: string, createdAt: string): string {
   return short + " · " + clockTime(createdAt);
 }
 
-type Lookup = (key: "mapGrowthStats" | "mapBranchLabel" | "mapFilesWord" | "mapDirsWord") => string;
+type Lookup = (key: "treeGrowthStats" | "treeBranchLabel" | "treeFilesWord" | "treeDirsWord" | "mapCommitsWord") => string;
 
 /** "Branch: main · 1a2b3c4", with "—" when the repository has no branch. */
 export function branchLine(snapshot: ArchitectureSnapshot, text: Lookup): string {
-  return text("mapBranchLabel") + ": " + (snapshot.branch || "—") + " · " + (snapshot.commit ?? "").slice(0, 7);
+  return text("treeBranchLabel") + ": " + (snapshot.branch || "—") + " · " + (snapshot.commit ?? "").slice(0, 7);
 }
 
 export function growthStats(snapshot: ArchitectureSnapshot, done: number, text: Lookup): string {
-  return fill(text("mapGrowthStats"), { commits: Array.isArray(snapshot.events) ? snapshot.events.length : 0, done });
+  const commits = Array.isArray(snapshot.events) ? snapshot.events.length : 0;
+  return fill(text("treeGrowthStats"), { commits: formatCount(commits, text("mapCommitsWord")), done: formatNumber(done) });
 }
 
 export function countsLine(snapshot: ArchitectureSnapshot, text: Lookup): string {
-  return `${snapshot.stats?.files ?? 0} ${text("mapFilesWord")} · ${snapshot.stats?.dirs ?? 0} ${text("mapDirsWord")}`;
+  return formatCount(snapshot.stats?.files ?? 0, text("treeFilesWord")) + " · " + formatCount(snapshot.stats?.dirs ?? 0, text("treeDirsWord"));
 }
 
 /**

@@ -42,24 +42,24 @@ export function MapToolbar(props: MapToolbarProps) {
         <i />
       </div>
       <MapLogo size={18} ring={6.5} stroke={2.4} dot={2.6} />
-      <h1 class="map-title">{t("mapTitle")}</h1>
+      <h1 class="map-title">{t("treeTitle")}</h1>
       <div class="map-actions">
         <div class="map-modes" role="group" aria-label={t("mapModeLabel")}>
-          {mode("arch", t("mapModeArch"))}
-          {mode("history", t("mapModeHistory"))}
+          {mode("arch", t("treeModeArch"))}
+          {mode("history", t("treeModeHistory"))}
         </div>
-        {action("replay", t("mapGrowthReplay"), <Sprout size={14} aria-hidden="true" />, props.onReplay)}
+        {action("replay", t("treeGrowthReplay"), <Sprout size={14} aria-hidden="true" />, props.onReplay)}
         {action(
           "share",
-          props.copied ? t("mapShareCopied") : t("mapShare"),
+          props.copied ? t("shareCopied") : t("treeShare"),
           props.copied ? <Check size={14} aria-hidden="true" /> : <Share2 size={14} aria-hidden="true" />,
           props.onShare,
           !props.hasSnapshot,
         )}
-        {action("png", t("mapExportPng"), <Image size={14} aria-hidden="true" />, props.onPng, !props.hasSnapshot || props.exporting, props.exporting ? "…" : undefined)}
-        {action("card", t("mapShareCard"), <Camera size={14} aria-hidden="true" />, props.onCard, !props.hasSnapshot || props.rendering, props.rendering ? "…" : undefined)}
-        {action("refresh", t("mapRefresh"), <RefreshCw size={14} aria-hidden="true" />, props.onRefresh, props.loading)}
-        {action("back", t("mapBack"), <ArrowLeft size={14} aria-hidden="true" />, props.onBack)}
+        {action("png", t("treeExportPng"), <Image size={14} aria-hidden="true" />, props.onPng, !props.hasSnapshot || props.exporting, props.exporting ? "…" : undefined)}
+        {action("card", t("treeShareCard"), <Camera size={14} aria-hidden="true" />, props.onCard, !props.hasSnapshot || props.rendering, props.rendering ? "…" : undefined)}
+        {action("refresh", t("treeRefresh"), <RefreshCw size={14} aria-hidden="true" />, props.onRefresh, props.loading)}
+        {action("back", t("treeBack"), <ArrowLeft size={14} aria-hidden="true" />, props.onBack)}
       </div>
     </header>
   );

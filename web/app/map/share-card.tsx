@@ -63,15 +63,15 @@ function ShareCard(props: CardProps) {
           </div>
           <div style={{ fontSize: "18px", color: MAP_COLORS.secondary }}>{countsLine(snapshot, t)}</div>
           <div style={{ fontSize: "15px", color: MAP_COLORS.secondary, display: "flex", flexWrap: "wrap" }}>
-            <LegendDot color={MAP_COLORS.done} label={t("mapLegendDone")} />
-            <LegendDot color={MAP_COLORS.progress} label={t("mapLegendProgress")} />
-            <LegendDot color={MAP_COLORS.planned} ring label={t("mapLegendPlanned")} />
+            <LegendDot color={MAP_COLORS.done} label={t("treeLegendDone")} />
+            <LegendDot color={MAP_COLORS.progress} label={t("treeLegendProgress")} />
+            <LegendDot color={MAP_COLORS.planned} ring label={t("treeLegendPlanned")} />
           </div>
           <div style={{ fontSize: "16px", fontFamily: "'JetBrains Mono', ui-monospace, monospace", color: MAP_COLORS.muted }}>{branchLine(snapshot, t)}</div>
           {seedTitle !== "" && (
             <div style={{ fontSize: "16px", color: MAP_COLORS.secondary, display: "flex", alignItems: "center", gap: "8px", minWidth: 0 }}>
               <Sprout size={16} color={MAP_COLORS.done} style={{ flexShrink: 0 }} />
-              <span style={ONE_LINE}>{t("mapSeedFrom") + " «" + seedTitle + "»"}</span>
+              <span style={ONE_LINE}>{t("treeSeedFrom") + " «" + seedTitle + "»"}</span>
             </div>
           )}
         </div>

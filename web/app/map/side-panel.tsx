@@ -81,14 +81,14 @@ export function SidePanel(props: SidePanelProps) {
         <div class="map-panel-name" title={props.projectName}>{props.projectName}</div>
         {(snapshot.branch || short) && (
           <div class="map-panel-branch">
-            {snapshot.branch && `${t("mapBranchLabel")}: ${snapshot.branch}`}
+            {snapshot.branch && `${t("treeBranchLabel")}: ${snapshot.branch}`}
             {snapshot.branch && short && " · "}
             {short}
           </div>
         )}
         <div class="map-panel-counts">
           {countsLine(snapshot, t)}
-          {snapshot.stats?.truncated && " · " + t("mapTruncated")}
+          {snapshot.stats?.truncated && " · " + t("treeTruncated")}
         </div>
       </header>
       <div class="map-panel-body">
@@ -101,7 +101,7 @@ export function SidePanel(props: SidePanelProps) {
             <>
               <div class="map-feed-head">
                 <i class="map-live-dot" />
-                {t("mapFeedLive")}
+                {t("treeFeedLive")}
               </div>
               <ul class="map-rows">
                 {feed.map((event) => (

@@ -1,8 +1,13 @@
-import { describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it } from "vitest";
 import { fileToBase64, textToBase64, truncateJobResult, truncateMiddle } from "./text.ts";
+import { locale } from "../i18n/index.ts";
+
+afterEach(() => {
+  locale.value = "ru";
+});
 
 function markerCount(text: string): number {
-  return Number(/…\[пропущено (\d+) символов\]…/.exec(text)?.[1]);
+  return Number(/…\[пропущено (\d+) символ(?:а|ов)?\]…/.exec(text)?.[1]);
 }
 
 describe("truncateMiddle", () => {
@@ -17,9 +22,20 @@ describe("truncateMiddle", () => {
     const text = "a".repeat(length - tail) + "z".repeat(tail);
     const out = truncateMiddle(text, max);
     expect(out.startsWith("a".repeat(head) + "\n…[пропущено ")).toBe(true);
-    expect(out.endsWith("символов]…\n" + "z".repeat(tail))).toBe(true);
+    expect(out.endsWith("]…\n" + "z".repeat(tail))).toBe(true);
     expect(markerCount(out)).toBe(length - head - tail);
-    expect(out.length).toBe(head + tail + ("\n…[пропущено " + (length - head - tail) + " символов]…\n").length);
+    // Nothing but the marker stands between the kept pieces.
+    expect(out.slice(head, out.length - tail)).toMatch(/^\n…\[пропущено \d+ символ(?:а|ов)?\]…\n$/);
+  });
+
+  it.each([
+    { lang: "ru", length: 4001, marker: "…[пропущено 61 символ]…" },
+    { lang: "ru", length: 4002, marker: "…[пропущено 62 символа]…" },
+    { lang: "en", length: 4001, marker: "…[61 characters skipped]…" },
+    { lang: "en", length: 26001, marker: "…[22061 characters skipped]…" },
+  ] as const)("names the skipped count in $lang with its word agreeing: $marker", ({ lang, length, marker }) => {
+    locale.value = lang;
+    expect(truncateMiddle("q".repeat(length), 4000)).toContain("\n" + marker + "\n");
   });
 
   it.each([

@@ -4,6 +4,8 @@
  * (how it ended) of a long log.
  */
 import type { LocalJobResult } from "@quorix/protocol";
+import { t } from "../i18n/index.ts";
+import { pluralForm } from "../format.ts";
 
 /** Bytes per `String.fromCharCode` call; larger spreads overflow the call stack. */
 const BASE64_SLICE = 32768;
@@ -35,15 +37,17 @@ export function fileToBase64(file: Blob): Promise<string> {
 const MARKER_ALLOWANCE = 60;
 
 /**
- * A text of at most about `max` UTF-16 units: the first 60 % and the end, with a marker
- * naming how many characters were skipped between them.
+ * A text of at most about `max` UTF-16 units: the first 60 % and the end, with a marker in the
+ * interface language naming how many characters were skipped between them. The count is written
+ * without digit grouping so the marker stays one plain token for whoever reads the output.
  */
 export function truncateMiddle<T extends string | null | undefined>(text: T, max: number): T {
   if (text === null || text === undefined || text.length <= max) return text;
   const head = Math.floor(0.6 * max);
   const tail = Math.max(0, max - head - MARKER_ALLOWANCE);
   const skipped = text.length - head - tail;
-  return (text.slice(0, head) + "\n…[пропущено " + skipped + " символов]…\n" + text.slice(text.length - tail)) as T;
+  const marker = t("jobsSkipped", { n: skipped + " " + pluralForm(skipped, t("jobsCharsWord")) });
+  return (text.slice(0, head) + "\n…[" + marker + "]…\n" + text.slice(text.length - tail)) as T;
 }
 
 /** The result with its long texts cut down; fields that were absent stay absent. */

@@ -16,6 +16,8 @@ import { timelineTexts } from "./areas/timeline.ts";
 import { reviewTexts } from "./areas/review.ts";
 import { helpTexts } from "./areas/help.ts";
 import { appFrameTexts } from "./areas/app-frame.ts";
+import { helpTexts } from "./areas/help.ts";
+import { appFrameTexts } from "./areas/app-frame.ts";
 import type { SiteKey } from "./ru.ts";
 
 const siteTexts: Record<SiteKey, string> = {
@@ -319,7 +321,7 @@ const siteTexts: Record<SiteKey, string> = {
   newChat: "New chat",
   newChatDone: "New chat started",
   ocPasted: "Pasted text",
-  ocLines: "lines",
+  ocLines: "line|lines",
   ocRemove: "Remove",
   ocShowAll: "Show all",
   ocCollapse: "Collapse",
@@ -556,6 +558,8 @@ export const en: Record<DictKey, string> = {
   ...accountTexts.en,
   ...timelineTexts.en,
   ...reviewTexts.en,
+  ...helpTexts.en,
+  ...appFrameTexts.en,
   ...helpTexts.en,
   ...appFrameTexts.en,
 };

@@ -19,6 +19,8 @@ import { timelineTexts } from "./areas/timeline.ts";
 import { reviewTexts } from "./areas/review.ts";
 import { helpTexts } from "./areas/help.ts";
 import { appFrameTexts } from "./areas/app-frame.ts";
+import { helpTexts } from "./areas/help.ts";
+import { appFrameTexts } from "./areas/app-frame.ts";
 
 const siteTexts = {
   // Site header and its dialogs
@@ -323,7 +325,7 @@ const siteTexts = {
   newChat: "Новый чат",
   newChatDone: "Начат новый чат",
   ocPasted: "Вставленный текст",
-  ocLines: "строк",
+  ocLines: "строка|строки|строк",
   ocRemove: "Убрать",
   ocShowAll: "Показать полностью",
   ocCollapse: "Свернуть",
@@ -561,6 +563,8 @@ export const ru = {
   ...accountTexts.ru,
   ...timelineTexts.ru,
   ...reviewTexts.ru,
+  ...helpTexts.ru,
+  ...appFrameTexts.ru,
   ...helpTexts.ru,
   ...appFrameTexts.ru,
 };

@@ -53,7 +53,7 @@ describe("composer", () => {
     expect(paste("short")).toBe(false);
     expect(paste("1\n2\n3\n4\n5\n6\n")).toBe(true);
     const chip = document.querySelector(".chat-chip-body")!;
-    expect(chip.textContent).toBe("⧉ Вставленный текст · 6 строк");
+    expect(chip.textContent).toBe("⧉ Вставленный текст · 6\u00a0строк");
     fireEvent.click(chip);
     await vi.waitFor(() => expect(document.querySelector(".chat-chip-preview")?.textContent).toBe("1\n2\n3\n4\n5\n6\n"));
     fireEvent.click(document.querySelector(".chat-chip-remove")!);

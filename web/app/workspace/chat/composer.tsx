@@ -7,6 +7,7 @@ import { useLayoutEffect, useRef } from "preact/hooks";
 import { Spinner } from "../../../components/spinner.tsx";
 import { ToggleSwitch } from "../../../components/toggle-switch.tsx";
 import { t } from "../../../lib/i18n/index.ts";
+import { formatCount } from "../../../lib/format.ts";
 import type { ChatStore } from "./chat-store.ts";
 import { isPastedBlock, lineCount } from "./router.ts";
 import { ModelPicker } from "../panels/models/model-picker.tsx";
@@ -29,7 +30,7 @@ function PastedChips(props: { store: ChatStore }) {
               aria-expanded={previewIndex.value === index}
               onClick={() => props.store.togglePreview(index)}
             >
-              ⧉ {t("ocPasted")} · {lineCount(block)} {t("ocLines")}
+              ⧉ {t("ocPasted")} · {formatCount(lineCount(block), t("ocLines"))}
             </button>
             <button type="button" class="chat-chip-remove" aria-label={t("ocRemove")} title={t("ocRemove")} onClick={() => props.store.removePasted(index)}>
               <X size={12} aria-hidden="true" />

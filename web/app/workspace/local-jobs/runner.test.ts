@@ -133,7 +133,7 @@ describe("taking jobs", () => {
     // Each path goes as the server gave it, without its leading "/", and always with the project folder.
     expect(world.calls.filter((c) => c.startsWith("write"))).toEqual(["write w1:0 /home/u/p a.txt", "write w1:1 /home/u/p sub/b.txt"]);
     expect(world.posted).toEqual([{ id: "w1", result: { ok: false, error: "disk full" } }]);
-    expect(world.notices).toEqual(["💻 Running on your computer: запись файлов: a.txt, /sub/b.txt, c.txt", "✗ Local job failed: disk full"]);
+    expect(world.notices).toEqual(["💻 Running on your computer: writing files: a.txt, /sub/b.txt, c.txt", "✗ Local job failed: disk full"]);
   });
 
   it("fails a write job with no files, with an empty reason", async () => {
@@ -141,7 +141,7 @@ describe("taking jobs", () => {
     world.jobs = [writeJob("w1", [])];
     await runner.tick();
     expect(world.posted).toEqual([{ id: "w1", result: { ok: false, files: [], error: "" } }]);
-    expect(world.notices).toEqual(["💻 Running on your computer: запись файлов", "✗ Local job failed: "]);
+    expect(world.notices).toEqual(["💻 Running on your computer: writing files", "✗ Local job failed: "]);
   });
 
   it.each<{ case: string; answer: ExecuteAnswer; want: LocalJobResult; notice: string }>([

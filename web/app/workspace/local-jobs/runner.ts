@@ -261,10 +261,10 @@ function commandOf(job: LocalJob, agent: Pick<JobAgent, "commandToString">): str
   return agent.commandToString((job.payload as { cmd?: string[] | string }).cmd ?? "");
 }
 
-/** The notice text of a starting job; the same words in both interface languages. */
+/** The notice text of a starting job in the interface language; a command is shown as it will run. */
 export function describeJob(job: LocalJob, agent: Pick<JobAgent, "commandToString">): string {
   if (job.type === "run_command") return "$ " + commandOf(job, agent);
   const files = Array.isArray((job.payload as { files?: unknown }).files) ? ((job.payload as { files: Array<{ path?: unknown }> }).files) : [];
   const paths = files.map((f) => (typeof f?.path === "string" ? f.path : "")).filter((p) => p !== "");
-  return paths.length > 0 ? "запись файлов: " + paths.join(", ") : "запись файлов";
+  return paths.length > 0 ? t("jobsWritingNamedFiles", { files: paths.join(", ") }) : t("jobsWritingFiles");
 }

@@ -52,7 +52,7 @@ describe("message forms", () => {
     const root = show({ role: "assistant", content: "\u{1F4CB} plan", reasoning: "first\nsecond", reasoning_tokens: 42 }).root;
     const block = root.querySelector<HTMLDetailsElement>("details.rd-reasoning")!;
     expect(block.open).toBe(false);
-    expect(block.querySelector("summary")!.textContent).toContain("Рассуждения \u00B7 42 ток.");
+    expect(block.querySelector("summary")!.textContent).toContain("Рассуждения \u00B7 42\u00a0ток.");
     expect(block.querySelector(".rd-reasoning-text")!.textContent).toBe("first\nsecond");
     expect(root.querySelector(".rd-tool")).toBeNull();
   });
@@ -134,7 +134,7 @@ describe("message forms", () => {
       meta: { model: "vendor/model-1", name: "Model One", tokens: 1500, cost_minor: 1234, fallback_name: "Backup" },
     }).root;
     const meta = root.querySelector(".rd-meta")!;
-    expect(meta.textContent).toBe("\u25C6Model One \u00B7 1.5K токенов \u00B7 12 ₽\u21A9 Backup");
+    expect(meta.textContent).toBe("\u25C6Model One \u00B7 1,5K токенов \u00B7 12 ₽\u21A9 Backup");
     expect(meta.querySelector(".rd-meta-name")!.getAttribute("title")).toBe("vendor/model-1");
     expect(root.querySelector(".rd-copy-icon")!.getAttribute("aria-label")).toBe("Скопировать сообщение");
     const short = show({ role: "assistant", content: "x".repeat(79) }).root;
@@ -156,7 +156,7 @@ describe("message forms", () => {
   it("shows a pasted block with its line count and size", () => {
     const pasted = Array.from({ length: 13 }, () => "abc").join("\n");
     const root = show({ role: "user", content: "see:\n```pasted\n" + pasted + "\n```" }).root;
-    expect(root.querySelector(".rd-pasted summary")!.textContent).toContain("13 строк \u00B7 51 B");
+    expect(root.querySelector(".rd-pasted summary")!.textContent).toContain("13\u00a0строк \u00B7 51\u00a0Б");
     expect(root.querySelector(".rd-link-btn")).toBeNull();
   });
 

@@ -2,7 +2,7 @@
 import { useState } from "preact/hooks";
 import { ClipboardPaste } from "lucide-preact";
 import { t } from "../../../lib/i18n/index.ts";
-import { formatSize } from "../../../lib/format.ts";
+import { formatCount, formatSize } from "../../../lib/format.ts";
 import { collapsedPiece, isLongPiece, lineCount, splitPasted } from "./pasted-pieces.ts";
 
 export function PastedText({ content }: { content: string }) {
@@ -17,7 +17,7 @@ export function PastedText({ content }: { content: string }) {
             <summary>
               <ClipboardPaste size={13} aria-hidden="true" style={{ color: "var(--accent-cyan)" }} />
               <span>
-                {t("ocPasted")} {"\u00B7"} {lineCount(piece.text)} {t("ocLines")} {"\u00B7"} {formatSize(piece.text.length)}
+                {t("ocPasted")} {"\u00B7"} {formatCount(lineCount(piece.text), t("ocLines"))} {"\u00B7"} {formatSize(piece.text.length)}
               </span>
               <span class="rd-chevron" aria-hidden="true">
                 {"\u203A"}

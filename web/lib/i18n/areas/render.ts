@@ -10,7 +10,7 @@ export const renderTexts = defineTexts({
     renderApproveTip: "Выполнить (Ctrl+Enter)",
     renderRejectTip: "Отменить (Esc)",
     renderDecisionLabel: "Ожидает вашего решения",
-    // The unit after the reasoning token count reads the same in both languages.
+    // The unit after the reasoning token count: Russian abbreviates it, so one form serves every count.
     renderReasoningTokens: "ток.",
     renderFootnoteBack: "К сноске в тексте",
   },
@@ -22,7 +22,7 @@ export const renderTexts = defineTexts({
     renderApproveTip: "Run (Ctrl+Enter)",
     renderRejectTip: "Cancel (Esc)",
     renderDecisionLabel: "Waiting for your decision",
-    renderReasoningTokens: "ток.",
+    renderReasoningTokens: "token|tokens",
     renderFootnoteBack: "Back to the reference",
   },
 });
