@@ -17,6 +17,7 @@ describe("patch summary", () => {
       want: { added: 1, removed: 1 },
     },
     { name: "new content of 3 lines", entry: { diff: "", content: "a\nb\nc" }, want: { isDiff: false, added: 3, removed: 0, total: 3 } },
+    { name: "new content with a final newline", entry: { diff: "", content: "a\nb\n" }, want: { added: 2 } },
     { name: "a diff of 250 lines, counted whole", entry: { diff: diffOf(250), content: "" }, want: { added: 123, removed: 124, total: 250, openAtFirst: false } },
     { name: "40 lines start open", entry: { diff: "", content: Array(40).fill("x").join("\n") }, want: { openAtFirst: true } },
     { name: "41 lines start closed", entry: { diff: "", content: Array(41).fill("x").join("\n") }, want: { openAtFirst: false } },

@@ -56,7 +56,8 @@ export function patchSummary(entry: Pick<PatchEntry, "diff" | "content">): Patch
       else if (kind === "remove") removed++;
     });
   } else {
-    added = lines.length;
+    // A final newline ends the last line; it does not start another.
+    added = lines.length > 1 && lines.at(-1) === "" ? lines.length - 1 : lines.length;
   }
   return { isDiff, added, removed, total: lines.length, openAtFirst: lines.length <= PATCH_OPEN_LINES };
 }
