@@ -115,7 +115,16 @@ class LocalJobs(unittest.TestCase):
         ids = wait_for(lambda: self.display.x("xdotool", "search", "--onlyvisible", "--name", ALLOW_TITLE).split(), 60)
         self.assertTrue(ids, "the host asked the person\n" + self.what_happened())
         self.display.x("xdotool", "windowfocus", "--sync", ids[0])
-        self.display.x("xdotool", "key", "--clearmodifiers", "--window", ids[0], "alt+a")
+
+        # Allow counts only once the dialog has been on screen with the focus for a second, so
+        # Alt+A is pressed again until the dialog goes.
+        def answered():
+            if ids[0] not in self.display.x("xdotool", "search", "--onlyvisible", "--name", ALLOW_TITLE).split():
+                return True
+            self.display.x("xdotool", "key", "--clearmodifiers", "--window", ids[0], "alt+a")
+            return False
+
+        self.assertTrue(wait_for(answered, 20, interval=0.1), "Allow answered the dialog")
 
     def status_of(self, task_id):
         return self.service.call("GET", f"/tasks/{task_id}", token=self.token)["status"]
