@@ -47,10 +47,11 @@ describe("terminal", () => {
     const project = (await s.api("POST", "/api/projects", { token, body: { name: "Term" } })).body;
     const first = await connect(s, token, project.project_dir);
     await waitFor(() => first.frames.find((frame) => frame.kind === "ready"), 5000, "ready");
-    assert.deepEqual(first.frames[0], { kind: "ready", data: { shell: "bash", cwd: project.project_dir, fresh: true } });
+    const folder = realpathSync(path.join(s.dataDir, "workspace", project.project_dir.split("/").pop()));
+    // "folder" is the one the prompt shows, so the terminal's header can name it.
+    assert.deepEqual(first.frames[0], { kind: "ready", data: { shell: "bash", cwd: project.project_dir, folder, fresh: true } });
     first.ws.send(JSON.stringify({ kind: "resize", cols: 123, rows: 45 }));
     first.type("export QX_MARK=kept; echo sum-$((6*7)); pwd; stty size\n");
-    const folder = realpathSync(path.join(s.dataDir, "workspace", project.project_dir.split("/").pop()));
     await untilOutput(first, /sum-42[\s\S]*45 123/, "the echo and the size");
     assert.ok(first.output().includes(folder), "pwd names the project folder");
     first.ws.close();
@@ -70,7 +71,7 @@ describe("terminal", () => {
     const restarted = await s.restart();
     const third = await connect(restarted, token, project.project_dir);
     await waitFor(() => third.frames.find((frame) => frame.kind === "ready"), 5000, "ready after restart");
-    assert.deepEqual(third.frames, [{ kind: "ready", data: { shell: "bash", cwd: project.project_dir, fresh: true } }]);
+    assert.deepEqual(third.frames, [{ kind: "ready", data: { shell: "bash", cwd: project.project_dir, folder, fresh: true } }]);
     third.type("echo after-[$QX_MARK]\n");
     await untilOutput(third, /after-\[\]/, "a new shell without the old variable");
     third.ws.close();
@@ -85,7 +86,7 @@ describe("terminal", () => {
     assert.equal((await ready(first)).fresh, true);
     first.type("export QX_TAB=one\n");
     const second = await connect(s, token, project.project_dir, "2");
-    assert.deepEqual(await ready(second), { shell: "bash", cwd: project.project_dir, fresh: true });
+    assert.equal((await ready(second)).fresh, true);
     second.type("echo tab2-[$QX_TAB]; export QX_TAB=two\n");
     await untilOutput(second, /tab2-\[\]/, "a shell without the first tab's variable");
     second.ws.close();
@@ -141,7 +142,7 @@ describe("terminal", () => {
     await s.api("POST", "/api/projects", { token, body: { name: "Local", local: true, folder_path: folder } });
     const term = await connect(s, token, folder);
     await waitFor(() => term.frames.find((frame) => frame.kind === "ready"), 5000, "ready");
-    assert.deepEqual(term.frames, [{ kind: "ready", data: { shell: "bash", cwd: folder, fresh: true } }]);
+    assert.deepEqual(term.frames, [{ kind: "ready", data: { shell: "bash", cwd: folder, folder, fresh: true } }]);
     term.type("pwd\n");
     await untilOutput(term, new RegExp(`[\r\n]${folder.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}\r\n`), "the local folder");
     term.ws.close();

@@ -117,7 +117,9 @@ export class TerminalHub {
    */
   welcome(socket: WebSocket, session: TerminalSession, fresh: boolean): void {
     const earlier = fresh ? null : session.replay.contents();
-    socket.send(textFrame("ready", { shell: session.shell.split("/").pop(), cwd: session.interfacePath, fresh }));
+    // `folder` is where the shell really runs, the folder its prompt shows; `cwd` is the same
+    // place as the interface names it.
+    socket.send(textFrame("ready", { shell: session.shell.split("/").pop(), cwd: session.interfacePath, folder: session.fsPath, fresh }));
     if (earlier && earlier.length > 0) socket.send(textFrame("replay", { b64: earlier.toString("base64") }));
     session.attach(socket);
   }

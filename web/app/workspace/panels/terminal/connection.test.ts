@@ -219,6 +219,8 @@ describe("terminal connection", () => {
     FakeSocket.last.accept();
     FakeSocket.last.frame("ready", { shell: "bash", cwd: "/workspace/my app/src" });
     expect(connection.serverFolder.value).toBe("/workspace/my app/src");
+    FakeSocket.last.frame("ready", { shell: "bash", cwd: "/workspace/my app", folder: "/srv/data/u1/my app" });
+    expect([connection.serverFolder.value, connection.namedFolder.value]).toEqual(["/srv/data/u1/my app", "/workspace/my app"]);
   });
 
   it("the phone row's keys and its Ctrl latch send the sequences a keyboard would, Ctrl once", async () => {

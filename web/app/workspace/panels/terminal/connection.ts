@@ -80,8 +80,10 @@ export class TerminalConnection {
   readonly limitReached = signal(false);
   /** Whether the last rows are in view; the jump-to-end button shows while off. */
   readonly atBottom = signal(true);
-  /** The folder the service's shell runs in, from its "ready" ("" until then). */
+  /** The folder the service's shell runs in, as its prompt shows it, from "ready" ("" until then). */
   readonly serverFolder = signal("");
+  /** The same place as the interface names it, from "ready" ("" until then). */
+  readonly namedFolder = signal("");
   /** The phone row's Ctrl was pressed: the next key is sent with Ctrl. */
   readonly ctrlLatched = signal(false);
 
@@ -266,7 +268,8 @@ export class TerminalConnection {
       this.attempt = 0;
       this.connected.value = true;
       this.phase.value = "connected";
-      this.serverFolder.value = effect.cwd ?? "";
+      this.serverFolder.value = effect.folder ?? "";
+      this.namedFolder.value = effect.cwd ?? "";
       if (newShell) this.notice("yellow", "⚠ " + this.options.texts.newShell);
       this.releaseHeld(newShell);
       this.options.onReady?.();

@@ -25,7 +25,9 @@ export interface FrameEffect {
   ready?: boolean;
   /** A "ready" frame of a shell started for this connection (nothing of an earlier one is left). */
   fresh?: boolean;
-  /** A "ready" frame: the folder the shell runs in, as its prompt names it. */
+  /** A "ready" frame: the folder the shell runs in, as its prompt shows it. */
+  folder?: string;
+  /** A "ready" frame: the same place as the interface names it ("/workspace/…" or a local folder). */
   cwd?: string;
   /** A "limit" frame: the exhausted bar shows until the terminal is removed. */
   limit?: boolean;
@@ -85,7 +87,7 @@ export function frameEffect(raw: string, folder: string, texts: FrameTexts): Fra
     case "ready": {
       const cwd = plain(data.cwd) || folder;
       const line = "✓ " + texts.terminalReady + " — " + plain(data.shell) + "@ubuntu:" + cwd;
-      return { writes: [coloured("green", line) + CRLF], ready: true, fresh: data.fresh === true, cwd };
+      return { writes: [coloured("green", line) + CRLF], ready: true, fresh: data.fresh === true, folder: plain(data.folder) || cwd, cwd };
     }
     case "replay": {
       const bytes = base64Bytes(data.b64);

@@ -76,8 +76,11 @@ describe("terminal panel", () => {
     expect(screen.getByRole("status").textContent).toBe("Переподключение…");
     expect(screen.getByTitle("Папка на сервере: /workspace/shop").textContent).toBe("/workspace/shop");
     // The header names the folder the shell reports, the one its prompt shows.
-    await connect(FakeSocket.last, "/workspace/shop/api");
-    expect(screen.getByTitle("Папка на сервере: /workspace/shop/api").textContent).toBe("/workspace/shop/api");
+    await act(() => {
+      FakeSocket.last.accept();
+      FakeSocket.last.frame("ready", { shell: "bash", cwd: "/workspace/shop", folder: "/srv/users/u1/shop" });
+    });
+    expect(screen.getByTitle("Папка на сервере: /srv/users/u1/shop").textContent).toBe("/srv/users/u1/shop");
     expect(screen.getByRole("status").textContent).toBe("Подключено");
     expect(screen.queryByText("Лимит исчерпан — работа продолжится автоматически")).toBeNull();
     await act(() => FakeSocket.last.frame("limit", { message: "limit" }));

@@ -158,7 +158,7 @@ function TerminalView(props: { folder: string; localDir: string; onPendingConsum
           <CopyButton text={() => connection?.visibleText() ?? ""} />
         </div>
       </div>
-      <WhereItRuns localDir={props.localDir} serverFolder={connected ? serverFolder : ""} />
+      <WhereItRuns localDir={props.localDir} namedFolder={connected ? (connection?.namedFolder.value ?? "") : ""} />
       <TabStrip tabs={tabs} active={active} onPick={setActive} onAdd={addTab} onClose={closeTab} />
       <div class="term-card">
         {tabs.map((tab) => (
@@ -176,9 +176,9 @@ function TerminalView(props: { folder: string; localDir: string; onPendingConsum
  * the person is told it is not their own machine, unless the service itself runs here and opened
  * the very folder of the project. A server project needs no such line: its folder is in the header.
  */
-function WhereItRuns(props: { localDir: string; serverFolder: string }) {
+function WhereItRuns(props: { localDir: string; namedFolder: string }) {
   if (props.localDir === "") return null;
-  const sameMachine = props.serverFolder !== "" && props.serverFolder === props.localDir;
+  const sameMachine = props.namedFolder !== "" && props.namedFolder === props.localDir;
   return (
     <p class={"term-where" + (sameMachine ? "" : " term-where-remote")}>
       <Info size={15} aria-hidden />
