@@ -49,7 +49,7 @@ describe("limits dialog", () => {
     fakeService({ "GET /limits/me": [{ body: { ...LIMITS, limits_exhausted: true, paused_tasks: 2 } }] });
     render(<LimitsDialog onClose={() => {}} />);
     await settle();
-    expect(screen.getByText("Тариф: free")).toBeTruthy();
+    expect(screen.getByText("Тариф: Бесплатный")).toBeTruthy();
     expect(screen.getByText("Лимит исчерпан — работа продолжится автоматически")).toBeTruthy();
     expect(screen.getByText("Задач на паузе: 2")).toBeTruthy();
     // The page's language decides, not the browser's: a Russian date and 24-hour time.
@@ -83,7 +83,7 @@ describe("limits dialog", () => {
     await advance(100);
     await settle();
     expect(screen.getByText("Тариф подключён · start")).toBeTruthy();
-    expect(screen.getByText("Тариф: start")).toBeTruthy();
+    expect(screen.getByText("Тариф: Старт")).toBeTruthy();
     expect(service.calls("GET", "/limits/me").length).toBe(2);
   });
 

@@ -7,6 +7,7 @@ import { useEffect, useState } from "preact/hooks";
 import { ArrowUpCircle } from "lucide-preact";
 import { api } from "../lib/api.ts";
 import { t } from "../lib/i18n/index.ts";
+import { planNameOf } from "../lib/plan-name.ts";
 import { errorText } from "../lib/error-message.ts";
 import { formatDateTime, formatNumber } from "../lib/format.ts";
 import type { LimitsInfo } from "@quorix/protocol";
@@ -77,7 +78,7 @@ export function LimitsDialog(props: { onClose: () => void }) {
           {info ? (
             <>
               <div class="limits-chips">
-                <span class="chip">{t("plan") + ": " + String(info.plan_code ?? "")}</span>
+                <span class="chip">{t("plan") + ": " + planNameOf(typeof info.plan_code === "string" ? info.plan_code : "")}</span>
                 {info.limits_exhausted ? <span class="chip chip-warn">{t("exhausted")}</span> : null}
               </div>
               <UsageRings info={info} />

@@ -43,7 +43,7 @@ describe("plan picker", () => {
     const names = [...document.querySelectorAll(".plan-card-name")].map((el) => el.textContent);
     // Russian interface; the basic plan has no Russian name.
     expect(names).toEqual(["Старт", "basic", "Про"]);
-    expect(screen.getByText("user@example.com").parentElement!.textContent).toBe("Аккаунт: user@example.com · Тариф: free");
+    expect(screen.getByText("user@example.com").parentElement!.textContent).toBe("Аккаунт: user@example.com · Тариф: Бесплатный");
   });
 
   it.each([

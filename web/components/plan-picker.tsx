@@ -7,6 +7,7 @@ import { useEffect, useRef, useState } from "preact/hooks";
 import { api } from "../lib/api.ts";
 import { openExternal } from "../lib/agent.ts";
 import { locale, t } from "../lib/i18n/index.ts";
+import { planNameOf } from "../lib/plan-name.ts";
 import { errorText } from "../lib/error-message.ts";
 import { formatCount, formatRoubles } from "../lib/format.ts";
 import type { AuthMe } from "@quorix/protocol";
@@ -125,7 +126,7 @@ export function PlanPicker(props: { onPaid: (code: string) => void; onCancel: ()
         <div class="plan-picker-account">
           {t("planPickerAccount") + ": "}
           <b>{user.email}</b>
-          {typeof user.plan_code === "string" && user.plan_code !== "" ? " · " + t("plan") + ": " + user.plan_code : ""}
+          {typeof user.plan_code === "string" && user.plan_code !== "" ? " · " + t("plan") + ": " + planNameOf(user.plan_code) : ""}
         </div>
       ) : null}
       {error ? <p class="error-line">{error}</p> : null}

@@ -1,12 +1,18 @@
 import { getToken } from "../../lib/api.ts";
-import { t } from "../../lib/i18n/index.ts";
+import { t, type DictKey } from "../../lib/i18n/index.ts";
+import { pluralForm } from "../../lib/format.ts";
 import { HeroConsole } from "./hero-console.tsx";
 
-const STATS: readonly (readonly [string, string])[] = [
-  ["101", "agents"],
-  ["13", "categories"],
+/** The hero's figures: a count with its word in the interface language, or a fixed technical pair. */
+const STATS: readonly (readonly [number | string, DictKey | string])[] = [
+  [101, "heroStatAgents"],
+  [13, "heroStatCategories"],
   ["pty", "ubuntu"],
 ];
+
+function statLabel(value: number | string, label: string): string {
+  return typeof value === "number" ? pluralForm(value, t(label as DictKey)) : label;
+}
 
 export function HeroSection() {
   // A signed-in person is offered their workspace in words, not a trial they already have.
@@ -29,7 +35,7 @@ export function HeroSection() {
           {STATS.map(([value, label]) => (
             <span key={label}>
               <b>{value}</b>
-              {" · " + label}
+              {" · " + statLabel(value, label)}
             </span>
           ))}
         </div>

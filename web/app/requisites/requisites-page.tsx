@@ -24,11 +24,11 @@ const DETAILS: readonly (readonly [DictKey, string])[] = [
 ];
 
 export const REQUISITE_PLANS: readonly (readonly [name: DictKey, price: number])[] = [
-  ["reqPlanFree", 0],
-  ["reqPlanStart", 1000],
-  ["reqPlanBasic", 3000],
-  ["reqPlanPro", 7000],
-  ["reqPlanBusiness", 15000],
+  ["planNameFree", 0],
+  ["planNameStart", 1000],
+  ["planNameBasic", 3000],
+  ["planNamePro", 7000],
+  ["planNameBusiness", 15000],
 ];
 
 export function RequisitesPage() {

@@ -16,6 +16,9 @@ import { timelineTexts } from "./areas/timeline.ts";
 import { reviewTexts } from "./areas/review.ts";
 import { helpTexts } from "./areas/help.ts";
 import { appFrameTexts } from "./areas/app-frame.ts";
+import { taskWordsTexts } from "./areas/task-words.ts";
+import { helpTexts } from "./areas/help.ts";
+import { appFrameTexts } from "./areas/app-frame.ts";
 import { helpTexts } from "./areas/help.ts";
 import { appFrameTexts } from "./areas/app-frame.ts";
 import type { SiteKey } from "./ru.ts";
@@ -540,7 +543,7 @@ const siteTexts: Record<SiteKey, string> = {
   statsEmpty: "No AI calls in this period.",
 };
 
-export const enAreas = [siteTexts, workspaceTexts.en, chatTexts.en, renderTexts.en, localJobsTexts.en, modelsTexts.en, filesTexts.en, terminalTexts.en, connectionTexts.en, toolsTexts.en, mapTexts.en, paletteTexts.en, accountTexts.en, timelineTexts.en, reviewTexts.en, helpTexts.en, appFrameTexts.en] as const;
+export const enAreas = [siteTexts, workspaceTexts.en, chatTexts.en, renderTexts.en, localJobsTexts.en, modelsTexts.en, filesTexts.en, terminalTexts.en, connectionTexts.en, toolsTexts.en, mapTexts.en, paletteTexts.en, accountTexts.en, timelineTexts.en, reviewTexts.en, helpTexts.en, appFrameTexts.en, taskWordsTexts.en] as const;
 
 export const en: Record<DictKey, string> = {
   ...siteTexts,
@@ -558,6 +561,9 @@ export const en: Record<DictKey, string> = {
   ...accountTexts.en,
   ...timelineTexts.en,
   ...reviewTexts.en,
+  ...helpTexts.en,
+  ...appFrameTexts.en,
+  ...taskWordsTexts.en,
   ...helpTexts.en,
   ...appFrameTexts.en,
   ...helpTexts.en,

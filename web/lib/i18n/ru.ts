@@ -19,6 +19,9 @@ import { timelineTexts } from "./areas/timeline.ts";
 import { reviewTexts } from "./areas/review.ts";
 import { helpTexts } from "./areas/help.ts";
 import { appFrameTexts } from "./areas/app-frame.ts";
+import { taskWordsTexts } from "./areas/task-words.ts";
+import { helpTexts } from "./areas/help.ts";
+import { appFrameTexts } from "./areas/app-frame.ts";
 import { helpTexts } from "./areas/help.ts";
 import { appFrameTexts } from "./areas/app-frame.ts";
 
@@ -545,7 +548,7 @@ const siteTexts = {
 } as const;
 
 /** Every area's texts joined; an area never redefines a key of another (the dictionary test checks). */
-export const ruAreas = [siteTexts, workspaceTexts.ru, chatTexts.ru, renderTexts.ru, localJobsTexts.ru, modelsTexts.ru, filesTexts.ru, terminalTexts.ru, connectionTexts.ru, toolsTexts.ru, mapTexts.ru, paletteTexts.ru, accountTexts.ru, timelineTexts.ru, reviewTexts.ru, helpTexts.ru, appFrameTexts.ru] as const;
+export const ruAreas = [siteTexts, workspaceTexts.ru, chatTexts.ru, renderTexts.ru, localJobsTexts.ru, modelsTexts.ru, filesTexts.ru, terminalTexts.ru, connectionTexts.ru, toolsTexts.ru, mapTexts.ru, paletteTexts.ru, accountTexts.ru, timelineTexts.ru, reviewTexts.ru, helpTexts.ru, appFrameTexts.ru, taskWordsTexts.ru] as const;
 
 export const ru = {
   ...siteTexts,
@@ -563,6 +566,9 @@ export const ru = {
   ...accountTexts.ru,
   ...timelineTexts.ru,
   ...reviewTexts.ru,
+  ...helpTexts.ru,
+  ...appFrameTexts.ru,
+  ...taskWordsTexts.ru,
   ...helpTexts.ru,
   ...appFrameTexts.ru,
   ...helpTexts.ru,

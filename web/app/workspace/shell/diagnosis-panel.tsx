@@ -8,6 +8,8 @@ import { X } from "lucide-preact";
 import { useEffect, useState } from "preact/hooks";
 import { api } from "../../../lib/api.ts";
 import { t } from "../../../lib/i18n/index.ts";
+import { formatNumber } from "../../../lib/format.ts";
+import { stopReasonText, taskStatusText } from "../../../lib/task-words.ts";
 import "./diagnosis-panel.css";
 
 type Load = { kind: "loading" } | { kind: "failed" } | { kind: "ready"; diagnosis: TaskDiagnosis };
@@ -25,7 +27,7 @@ export function DiagnosisBody(props: { diagnosis: TaskDiagnosis }) {
         <h3>{t("diagCheck")}</h3>
         {check?.command ? (
           <p class={"diag-mono " + (check.passed === true ? "diag-ok" : "diag-bad")}>
-            {check.command} · exit {exitText(check.exit_code)}
+            {check.command} · {t("diagExit")} {exitText(check.exit_code)}
           </p>
         ) : (
           <p class="ws-muted">{t("diagNoCheck")}</p>
@@ -34,12 +36,12 @@ export function DiagnosisBody(props: { diagnosis: TaskDiagnosis }) {
       <section>
         <h3>{t("diagStop")}</h3>
         <p>
-          {d.stop_reason || t("diagNoStop")}
+          {stopReasonText(d.stop_reason) || t("diagNoStop")}
           {detail?.decision_reason ? " · " + detail.decision_reason : ""}
         </p>
         {detail?.command && (
           <p class="diag-mono">
-            {detail.command} · exit {exitText(detail.exit_code)}
+            {detail.command} · {t("diagExit")} {exitText(detail.exit_code)}
             {detail.retries_used ? ` · ${t("diagRetries")} ${detail.retries_used}` : ""}
           </p>
         )}
@@ -53,11 +55,11 @@ export function DiagnosisBody(props: { diagnosis: TaskDiagnosis }) {
       </section>
       <section>
         <h3>{t("diagOutcome")}</h3>
-        <p>{d.finish_summary || d.status || ""}</p>
+        <p>{d.finish_summary || taskStatusText(d.status)}</p>
         {calls?.total ? (
           <p class="ws-muted">
             {t("diagCalls")}: {calls.total} · {t("diagEmpty")}: {calls.empty ?? 0}
-            {(calls.reasoning_tokens ?? 0) > 0 ? ` · reasoning ${calls.reasoning_tokens}` : ""}
+            {(calls.reasoning_tokens ?? 0) > 0 ? ` · ${t("diagReasoningTokens")}: ${formatNumber(calls.reasoning_tokens ?? 0)}` : ""}
           </p>
         ) : null}
       </section>

@@ -4,16 +4,17 @@
  */
 import { ChevronDown, Folder, LogOut, Menu, Moon, Sun, Network } from "lucide-preact";
 import { t } from "../../../lib/i18n/index.ts";
+import { planNameOf } from "../../../lib/plan-name.ts";
 import { displayNameOf } from "../../../lib/display-name.ts";
 import { isDark, setTheme } from "../../../lib/theme.ts";
 import { LanguageSwitch } from "../../../components/language-switch.tsx";
 import { ProjectsMenu } from "../projects/projects-menu.tsx";
 import type { WorkspaceController } from "./workspace-controller.ts";
 
-/** The plan chip's text: the plan code, marked when the limits are used up; `plan` without a summary. */
+/** The plan chip's text: the plan's name, marked when the limits are used up; `plan` without a summary. */
 export function planChipText(limits: { plan_code?: string; limits_exhausted?: boolean } | null): string {
   if (!limits) return t("plan");
-  return (limits.plan_code ?? "") + (limits.limits_exhausted === true ? " ⚠" : "");
+  return planNameOf(limits.plan_code) + (limits.limits_exhausted === true ? " ⚠" : "");
 }
 
 export function WorkspaceHeader(props: { controller: WorkspaceController }) {
