@@ -23,7 +23,7 @@ export interface ChangeReviewProps {
 }
 
 /** The editor's own button words, in the page's language. */
-const editorPhrases = () => ({ Accept: t("reviewAccept"), Reject: t("reviewReject") });
+const editorPhrases = () => ({ Accept: t("reviewAccept"), Reject: t("reviewReject"), "$ unchanged lines": t("reviewUnchangedLines") });
 
 export function ChangeReview({ name, original, proposed, isNew, onDecided, onRejected }: ChangeReviewProps) {
   const host = useRef<HTMLDivElement>(null);

@@ -41,7 +41,10 @@ const surface = EditorView.theme({
   "&": { backgroundColor: "var(--panel)", color: "var(--ink)", fontSize: "12.5px", maxHeight: "min(60vh, 520px)" },
   ".cm-scroller": { fontFamily: "var(--font-mono)", lineHeight: "1.5", overflow: "auto" },
   ".cm-gutters": { backgroundColor: "var(--bg)", color: "var(--muted)", borderRight: "1px solid var(--line)" },
-  ".cm-collapsedLines": { color: "var(--muted)", background: "var(--bg)" },
+  ".cm-collapsedLines": { color: "var(--muted)", background: "var(--bg)", fontFamily: "var(--font-sans)", fontSize: "12px" },
+  // The editor's own marks around folded lines are a character many fonts lack.
+  ".cm-collapsedLines:before, .cm-collapsedLines:after": { content: '"↕"' },
+  ".cm-chunkButtons button": { fontSize: "11px", padding: "0 6px", borderRadius: "4px", fontFamily: "var(--font-sans)" },
 });
 
 /** One change's range on the side the person looks at. */
