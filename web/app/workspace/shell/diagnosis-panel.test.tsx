@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { cleanup, render } from "@testing-library/preact";
+import type { TaskDiagnosis } from "@quorix/protocol";
 import { locale } from "../../../lib/i18n/index.ts";
 import { DiagnosisBody } from "./diagnosis-panel.tsx";
 
@@ -22,12 +23,13 @@ describe("diagnosis body", () => {
     },
     {
       lang: "en",
+      // A newer service's codes that this build has no words for.
       diagnosis: { status: "thinking_hard", stop_reason: "budget_spent" },
       says: ["budget_spent", "thinking_hard"],
     },
   ] as const)("tells status and stop reason in words in $lang, and an unknown code as it came", ({ lang, diagnosis, says }) => {
     locale.value = lang;
-    const text = render(<DiagnosisBody diagnosis={diagnosis} />).container.textContent!;
+    const text = render(<DiagnosisBody diagnosis={diagnosis as TaskDiagnosis} />).container.textContent!;
     for (const words of says) expect(text).toContain(words);
     if (lang === "ru") expect(text).not.toMatch(/running|verification_failed|exit/);
   });
