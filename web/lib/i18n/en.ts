@@ -17,10 +17,6 @@ import { reviewTexts } from "./areas/review.ts";
 import { helpTexts } from "./areas/help.ts";
 import { appFrameTexts } from "./areas/app-frame.ts";
 import { taskWordsTexts } from "./areas/task-words.ts";
-import { helpTexts } from "./areas/help.ts";
-import { appFrameTexts } from "./areas/app-frame.ts";
-import { helpTexts } from "./areas/help.ts";
-import { appFrameTexts } from "./areas/app-frame.ts";
 import type { SiteKey } from "./ru.ts";
 
 const siteTexts: Record<SiteKey, string> = {
@@ -564,8 +560,4 @@ export const en: Record<DictKey, string> = {
   ...helpTexts.en,
   ...appFrameTexts.en,
   ...taskWordsTexts.en,
-  ...helpTexts.en,
-  ...appFrameTexts.en,
-  ...helpTexts.en,
-  ...appFrameTexts.en,
 };

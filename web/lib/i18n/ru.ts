@@ -20,10 +20,6 @@ import { reviewTexts } from "./areas/review.ts";
 import { helpTexts } from "./areas/help.ts";
 import { appFrameTexts } from "./areas/app-frame.ts";
 import { taskWordsTexts } from "./areas/task-words.ts";
-import { helpTexts } from "./areas/help.ts";
-import { appFrameTexts } from "./areas/app-frame.ts";
-import { helpTexts } from "./areas/help.ts";
-import { appFrameTexts } from "./areas/app-frame.ts";
 
 const siteTexts = {
   // Site header and its dialogs
@@ -569,10 +565,6 @@ export const ru = {
   ...helpTexts.ru,
   ...appFrameTexts.ru,
   ...taskWordsTexts.ru,
-  ...helpTexts.ru,
-  ...appFrameTexts.ru,
-  ...helpTexts.ru,
-  ...appFrameTexts.ru,
 };
 
 /** Keys of the site pages' own texts (this file). */
