@@ -196,12 +196,13 @@ describe("project map page", () => {
       assert.ok(colours.labels.length > 0);
       for (const fill of colours.labels) assert.ok(["rgb(36, 48, 66)", "rgb(79, 90, 108)"].includes(fill), `a label drawn in ${fill}`);
 
-      // Both tasks' ends are in the feed; only the one that did its work carries the success tone.
-      await page.locator('.map-feed-row[data-kind="task_done"]').nth(1).waitFor(WAIT);
-      const ends = await page.locator('.map-feed-row[data-kind="task_done"]').evaluateAll((rows) =>
-        rows.map((row) => [row.getAttribute("data-tone"), row.querySelector(".map-row-main")!.textContent]).sort(),
+      // Both tasks' ends are in the feed, one line each; only the one that did its work carries the success tone.
+      const endRows = page.locator('.map-feed-row:is([data-kind="task_completed"], [data-kind="task_cancelled"], [data-kind="task_done"])');
+      await endRows.nth(1).waitFor(WAIT);
+      const ends = await endRows.evaluateAll((rows) =>
+        rows.map((row) => [row.getAttribute("data-kind"), row.getAttribute("data-tone"), row.querySelector(".map-row-main")!.textContent]).sort(),
       );
-      assert.deepEqual(ends, [["muted", "Задача остановлена"], ["ok", "Задача выполнена"]]);
+      assert.deepEqual(ends, [["task_cancelled", "muted", "Задача остановлена"], ["task_completed", "ok", "Задача выполнена"]]);
       const lines = await page.locator(".map-feed-row .map-row-main").allTextContents();
       assert.ok(lines.length > 4, lines.join(" | "));
       for (const line of lines) assert.doesNotMatch(line, /##|`|\*\*/, line);

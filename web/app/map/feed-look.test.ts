@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { emptyHistoryKey, feedLook } from "./feed-look.ts";
+import { emptyHistoryKey, feedLook, withoutRepeatedEnds } from "./feed-look.ts";
 
 // Lines as the reference service writes them for the live feed.
 describe("a live-feed line", () => {
@@ -8,8 +8,10 @@ describe("a live-feed line", () => {
     ["task_done", "Task finished: cancelled", "stop", "muted", "mapFeedEndCancelled"],
     ["task_done", "Задача завершена: failed", "cross", "err", "mapFeedEndFailed"],
     ["task_done", "Задача завершена: paused", "dot", "plain", null],
-    ["task_cancelled", "Задача остановлена", "stop", "muted", null],
-    ["task_completed", "Задача выполнена", "flag", "ok", null],
+    ["task_cancelled", "Задача остановлена", "stop", "muted", "mapFeedEndCancelled"],
+    ["task_completed", "Задача выполнена", "flag", "ok", "mapFeedEndDone"],
+    ["task_started", "Задача запущена", "start", "start", "mapFeedStarted"],
+    ["task_report", "## Готово", "report", "plain", null],
     ["approval_decided", "Решение: rejected", "decision", "warn", "mapFeedRejected"],
     ["approval_decided", "Decision: approved", "decision", "plain", "mapFeedApproved"],
     ["something_new", "whatever", "dot", "plain", null],
@@ -40,5 +42,19 @@ describe("an empty history", () => {
     [{ branch: "main", commit: "" }, "mapHistoryNoCommits"],
   ] as const)("%j says %s", (snapshot, key) => {
     expect(emptyHistoryKey(snapshot)).toBe(key);
+  });
+});
+
+describe("one end, one line", () => {
+  it("drops a finished line whose end the line below already tells, and keeps one that stands alone", () => {
+    const feed = [
+      { id: 6, kind: "task_done", title: "B" },
+      { id: 5, kind: "task_cancelled", title: "B" },
+      { id: 4, kind: "task_done", title: "A" },
+      { id: 3, kind: "task_completed", title: "A" },
+      { id: 2, kind: "task_done", title: "C" },
+      { id: 1, kind: "task_failed", title: "D" },
+    ];
+    expect(withoutRepeatedEnds(feed).map((event) => event.id)).toEqual([5, 3, 2, 1]);
   });
 });

@@ -49,6 +49,15 @@ const END_LOOKS: Readonly<Record<string, Omit<FeedLook, "text">>> = {
   cancelled: { mark: "stop", tone: "muted", key: "mapFeedEndCancelled" },
 };
 
+/** Kinds whose line carries nothing but the kind itself. */
+const FIXED_WORDS: Readonly<Record<string, DictKey>> = {
+  task_started: "mapFeedStarted",
+  task_completed: "mapFeedEndDone",
+  task_cancelled: "mapFeedEndCancelled",
+  task_resumed: "mapFeedResumed",
+  task_paused_limit: "mapFeedPaused",
+};
+
 /** The decision an "approval_decided" line names, in the same way. */
 const DECISION_KEYS: Readonly<Record<string, DictKey>> = {
   approved: "mapFeedApproved",
@@ -67,7 +76,10 @@ export function feedLook(event: Pick<ActivityEvent, "kind" | "text" | "title">):
     return { mark: "decision", tone: key === "mapFeedRejected" ? "warn" : "plain", key, text };
   }
   const look = Object.hasOwn(BY_KIND, event.kind) ? BY_KIND[event.kind]! : { mark: "dot" as const, tone: "plain" as const };
-  return { ...look, key: null, text };
+  // Lines that only name what happened are said in the page's language; the service writes them
+  // in the account's, which need not be the one on screen.
+  const key = Object.hasOwn(FIXED_WORDS, event.kind) ? FIXED_WORDS[event.kind]! : null;
+  return { ...look, key, text };
 }
 
 /**
@@ -76,4 +88,19 @@ export function feedLook(event: Pick<ActivityEvent, "kind" | "text" | "title">):
  */
 export function emptyHistoryKey(snapshot: { branch?: string; commit?: string }): DictKey {
   return !snapshot.branch && !snapshot.commit ? "mapHistoryNoRepo" : "mapHistoryNoCommits";
+}
+
+const TOLD_ENDS = new Set(["task_completed", "task_failed", "task_cancelled"]);
+
+/**
+ * The feed without the general "task finished" lines whose end the line right below already
+ * tells (the service writes both: "completed" or "stopped", then "finished" with the status), so
+ * one end reads as one line. The feed is newest first.
+ */
+export function withoutRepeatedEnds<T extends Pick<ActivityEvent, "kind" | "title">>(feed: readonly T[]): T[] {
+  return feed.filter((event, index) => {
+    if (event.kind !== "task_done") return true;
+    const below = feed[index + 1];
+    return !(below && TOLD_ENDS.has(below.kind) && below.title === event.title);
+  });
 }

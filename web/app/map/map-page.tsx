@@ -7,6 +7,8 @@ import { createProjectsStore } from "../workspace/projects/index.ts";
 import { exportPng } from "./export-png.ts";
 import { MapArea } from "./map-area.tsx";
 import { createMapStore } from "./map-store.ts";
+import { loadLocalSnapshot } from "./local-snapshot-loader.ts";
+import { isDesktop } from "../../lib/desktop.ts";
 import { growthStats, shareText } from "./map-text.ts";
 import { MapToolbar } from "./map-toolbar.tsx";
 import { shareCard } from "./share-card.tsx";
@@ -33,7 +35,9 @@ function BackButton() {
 export function MapPage() {
   const [stores] = useState(() => {
     const projects = createProjectsStore();
-    return { projects, map: createMapStore({ projects, reducedMotion: prefersReducedMotion }) };
+    // In the desktop app a project on this computer is mapped from its folder through the agent.
+    const loadLocal = isDesktop() ? loadLocalSnapshot : undefined;
+    return { projects, map: createMapStore({ projects, reducedMotion: prefersReducedMotion, loadLocal }) };
   });
   useEffect(
     () => () => {

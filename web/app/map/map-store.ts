@@ -6,6 +6,7 @@
 import { batch, computed, effect, signal, type ReadonlySignal } from "@preact/signals";
 import type { ActivityAnswer, ActivityEvent, ArchitectureSnapshot, ArchStatus } from "@quorix/protocol";
 import { ApiError, api } from "../../lib/api.ts";
+import { isAbsolutePath } from "../../lib/agent.ts";
 import type { ProjectItem, ProjectsStore } from "../workspace/projects/index.ts";
 import { collectStatuses, computeLayout, growthDuration, type MapLayout, type MapMode } from "./layout.ts";
 
@@ -23,6 +24,11 @@ export interface MapStoreOptions {
   /** Whether the person asks for reduced motion, read each time a growth would start. */
   reducedMotion?: () => boolean;
   get?: <T>(path: string) => Promise<T>;
+  /**
+   * Desktop only: builds the map of a project on this computer, which the service cannot read;
+   * null when no local agent answers. Without it such a project shows the "local" state.
+   */
+  loadLocal?: (project: ProjectItem) => Promise<ArchitectureSnapshot | null>;
 }
 
 export interface MapStore {
@@ -85,6 +91,25 @@ export function createMapStore(options: MapStoreOptions): MapStore {
     if (!id || disposed) return;
     const turn = ++loadTurn;
     state.value = "loading";
+    const current = project.peek();
+    if (options.loadLocal && current && isAbsolutePath(current.project_dir)) {
+      let answer: ArchitectureSnapshot | null;
+      try {
+        answer = await options.loadLocal(current);
+      } catch {
+        answer = null;
+      }
+      if (disposed || turn !== loadTurn) return;
+      if (!answer) {
+        state.value = "local";
+        return;
+      }
+      batch(() => {
+        snapshot.value = answer;
+        state.value = "ready";
+      });
+      return;
+    }
     try {
       const answer = await get<ArchitectureSnapshot>(`/projects/${encodeURIComponent(id)}/architecture${refresh ? "?refresh=true" : ""}`);
       if (disposed || turn !== loadTurn) return;

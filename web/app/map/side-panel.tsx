@@ -4,7 +4,7 @@ import type { ActivityEvent, ArchitectureSnapshot } from "@quorix/protocol";
 import { Ban, CircleCheck, CircleQuestionMark, CircleX, Dot, FileText, Flag, GitCommitHorizontal, Map as MapIcon, Pause, PenLine, Rocket, SquareCheck, Terminal, TriangleAlert, Wrench } from "lucide-preact";
 import { t } from "../../lib/i18n/index.ts";
 import { countsLine, dayMonth, feedSubline } from "./map-text.ts";
-import { emptyHistoryKey, feedLook, type FeedMark } from "./feed-look.ts";
+import { emptyHistoryKey, feedLook, withoutRepeatedEnds, type FeedMark } from "./feed-look.ts";
 
 const INDICATOR = 44;
 
@@ -104,7 +104,7 @@ export function SidePanel(props: SidePanelProps) {
                 {t("treeFeedLive")}
               </div>
               <ul class="map-rows">
-                {feed.map((event) => (
+                {withoutRepeatedEnds(feed).map((event) => (
                   <FeedRow key={event.id} event={event} />
                 ))}
               </ul>
