@@ -76,6 +76,42 @@ describe("map store", () => {
     }
   });
 
+  it("maps a project on this computer through the local loader, never asking the service for its tree", async () => {
+    const service = fakeService();
+    service.snapshots.push(tree("done"));
+    const local = { ...project("l1"), project_dir: "/home/ann/shop" };
+    const answers: (ArchitectureSnapshot | null | Error)[] = [tree("progress"), null, new Error("agent refused"), tree("done")];
+    const asked: string[] = [];
+    const loadLocal = async (item: ProjectItem) => {
+      asked.push(item.project_dir);
+      const next = answers.shift()!;
+      if (next instanceof Error) throw next;
+      return next;
+    };
+    const projects = fakeProjects(local);
+    store = createMapStore({ projects, get: service.get, loadLocal });
+    await settle();
+    expect(store.shown.value).toBe("ready");
+    expect(store.snapshot.value?.tree.children[0]?.children[0]?.status).toBe("progress");
+    // No agent, or an agent that refuses: the plain "local" state, and a retry asks again.
+    for (let i = 0; i < 2; i++) {
+      store.retry();
+      await settle();
+      expect(store.shown.value).toBe("local");
+    }
+    store.refresh();
+    await settle();
+    expect(store.shown.value).toBe("ready");
+    expect(asked).toEqual(["/home/ann/shop", "/home/ann/shop", "/home/ann/shop", "/home/ann/shop"]);
+    expect(service.calls.filter((c) => c.includes("architecture"))).toEqual([]);
+    // A server project beside it still comes from the service.
+    projects.setCurrent(project("p2"));
+    await settle();
+    expect(store.shown.value).toBe("ready");
+    expect(service.calls.filter((c) => c.includes("architecture"))).toEqual(["/projects/p2/architecture"]);
+    expect(asked).toHaveLength(4);
+  });
+
   it("polls with the cursor, puts new events first, and refreshes after a poll that brings a finished task", async () => {
     const service = fakeService();
     service.snapshots.push(tree("done"));
