@@ -191,7 +191,10 @@ export interface Preset {
   slug: string;
   name_ru: string;
   name_en: string;
+  /** The description in Russian, the service's first language. */
   description: string;
+  /** The description in English; an older service may not send it. */
+  description_en?: string;
   files_count: number;
 }
 

@@ -40,6 +40,8 @@ describe("projects", () => {
     const presets = (await s.api("GET", "/api/presets", { token })).body;
     assert.deepEqual(presets.map((preset: { slug: string }) => preset.slug), ["fastapi", "react", "telegram-bot", "nextjs", "discord-bot"]);
     assert.equal(presets[0].files_count, 5);
+    // Each card reads in both interface languages, as the plans do.
+    for (const preset of presets) assert.ok(preset.description && preset.description_en && preset.description !== preset.description_en, preset.slug);
     const made = await s.api("POST", "/api/projects/from-preset", { token, body: { preset_slug: "fastapi", name: "" } });
     assert.deepEqual([made.body.name, made.body.project_dir], ["FastAPI service", "/workspace/fastapi-service"]);
     const main = readFileSync(path.join(s.dataDir, "workspace", "fastapi-service", "app", "main.py"), "utf8");

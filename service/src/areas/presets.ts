@@ -11,6 +11,7 @@ export const PRESETS: PresetDefinition[] = [
     name_ru: "FastAPI сервис",
     name_en: "FastAPI service",
     description: "REST API на Python с FastAPI, проверкой здоровья и тестом",
+    description_en: "A Python REST API with FastAPI, a health check and a test",
     files: {
       "README.md": "# FastAPI service\n\nRun: `pip install -r requirements.txt && uvicorn app.main:app --reload`\n",
       "requirements.txt": "fastapi>=0.110\nuvicorn>=0.29\npytest>=8\nhttpx>=0.27\n",
@@ -24,6 +25,7 @@ export const PRESETS: PresetDefinition[] = [
     name_ru: "React приложение",
     name_en: "React app",
     description: "Одностраничное приложение на React и Vite",
+    description_en: "A single-page app with React and Vite",
     files: {
       "README.md": "# React app\n\nRun: `npm install && npm run dev`\n",
       "package.json": JSON.stringify({ name: "react-app", private: true, type: "module", scripts: { dev: "vite", build: "vite build" }, dependencies: { react: "^18.3.1", "react-dom": "^18.3.1" }, devDependencies: { vite: "^5.4.0", "@vitejs/plugin-react": "^4.3.0" } }, null, 2) + "\n",
@@ -37,6 +39,7 @@ export const PRESETS: PresetDefinition[] = [
     name_ru: "Telegram-бот",
     name_en: "Telegram bot",
     description: "Бот на Python (aiogram) с командой /start",
+    description_en: "A Python bot (aiogram) with a /start command",
     files: {
       "README.md": "# Telegram bot\n\nSet `BOT_TOKEN` and run `python bot.py`.\n",
       "requirements.txt": "aiogram>=3.4\n",
@@ -48,6 +51,7 @@ export const PRESETS: PresetDefinition[] = [
     name_ru: "Next.js сайт",
     name_en: "Next.js site",
     description: "Full-stack веб-приложение на Next.js с API-маршрутом",
+    description_en: "A full-stack Next.js web app with an API route",
     files: {
       "README.md": "# Next.js site\n\nRun: `npm install && npm run dev`\n",
       "package.json": JSON.stringify({ name: "next-site", private: true, scripts: { dev: "next dev", build: "next build", start: "next start" }, dependencies: { next: "^14.2.0", react: "^18.3.1", "react-dom": "^18.3.1" } }, null, 2) + "\n",
@@ -60,6 +64,7 @@ export const PRESETS: PresetDefinition[] = [
     name_ru: "Discord-бот",
     name_en: "Discord bot",
     description: "Бот на Node.js (discord.js) с командой ping",
+    description_en: "A Node.js bot (discord.js) with a ping command",
     files: {
       "README.md": "# Discord bot\n\nSet `DISCORD_TOKEN` and run `npm start`.\n",
       "package.json": JSON.stringify({ name: "discord-bot", private: true, type: "module", scripts: { start: "node index.js" }, dependencies: { "discord.js": "^14.15.0" } }, null, 2) + "\n",
@@ -69,5 +74,5 @@ export const PRESETS: PresetDefinition[] = [
 ];
 
 export function presetCard(preset: PresetDefinition): Preset {
-  return { slug: preset.slug, name_ru: preset.name_ru, name_en: preset.name_en, description: preset.description, files_count: Object.keys(preset.files).length };
+  return { slug: preset.slug, name_ru: preset.name_ru, name_en: preset.name_en, description: preset.description, description_en: preset.description_en, files_count: Object.keys(preset.files).length };
 }

@@ -355,7 +355,7 @@ const siteTexts: Record<SiteKey, string> = {
   fieldChatPlaceholder: "What should we build?",
   createApp: "Create app",
   presetsTitle: "Templates",
-  presetFiles: "files",
+  presetFiles: "file|files",
   blankProject: "Blank project",
   copyCode: "Copy",
   copied: "Copied",

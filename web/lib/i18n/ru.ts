@@ -359,7 +359,7 @@ const siteTexts = {
   fieldChatPlaceholder: "Что нужно сделать?",
   createApp: "Создать приложение",
   presetsTitle: "Шаблоны",
-  presetFiles: "файлов",
+  presetFiles: "файл|файла|файлов",
   blankProject: "Пустой проект",
   copyCode: "Копировать",
   copied: "Скопировано",

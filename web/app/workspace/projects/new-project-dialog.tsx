@@ -10,6 +10,7 @@ import { api } from "../../../lib/api.ts";
 import { isAbsolutePath, pickFolder } from "../../../lib/agent.ts";
 import { errorMessage } from "../../../lib/error-message.ts";
 import { locale, t } from "../../../lib/i18n/index.ts";
+import { formatCount } from "../../../lib/format.ts";
 import { DialogFrame } from "../../../components/dialog-frame.tsx";
 import { ErrorLine } from "../../../components/error-line.tsx";
 import { createProject, folderFromFileList } from "./create-project.ts";
@@ -80,6 +81,8 @@ export function NewProjectDialog(props: NewProjectDialogProps) {
   }
 
   const presetName = (p: Preset) => (locale.value === "ru" ? p.name_ru : p.name_en) || p.slug;
+  // An older service sends the description in Russian only; it is then shown as it came.
+  const presetDescription = (p: Preset) => (locale.value === "en" && p.description_en ? p.description_en : p.description);
   return (
     <DialogFrame title={t("newProject")} onClose={props.onClose} wide>
       <form class="ws-new-project" onSubmit={submit}>
@@ -116,13 +119,13 @@ export function NewProjectDialog(props: NewProjectDialogProps) {
               role="radio"
               aria-checked={preset?.slug === p.slug}
               class={"ws-preset" + (preset?.slug === p.slug ? " ws-chosen" : "")}
-              title={p.description}
+              title={presetDescription(p)}
               onClick={() => setPreset(p)}
             >
               <span class="ws-preset-name">{presetName(p)}</span>
-              <span class="ws-preset-desc">{p.description}</span>
+              <span class="ws-preset-desc">{presetDescription(p)}</span>
               <span class="ws-preset-files">
-                {p.files_count} {t("presetFiles")}
+                {formatCount(p.files_count, t("presetFiles"))}
               </span>
             </button>
           ))}
