@@ -27,3 +27,15 @@ export function errorText(error: unknown): string {
   if (error instanceof TypeError) return t("errNetwork");
   return t("errGeneral");
 }
+
+/**
+ * A failure worth showing as it came: the service's own sentence (several words), such as "A
+ * project with this name already exists". Codes ("name_taken"), "HTTP 502" and the browser's
+ * "Failed to fetch" are not sentences a person should read, and get the texts of `errorText`.
+ */
+export function readableErrorText(error: unknown): string {
+  const message = errorMessage(error).trim();
+  const isSentence = /\s/.test(message) && !/^HTTP \d+$/.test(message);
+  if (error instanceof ApiError && isSentence) return message;
+  return errorText(error);
+}

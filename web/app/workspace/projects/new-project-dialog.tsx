@@ -8,7 +8,7 @@ import { FolderOpen, Sparkles } from "lucide-preact";
 import { useEffect, useRef, useState } from "preact/hooks";
 import { api } from "../../../lib/api.ts";
 import { isAbsolutePath, pickFolder } from "../../../lib/agent.ts";
-import { errorMessage } from "../../../lib/error-message.ts";
+import { readableErrorText } from "../../../lib/error-message.ts";
 import { locale, t } from "../../../lib/i18n/index.ts";
 import { formatCount } from "../../../lib/format.ts";
 import { DialogFrame } from "../../../components/dialog-frame.tsx";
@@ -74,7 +74,7 @@ export function NewProjectDialog(props: NewProjectDialogProps) {
       const project = await createProject({ name, folder, preset, desktop: props.desktop, locale: locale.value });
       props.onCreated(project);
     } catch (err) {
-      setError(errorMessage(err));
+      setError(readableErrorText(err));
     } finally {
       setBusy(false);
     }
