@@ -12,7 +12,8 @@ const historyKey = (projectId: string) => "quorix_chat_history_" + projectId;
 const taskKey = (projectId: string) => "quorix_chat_task_" + projectId;
 const draftKey = (projectId: string) => "quorix_chat_draft_" + projectId;
 /** Every key that holds what a person wrote or was answered; all go when they sign out. */
-const PERSONAL_PREFIXES = ["quorix_chat_history_", "quorix_chat_task_", "quorix_chat_draft_", "quorix_rag_mode", "quorix_project_id"];
+// "quorix_applied_" is the record of changes applied from the chat (with the files' texts).
+const PERSONAL_PREFIXES = ["quorix_chat_history_", "quorix_chat_task_", "quorix_chat_draft_", "quorix_rag_mode", "quorix_project_id", "quorix_applied_"];
 const knowledgeKey = (projectId: string) => (projectId ? "quorix_rag_mode_" + projectId : "quorix_rag_mode");
 const AUTO_EXEC_KEY = "quorix_auto_exec";
 const MODEL_KEY = "quorix_ai_level";

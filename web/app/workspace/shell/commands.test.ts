@@ -101,6 +101,7 @@ describe("the chat's command callback", () => {
       ["zen", "/zen"],
       ["help", "/help"],
       ["stats", "/stats"],
+      ["applied", ""],
     ]);
     entries.find((e) => e.id === "stats")!.action();
     entries.find((e) => e.id === "agents")!.action();

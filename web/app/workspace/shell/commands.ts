@@ -110,6 +110,7 @@ export function paletteEntries(state: WorkspaceState): PaletteEntry[] {
     { id: "zen", icon: "focus", label: "zenMode", hint: "/zen", action: () => toggleZen(state) },
     { id: "help", icon: "circle-help", label: "helpTitle", hint: "/help", action: () => openPanel(state, "help") },
     { id: "stats", icon: "chart-column", label: "statsTitle", hint: "/stats", action: () => (state.dialogs.statistics.value = true) },
+    { id: "applied", icon: "history", label: "appliedTitle", hint: "", action: () => (state.dialogs.applied.value = true) },
   ];
 }
 

@@ -7,6 +7,7 @@
  */
 import type { Task } from "@quorix/protocol";
 import type { PaletteEntry } from "./commands.ts";
+import type { ReviewFiles } from "../render/index.ts";
 
 export interface PanelProps {
   onClose: () => void;
@@ -37,4 +38,6 @@ export interface PanelProps {
   replayWelcome: (() => void) | null;
   /** Archive and integrations: something changed; projects and chats are reloaded. */
   onChanged: () => void;
+  /** Applied changes: the project's files, for undoing a change; null without a project. */
+  reviewFiles: ReviewFiles | null;
 }

@@ -12,6 +12,7 @@ import { currentChatTaskId } from "../chat/index.ts";
 import type { ProjectItem } from "../projects/index.ts";
 import { createCommandCallback, generatedFilePath, paletteEntries } from "./commands.ts";
 import { chatFolders } from "./main-area.tsx";
+import { reviewFilesFor } from "./review-files.ts";
 import { LazyPanel, LazyComponent, loadPanel } from "./panel-loader.tsx";
 import type { PanelProps } from "./panel-props.ts";
 import { pendingTerminalCommand } from "./terminal-link.ts";
@@ -35,6 +36,7 @@ const LAZY_DIALOGS: readonly (readonly [DialogName, string, DictKey])[] = [
   ["generator", "generator", "codeGenTitle"],
   ["integrations", "integrations", "integrationsTitle"],
   ["archive", "archive", "archiveTitle"],
+  ["applied", "applied-changes", "appliedTitle"],
 ];
 
 // The snippets dialog takes the editor's request, not the shell's panel props.
@@ -97,6 +99,7 @@ export function PanelsHost(props: { controller: WorkspaceController; replayWelco
     },
     replayWelcome: props.replayWelcome,
     onChanged: () => controller.changed(),
+    reviewFiles: reviewFilesFor(current?.id ?? "", chatFolders(current?.project_dir, desktop)),
   });
   const closeDialog = (name: DialogName) => () => (state.dialogs[name].value = false);
 

@@ -40,6 +40,7 @@ export const DIALOG_NAMES = [
   "integrations",
   "archive",
   "projectsMenu",
+  "applied",
 ] as const;
 export type DialogName = (typeof DIALOG_NAMES)[number];
 

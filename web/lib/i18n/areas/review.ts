@@ -40,6 +40,7 @@ export const reviewTexts = defineTexts({
     appliedFromTask: "Из задачи {name}",
     appliedNoTask: "Из чата",
     appliedUndoGone: "Файл изменился после применения — отменить нельзя",
+    paletteWordsApplied: "применённые изменения отмена откат история файлов applied changes undo history",
   },
   en: {
     reviewLabel: "Changes to {name}",
@@ -79,5 +80,6 @@ export const reviewTexts = defineTexts({
     appliedFromTask: "From task {name}",
     appliedNoTask: "From the chat",
     appliedUndoGone: "The file changed after the apply; it cannot be undone",
+    paletteWordsApplied: "applied changes undo history files применённые изменения отмена откат",
   },
 });

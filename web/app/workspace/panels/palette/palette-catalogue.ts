@@ -37,6 +37,7 @@ const SPECS: readonly Spec[] = [
   { id: "timeline", icon: "chart-gantt", label: "timelineNav", words: "paletteWordsTimeline", chat: "timeline", run: { kind: "command", name: "timeline" } },
   { id: "map", icon: "tree", label: "paletteMap", words: "paletteWordsMap", run: { kind: "page", path: "/map" } },
   { id: "stats", icon: "chart-column", label: "statsTitle", words: "paletteWordsStats", run: { kind: "shell", id: "stats" } },
+  { id: "applied", icon: "history", label: "appliedTitle", words: "paletteWordsApplied", run: { kind: "shell", id: "applied" } },
   { id: "zen", icon: "focus", label: "zenMode", words: "paletteWordsZen", chat: "zen", run: { kind: "shell", id: "zen" } },
   { id: "referral", icon: "gift", label: "partnerTitle", words: "paletteWordsReferral", chat: "referral", run: { kind: "command", name: "referral" } },
   { id: "help", icon: "circle-help", label: "helpTitle", words: "paletteWordsHelp", chat: "help", run: { kind: "shell", id: "help" } },

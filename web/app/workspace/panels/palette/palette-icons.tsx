@@ -4,7 +4,7 @@
  * hole in the icon column.
  */
 import type { ComponentType } from "preact";
-import { Bot, ChartColumn, ChartGantt, CircleHelp, Command, FileCode, Focus, Gift, Plus, Terminal, TreeDeciduous, WandSparkles } from "lucide-preact";
+import { Bot, ChartColumn, ChartGantt, CircleHelp, Command, FileCode, Focus, Gift, History, Plus, Terminal, TreeDeciduous, WandSparkles } from "lucide-preact";
 
 type Icon = ComponentType<{ size?: number; "aria-hidden"?: boolean }>;
 
@@ -20,6 +20,7 @@ const ICONS: Readonly<Record<string, Icon>> = {
   gift: Gift,
   "circle-help": CircleHelp,
   "chart-column": ChartColumn,
+  history: History,
 };
 
 export function PaletteIcon(props: { name: string }) {
