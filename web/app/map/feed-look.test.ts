@@ -1,4 +1,9 @@
-import { describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it } from "vitest";
+import { locale, t } from "../../lib/i18n/index.ts";
+
+afterEach(() => {
+  locale.value = "ru";
+});
 import { emptyHistoryKey, feedLook, withoutRepeatedEnds } from "./feed-look.ts";
 
 // Lines as the reference service writes them for the live feed.
@@ -18,6 +23,17 @@ describe("a live-feed line", () => {
   ] as const)("%s %j is marked %s in the %s tone", (kind, text, mark, tone, key) => {
     const look = feedLook({ kind, text, title: "t" });
     expect([look.mark, look.tone, look.key]).toEqual([mark, tone, key]);
+  });
+
+  it.each([
+    { lang: "en", kind: "plan_ready", text: "План готов: шагов 1", want: "Plan ready: 1 step" },
+    { lang: "en", kind: "plan_ready", text: "Plan ready: 3 steps", want: "Plan ready: 3 steps" },
+    { lang: "ru", kind: "plan_ready", text: "Plan ready: 3 steps", want: "План готов: 3 шага" },
+    { lang: "en", kind: "patch_applied", text: "Файлы: src/app.py, README.md", want: "Files: src/app.py, README.md" },
+  ] as const)("$kind $text reads $want in $lang", ({ lang, kind, text, want }) => {
+    locale.value = lang;
+    const look = feedLook({ kind, text, title: "t" });
+    expect(t(look.key!, look.values).replace(/\u00a0/g, " ")).toBe(want);
   });
 
   it("never gives a stopped or failed task the success tone", () => {

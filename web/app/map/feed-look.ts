@@ -6,7 +6,8 @@
  */
 import type { ActivityEvent } from "@quorix/protocol";
 import { markdownToPlain } from "../../lib/plain-text.ts";
-import type { DictKey } from "../../lib/i18n/index.ts";
+import { t, type DictKey } from "../../lib/i18n/index.ts";
+import { formatCount } from "../../lib/format.ts";
 
 export type FeedTone = "ok" | "err" | "warn" | "start" | "muted" | "plain";
 export type FeedMark = "start" | "check" | "flag" | "cross" | "stop" | "report" | "step" | "step-failed" | "question" | "decision" | "patch" | "plan" | "command" | "pause" | "dot";
@@ -16,6 +17,8 @@ export interface FeedLook {
   tone: FeedTone;
   /** A dictionary text to show instead of the service's line, when the event is better said in words. */
   key: DictKey | null;
+  /** The values the dictionary text is filled with, when it has placeholders. */
+  values?: Readonly<Record<string, string>>;
   text: string;
 }
 
@@ -76,6 +79,16 @@ export function feedLook(event: Pick<ActivityEvent, "kind" | "text" | "title">):
     return { mark: "decision", tone: key === "mapFeedRejected" ? "warn" : "plain", key, text };
   }
   const look = Object.hasOwn(BY_KIND, event.kind) ? BY_KIND[event.kind]! : { mark: "dot" as const, tone: "plain" as const };
+  // A plan's step count and a change's file names are the data of these lines; the words around
+  // them are said in the page's language with the count's word agreeing with it.
+  if (event.kind === "plan_ready") {
+    const steps = Number(/(\d+)/.exec(raw)?.[1] ?? NaN);
+    if (Number.isFinite(steps)) return { ...look, key: "mapFeedPlanReady", values: { n: formatCount(steps, t("mapStepsWord")) }, text };
+  }
+  if (event.kind === "patch_applied") {
+    const files = /:\s*(.+)$/.exec(raw)?.[1];
+    if (files) return { ...look, key: "mapFeedFiles", values: { files }, text };
+  }
   // Lines that only name what happened are said in the page's language; the service writes them
   // in the account's, which need not be the one on screen.
   const key = Object.hasOwn(FIXED_WORDS, event.kind) ? FIXED_WORDS[event.kind]! : null;

@@ -42,7 +42,7 @@ function FeedRow(props: { event: ActivityEvent }) {
     <li class="map-row map-feed-row" data-kind={event.kind} data-tone={look.tone}>
       <span class={"map-row-icon map-tone-" + look.tone}><Icon size={14} /></span>
       <div class="map-row-text">
-        <div class="map-row-main">{look.key ? t(look.key) : look.text}</div>
+        <div class="map-row-main">{look.key ? t(look.key, look.values) : look.text}</div>
         <div class="map-row-sub">{feedSubline(event.title ?? "", event.created_at)}</div>
       </div>
     </li>

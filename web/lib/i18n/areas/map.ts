@@ -8,6 +8,9 @@ export const mapTexts = defineTexts({
   ru: {
     mapModeLabel: "Вид дерева",
     mapCommitsWord: "коммит|коммита|коммитов",
+    mapStepsWord: "шаг|шага|шагов",
+    mapFeedPlanReady: "План готов: {n}",
+    mapFeedFiles: "Файлы: {files}",
     mapDrawingLabel: "Дерево проекта",
     mapPanelLabel: "Активность и коммиты",
     mapFeedStarted: "Задача запущена",
@@ -24,6 +27,9 @@ export const mapTexts = defineTexts({
   en: {
     mapModeLabel: "Tree view",
     mapCommitsWord: "commit|commits",
+    mapStepsWord: "step|steps",
+    mapFeedPlanReady: "Plan ready: {n}",
+    mapFeedFiles: "Files: {files}",
     mapDrawingLabel: "Project tree",
     mapPanelLabel: "Activity and commits",
     mapFeedStarted: "Task started",
