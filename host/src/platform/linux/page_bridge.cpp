@@ -6,7 +6,6 @@
 #include "platform/bridge_script.h"
 
 #include <cstdio>
-#include <thread>
 
 namespace quorix {
 
@@ -27,6 +26,34 @@ struct PendingReply {
     JSCContext* context;
     CommandResult result;
 };
+
+struct BridgeJob {
+    PendingReply* pending;
+    const CommandRegistry* commands;
+    std::string name;
+    Json args;
+};
+
+gboolean deliver_reply(gpointer data);
+
+void run_job(gpointer data, gpointer)
+{
+    std::unique_ptr<BridgeJob> job(static_cast<BridgeJob*>(data));
+    job->pending->result = job->commands ? job->commands->invoke(job->name, job->args) : CommandResult(std::unexpected(std::string(kNotAvailable)));
+    g_main_context_invoke(nullptr, deliver_reply, job->pending);
+}
+
+// Commands may block (process starts, downloads, the consent dialog), so they never run on the
+// main thread; a few shared workers take them in turn instead of a thread per message, so a page
+// that sends thousands of messages queues them rather than making thousands of threads.
+constexpr gint kBridgeWorkers = 8;
+
+GThreadPool* bridge_workers()
+{
+    // Process-wide and never freed: a queued command may outlive the bridge that received it.
+    static GThreadPool* pool = g_thread_pool_new(run_job, nullptr, kBridgeWorkers, FALSE, nullptr);
+    return pool;
+}
 
 gboolean deliver_reply(gpointer data)
 {
@@ -129,11 +156,13 @@ bool PageBridge::handle(JSCValue* value, WebKitScriptMessageReply* reply)
     auto* pending = new PendingReply { web_engine().webkit_script_message_reply_ref(reply),
         static_cast<JSCContext*>(g_object_ref(web_engine().jsc_value_get_context(value))), CommandResult {} };
     const CommandRegistry* commands = m_options.commands;
-    // Commands may block (process starts, downloads); they never run on the main thread.
-    std::thread([pending, commands, name = command->get<std::string>(), args = std::move(args)] {
-        pending->result = commands ? commands->invoke(name, args) : CommandResult(std::unexpected(std::string(kNotAvailable)));
+    auto* job = new BridgeJob { pending, commands, command->get<std::string>(), std::move(args) };
+    if (!g_thread_pool_push(bridge_workers(), job, nullptr)) {
+        // Only when the pool cannot start a worker; the page gets an error instead of no answer.
+        std::unique_ptr<BridgeJob> refused(job);
+        pending->result = std::unexpected(std::string(kNotAvailable));
         g_main_context_invoke(nullptr, deliver_reply, pending);
-    }).detach();
+    }
     return true;
 }
 
