@@ -34,7 +34,7 @@ export function ChatArea(props: ChatShellInputs) {
   const store = useMemo(() => createChatStore(inputs), []);
   store.setInputs(inputs);
 
-  const jobRunner = useLocalJobRunner(props.localDir, store.notice);
+  const jobRunner = useLocalJobRunner(props.localDir, store.notice, props.tasks);
 
   useEffect(() => () => store.dispose(), [store]);
   useEffect(() => store.openProject(props.projectId), [store, props.projectId]);

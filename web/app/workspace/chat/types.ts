@@ -4,6 +4,7 @@
  */
 
 import type { ReviewFiles } from "../render/review-files.ts";
+import type { Task } from "@quorix/protocol";
 
 /** One compact tool line of a grouped message. `body` is markdown; `color` names a theme colour. */
 export interface ToolItem {
@@ -86,4 +87,6 @@ export interface ChatShellInputs {
   openDiagnosis?: () => void;
   /** The project's files a code block's change is reviewed against and written to; null without a project. */
   reviewFiles?: ReviewFiles | null;
+  /** The person's tasks as the sidebar lists them; the local job runner serves the folder's local ones under way. */
+  tasks?: { peek(): readonly Pick<Task, "id" | "status" | "execution" | "project_dir">[] };
 }

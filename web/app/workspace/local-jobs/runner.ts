@@ -1,6 +1,7 @@
 /**
- * The local job runner: every 5 s it takes the current task's jobs from the service, accepts
- * them, runs them one after another on the local agent and posts their results back. It waits
+ * The local job runner: every 5 s it takes the jobs of every local task it serves (the chat's
+ * current task and the project's other running local tasks) from the service, accepts them, runs
+ * them one after another on the local agent and posts their results back. It waits
  * up to 15 minutes for an agent that does not answer, keeps results whose posting failed and
  * posts them first on the next tick, and lets the person cancel the job in progress.
  */
@@ -29,6 +30,11 @@ export interface RunnerServices extends JobAgent {
 /** What the runner reads from the chat on every tick and how it speaks to it. */
 export interface RunnerInputs {
   currentTaskId(): string;
+  /**
+   * The project's other local tasks under way: a chat the person left still waits for its jobs,
+   * so they are served whichever chat is shown.
+   */
+  otherTaskIds?(): readonly string[];
   localDir(): string;
   os(): UserOs;
   notice(text: string): void;
@@ -86,15 +92,22 @@ export class LocalJobRunner {
     this.timer = null;
   }
 
-  /** One pass over the task's jobs; overlapping calls do nothing. */
+  /** The tasks served on this tick: the chat's current one first, each once. */
+  private servedTaskIds(): string[] {
+    const ids = [this.inputs.currentTaskId(), ...(this.inputs.otherTaskIds?.() ?? [])];
+    return [...new Set(ids.filter((id) => id !== ""))];
+  }
+
+  /** One pass over the served tasks' jobs; overlapping calls do nothing. */
   async tick(): Promise<void> {
     if (this.running) return;
-    const taskId = this.inputs.currentTaskId();
-    if (!taskId || !this.inputs.localDir()) return;
+    const taskIds = this.servedTaskIds();
+    if (taskIds.length === 0 || !this.inputs.localDir()) return;
     this.running = true;
     try {
       await this.resendUnsent();
-      const jobs = await this.services.listLocalJobs(taskId);
+      const jobs: LocalJob[] = [];
+      for (const taskId of taskIds) jobs.push(...(await this.services.listLocalJobs(taskId)));
       const first = jobs[0];
       this.indicatorSignal.value = first ? { id: first.id, status: first.status || "pending" } : null;
       for (const job of jobs) {

@@ -1,9 +1,14 @@
-/** The runner's real services: the service's job queue and the local agent client. */
+/** The real services of the local job runner (the service's job queue and the local agent client) and of its leave notice. */
 import {
   acceptLocalJob, agentHealthy, cancelLocalJob, cancelLocalRun, commandToString, isAgentUnavailable, listLocalJobs,
   postJobResult, runLocalCommand, textToBase64, writeLocalFile,
 } from "../../../lib/agent.ts";
+import type { Task } from "@quorix/protocol";
+import { api } from "../../../lib/api.ts";
+import { errorText } from "../../../lib/error-message.ts";
+import { showToast } from "../../../components/toast-store.ts";
 import type { RunnerServices } from "./runner.ts";
+import type { LeaveNoticeServices } from "./leave-notice.ts";
 
 export const agentRunnerServices: RunnerServices = {
   listLocalJobs: (taskId) => listLocalJobs(taskId),
@@ -19,3 +24,15 @@ export const agentRunnerServices: RunnerServices = {
   isAgentUnavailable,
   now: () => Date.now(),
 };
+
+/** The leave notice's real services: the service's task and cancel calls and the page's toasts. */
+export function leaveNoticeServices(localDir: () => string): LeaveNoticeServices {
+  return {
+    readTask: (id) => api.get<Task>("/tasks/" + encodeURIComponent(id)),
+    cancelTask: async (id) => void (await api.post("/tasks/" + encodeURIComponent(id) + "/cancel", {})),
+    localDir,
+    offer: (text, actionLabel, action) => void showToast(text, "action", { actionLabel, action }),
+    say: (text, failed) => void showToast(text, failed ? "error" : "success"),
+    describe: errorText,
+  };
+}

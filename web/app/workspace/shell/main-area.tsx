@@ -40,6 +40,7 @@ export function MainArea(props: { controller: WorkspaceController }) {
     openChatRequest: desktop ? state.openChatRequest : NO_REQUEST,
     openDiagnosis: () => (state.diagnosisOpen.value = true),
     reviewFiles,
+    tasks: state.tasks,
   };
   return (
     <main class="ws-main" aria-label={t("wsMainArea")}>

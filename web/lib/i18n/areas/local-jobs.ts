@@ -9,6 +9,10 @@ export const localJobsTexts = defineTexts({
     jobsWritingNamedFiles: "запись файлов: {files}",
     jobsSkipped: "пропущено {n}",
     jobsCharsWord: "символ|символа|символов",
+    localTaskLeftRunning: "Задача «{title}» продолжает работать на вашем компьютере, хотя её чат закрыт",
+    localTaskLeftWaiting: "Задача «{title}» ждёт ваш компьютер: её шаги выполнятся, когда вы вернётесь в её проект",
+    localTaskStopAction: "Остановить",
+    localTaskStopped: "Задача «{title}» остановлена",
   },
   en: {
     jobsCancelHint: "Stop the command on your computer",
@@ -17,5 +21,9 @@ export const localJobsTexts = defineTexts({
     jobsWritingNamedFiles: "writing files: {files}",
     jobsSkipped: "{n} skipped",
     jobsCharsWord: "character|characters",
+    localTaskLeftRunning: "The task “{title}” keeps running on your computer though its chat is closed",
+    localTaskLeftWaiting: "The task “{title}” is waiting for your computer: its steps run when you return to its project",
+    localTaskStopAction: "Stop",
+    localTaskStopped: "The task “{title}” was stopped",
   },
 });
