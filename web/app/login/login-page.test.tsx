@@ -133,4 +133,13 @@ describe("sign-in by password", () => {
     render(<LoginPage />);
     expect(screen.getByRole("button", { name: "Получить код" })).toBeTruthy();
   });
+
+  it("says once that the service ended the session", () => {
+    sessionStorage.setItem("quorix_session_ended", "1");
+    render(<LoginPage />);
+    expect(screen.getByRole("status").textContent).toBe("Сессия завершилась — войдите снова. Черновик и открытый чат сохранены.");
+    cleanup();
+    render(<LoginPage />);
+    expect(screen.queryByRole("status")).toBeNull();
+  });
 });

@@ -3,7 +3,7 @@
  * A successful sign-in stores the session and opens the workspace.
  */
 import { useEffect, useRef, useState } from "preact/hooks";
-import { ApiError, api, setToken } from "../../lib/api.ts";
+import { ApiError, api, setToken, takeSessionEnded } from "../../lib/api.ts";
 import { locale, t } from "../../lib/i18n/index.ts";
 import { errorText } from "../../lib/error-message.ts";
 import { readSession, removeSession } from "../../lib/storage.ts";
@@ -48,6 +48,10 @@ export function LoginPage() {
   const [error, setError] = useState("");
   const [notice, setNotice] = useState("");
   const [welcome, setWelcome] = useState(signedUp !== "");
+  // Sent here because the service ended the session: one line says so, and signing in returns to
+  // the workspace, which brings back the draft, the open chat and the open panel.
+  const [sessionEnded] = useState(takeSessionEnded);
+  const endedLine = sessionEnded ? <p class="account-notice" role="status">{t("chatSessionEnded")}</p> : null;
   const [countdown, startCountdown] = useCountdown();
   const codeField = useRef<HTMLInputElement>(null);
   // The fields' own messages, set when a form is sent and cleared as the field is typed in. The
@@ -174,6 +178,7 @@ export function LoginPage() {
     return (
       <AccountCard title={t("login")}>
         {welcome ? <p class="account-notice" role="status">{t("signedUpSignIn")}</p> : null}
+        {endedLine}
         <ErrorLine text={error} />
         <form onSubmit={signInWithPassword} noValidate>
           {emailField(!signedUp)}
@@ -215,6 +220,7 @@ export function LoginPage() {
   if (step === "email") {
     return (
       <AccountCard title={t("codeTitle")}>
+        {endedLine}
         <ErrorLine text={error} />
         <form onSubmit={requestCode} noValidate>
           {emailField(true)}
