@@ -48,10 +48,11 @@ describe("applied changes dialog", () => {
     files.texts.set("b.txt", "edited b\n");
     await files.save("b.txt", "edited b\n", { eol: "\n", bom: false }, "b.txt@1");
 
-    const root = render(<AppliedChangesDialog onClose={() => {}} projectId="p1" reviewFiles={files} />).container.ownerDocument.body;
+    const tasks = [{ id: "task-9", title: "Переименовать модуль", prompt: "" }] as never;
+    const root = render(<AppliedChangesDialog onClose={() => {}} projectId="p1" reviewFiles={files} tasks={tasks} />).container.ownerDocument.body;
     const rows = () => [...root.querySelectorAll(".applied-row")];
     expect(rows().map((row) => row.querySelector(".applied-path")!.textContent)).toEqual(["b.txt", "a.txt"]);
-    expect(rows()[0]!.textContent).toContain("Из задачи task-9");
+    expect(rows()[0]!.textContent).toContain("Из задачи Переименовать модуль");
     await waitFor(() => expect(rows()[1]!.querySelector(".applied-undo")).not.toBeNull());
     expect(rows()[0]!.querySelector(".applied-undo")).toBeNull();
 

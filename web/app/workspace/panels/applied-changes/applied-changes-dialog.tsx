@@ -21,7 +21,13 @@ import {
 } from "../../render/review.ts";
 import "./applied-changes.css";
 
-export type AppliedChangesDialogProps = Pick<PanelProps, "onClose" | "projectId" | "reviewFiles">;
+export type AppliedChangesDialogProps = Pick<PanelProps, "onClose" | "projectId" | "reviewFiles"> & Partial<Pick<PanelProps, "tasks">>;
+
+/** The task's title as the sidebar shows it; a task no longer listed keeps its id. */
+function taskName(taskId: string, tasks: AppliedChangesDialogProps["tasks"]): string {
+  const task = tasks?.find((item) => item.id === taskId);
+  return task?.title?.trim() || task?.prompt?.trim().slice(0, 60) || taskId;
+}
 
 function EntryRow({ entry, props }: { entry: AppliedEntry; props: AppliedChangesDialogProps }) {
   const files = props.reviewFiles;
@@ -56,7 +62,7 @@ function EntryRow({ entry, props }: { entry: AppliedEntry; props: AppliedChanges
           {entry.path}
         </button>
         <span class="applied-meta">
-          {formatDateTime(entry.at)} · {entry.taskId ? t("appliedFromTask", { name: entry.taskId }) : t("appliedNoTask")}
+          {formatDateTime(entry.at)} · {entry.taskId ? t("appliedFromTask", { name: taskName(entry.taskId, props.tasks) }) : t("appliedNoTask")}
         </span>
         {entry.undone ? (
           <span class="applied-meta">{t("applyUndone")}</span>
