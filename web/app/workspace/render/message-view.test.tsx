@@ -70,6 +70,8 @@ describe("message forms", () => {
     expect(summary.textContent).toContain("\u2630 2");
     expect(summary.textContent).toContain("a.ts");
     expect(root.querySelectorAll(".rd-tool-item")).toHaveLength(2);
+    // A program keeps its name; a file write is said in the interface language.
+    expect([...root.querySelectorAll(".rd-tool-item .rd-tool-kind")].map((kind) => kind.textContent!.trim())).toEqual(["$ bash", "✎ запись"]);
     expect(root.querySelector(".rd-code")).not.toBeNull();
     expect(root.textContent).not.toContain("Применить");
     // A colour name that is not a plain theme name never reaches the style.

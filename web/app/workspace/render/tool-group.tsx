@@ -2,6 +2,7 @@
 import type { ToolItem } from "../chat/types.ts";
 import { RenderActionsContext } from "./render-actions.ts";
 import { themeColor } from "./theme-color.ts";
+import { toolLabel } from "./tool-label.ts";
 import { MarkdownView } from "./markdown-view.tsx";
 import { ToolIcon } from "./status-symbol.tsx";
 
@@ -33,7 +34,7 @@ export function ToolGroup({ items }: { items: readonly ToolItem[] }) {
                   <span class="rd-tool-kind" style={{ color }}>
                     <span class="rd-tool-icon">
                       <ToolIcon icon={item.icon} />
-                    </span> {item.label}
+                    </span> {toolLabel(item.label)}
                   </span>
                   <span class="rd-tool-head">{item.head}</span>
                   {item.body && (

@@ -12,6 +12,8 @@ export const renderTexts = defineTexts({
     renderDecisionLabel: "Ожидает вашего решения",
     // The unit after the reasoning token count: Russian abbreviates it, so one form serves every count.
     renderReasoningTokens: "ток.",
+    renderToolWrite: "запись",
+    renderToolPlan: "план",
     renderFootnoteBack: "К сноске в тексте",
   },
   en: {
@@ -23,6 +25,8 @@ export const renderTexts = defineTexts({
     renderRejectTip: "Cancel (Esc)",
     renderDecisionLabel: "Waiting for your decision",
     renderReasoningTokens: "token|tokens",
+    renderToolWrite: "write",
+    renderToolPlan: "plan",
     renderFootnoteBack: "Back to the reference",
   },
 });
