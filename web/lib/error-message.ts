@@ -1,6 +1,7 @@
 /** The message of anything thrown, for showing on a page: an error's own message, else its text. */
 import { ApiError } from "./api.ts";
 import { t } from "./i18n/index.ts";
+import { limitsText, namesSpentLimits } from "./limits-error.ts";
 import { signInErrorKey } from "./sign-in-errors.ts";
 
 export function errorMessage(error: unknown): string {
@@ -9,16 +10,21 @@ export function errorMessage(error: unknown): string {
 }
 
 /**
- * What a person reads about a failure, in the page's language; never a code. Reasons the service
- * names and we know get their own text; a refused input, a failing service, a lost connection and
- * anything else get a general text, and the code goes to the console for whoever investigates.
+ * What a person reads about a failure, in the page's language; never a code. Spent limits say when
+ * they reset; reasons the service names and we know get their own text; a refused input, a failing
+ * service, a lost connection and anything else get a general text, and the code goes to the
+ * console for whoever investigates.
  */
 export function errorText(error: unknown): string {
   const message = errorMessage(error);
+  // Spent limits come as an object whose message is only "HTTP 429"; the reset time is what matters.
+  if (namesSpentLimits(error)) return limitsText(error);
   const key = signInErrorKey(message);
   if (key) return t(key);
   console.warn("[quorix] request failed:", message);
   if (error instanceof ApiError) {
+    // A 429 that names no reason we know is a request made too often.
+    if (error.status === 429) return t("errRateLimited");
     if (error.status === 422) return t("errInvalidInput");
     if ((error.status ?? 0) >= 500) return t("errServer");
     return t("errGeneral");
