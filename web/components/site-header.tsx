@@ -5,7 +5,7 @@
  */
 import { useState } from "preact/hooks";
 import { clearToken, getToken } from "../lib/api.ts";
-import { Bot, Menu, X } from "lucide-preact";
+import { Bot, LayoutDashboard, Menu, X } from "lucide-preact";
 import { t, type DictKey } from "../lib/i18n/index.ts";
 import { HowAgentsDialog } from "./how-agents-dialog.tsx";
 import { LanguageSwitch } from "./language-switch.tsx";
@@ -74,8 +74,10 @@ export function SiteHeader() {
           <div class="site-account">
             {signedIn ? (
               <>
-                <a class="btn btn-primary site-small-btn" href="/workspace">
-                  {t("goWorkspace")}
+                {/* The short name: the row also holds the sections, the switches and Log out. */}
+                <a class="btn btn-primary site-small-btn site-workspace-btn" href="/workspace" aria-label={t("goWorkspace")} title={t("goWorkspace")}>
+                  <LayoutDashboard size={16} aria-hidden="true" />
+                  <span class="site-workspace-text">{t("accountWorkspaceShort")}</span>
                 </a>
                 <button type="button" class="btn site-small-btn" onClick={logout}>
                   {t("logout")}

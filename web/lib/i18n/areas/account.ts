@@ -4,6 +4,7 @@ import { defineTexts } from "./define.ts";
 export const accountTexts = defineTexts({
   ru: {
     accountNameLabel: "Имя",
+    accountWorkspaceShort: "Рабочая среда",
     accountEmailInvalid: "Проверьте адрес: нужен вид name@example.com",
     accountPasswordMissing: "Введите пароль",
     notFoundTitle: "Такой страницы нет",
@@ -15,6 +16,7 @@ export const accountTexts = defineTexts({
   },
   en: {
     accountNameLabel: "Name",
+    accountWorkspaceShort: "Workspace",
     accountEmailInvalid: "Check the address: it should look like name@example.com",
     accountPasswordMissing: "Enter your password",
     notFoundTitle: "There is no such page",
