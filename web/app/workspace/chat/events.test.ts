@@ -121,7 +121,7 @@ describe("approvals and endings", () => {
     { status: "done", task: {}, want: "✅ Задача выполнена" },
     { status: "cancelled", task: {}, want: "⏹ Задача остановлена" },
     { status: "failed", task: { last_error: "boom", failure_reason: "x" }, want: "❌ Задача завершилась с ошибкой: boom" },
-    { status: "failed", task: { last_error: null, failure_reason: "verification_failed" }, want: "❌ Задача завершилась с ошибкой: verification_failed" },
+    { status: "failed", task: { last_error: null, failure_reason: "verification_failed" }, want: "❌ Задача завершилась с ошибкой: проверка не прошла" },
     { status: "failed", task: { last_error: null, failure_reason: null }, want: "❌ Задача завершилась с ошибкой: —" },
   ] as const)("$status: $want", ({ status, task, want }) => {
     expect(endNotice(status, task)).toBe(want);

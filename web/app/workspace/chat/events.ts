@@ -7,6 +7,7 @@ import { commandToString } from "../../../lib/agent.ts";
 import { formatDuration } from "../../../lib/format.ts";
 import { t } from "../../../lib/i18n/index.ts";
 import type { ChatMessage, PatchEntry, ToolItem } from "./types.ts";
+import { failureText } from "./failure-reason.ts";
 
 type Data = Record<string, unknown>;
 
@@ -220,9 +221,9 @@ export function isEndStatus(status: unknown): status is EndStatus {
   return status === "done" || status === "failed" || status === "cancelled";
 }
 
-/** The closing notice of a task that ended. */
+/** The closing notice of a task that ended; a failure names its cause in words, never as a code. */
 export function endNotice(status: EndStatus, task: { last_error?: unknown; failure_reason?: unknown }): string {
   if (status === "done") return "✅ " + t("taskDoneMsg");
   if (status === "cancelled") return "⏹ " + t("taskCancelledMsg");
-  return "❌ " + t("taskFailedMsg", { error: text(task.last_error) || text(task.failure_reason) || "—" });
+  return "❌ " + t("taskFailedMsg", { error: failureText(task) });
 }
