@@ -215,7 +215,7 @@ describe("site pages for a signed-in person", () => {
         await page.addInitScript((tok) => localStorage.setItem("quorix_token", tok), token);
         for (const path of ["/", "/partners"]) {
           await page.goto(service.url + path);
-          const open = page.locator(".site-account").getByRole("link", { name: "Открыть рабочую среду" });
+          const open = page.locator(".site-account").getByRole("link", { name: "Рабочая среда" });
           await open.waitFor();
           assert.equal(await open.getAttribute("href"), "/workspace", path);
         }

@@ -52,7 +52,6 @@ describe("site header", () => {
     render(<SiteHeader />);
     expect(document.querySelector(".site-account a")?.getAttribute("href")).toBe("/workspace");
     expect(document.querySelector(".site-account a .site-workspace-text")?.textContent).toBe("Рабочая среда");
-    expect(document.querySelector(".site-account a")?.getAttribute("aria-label")).toBe("Открыть рабочую среду");
     fireEvent.click(screen.getByTitle("QUORIX"));
     expect(screen.getByRole("dialog", { name: "Лимиты" })).toBeTruthy();
     fireEvent.click(screen.getByRole("button", { name: "Выйти" }));

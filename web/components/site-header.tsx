@@ -75,7 +75,7 @@ export function SiteHeader() {
             {signedIn ? (
               <>
                 {/* The short name: the row also holds the sections, the switches and Log out. */}
-                <a class="btn btn-primary site-small-btn site-workspace-btn" href="/workspace" aria-label={t("goWorkspace")} title={t("goWorkspace")}>
+                <a class="btn btn-primary site-small-btn site-workspace-btn" href="/workspace" title={t("goWorkspace")}>
                   <LayoutDashboard size={16} aria-hidden="true" />
                   <span class="site-workspace-text">{t("accountWorkspaceShort")}</span>
                 </a>
