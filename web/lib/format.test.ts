@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { locale } from "./i18n/index.ts";
-import { formatCostMinor, formatCount, formatDate, formatDateTime, formatDuration, formatMoneyMinor, formatNumber, formatRoubles, formatSize, formatTokenCount } from "./format.ts";
+import { formatCostMinor, formatCount, formatDate, formatDateTime, formatDuration, formatMoneyMinor, formatNumber, formatRoubles, formatSize, formatSizeForAgents, formatTokenCount } from "./format.ts";
 
 afterEach(() => {
   locale.value = "ru";
@@ -49,6 +49,15 @@ describe("formats", () => {
   ] as const)("size $bytes in $lang reads $want", ({ lang, bytes, want }) => {
     locale.value = lang;
     expect(plain(formatSize(bytes))).toBe(want);
+  });
+
+  it("writes sizes for the agents the same in both languages", () => {
+    const sizes = [5, 1536, 8388608];
+    locale.value = "ru";
+    const russian = sizes.map(formatSizeForAgents);
+    locale.value = "en";
+    expect(sizes.map(formatSizeForAgents)).toEqual(russian);
+    expect(russian).toEqual(["5 B", "1.5 KB", "8.0 MB"]);
   });
 
   it.each([

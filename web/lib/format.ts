@@ -34,6 +34,16 @@ function oneDecimal(value: number): string {
   return new Intl.NumberFormat(intlLocale(), { minimumFractionDigits: 1, maximumFractionDigits: 1, useGrouping: false }).format(value);
 }
 
+/**
+ * A size inside the fixed texts the chat writes for the agents, which read the same whatever the
+ * interface language: "5 B", "1.5 KB", "2.0 MB".
+ */
+export function formatSizeForAgents(bytes: number): string {
+  if (bytes < 1024) return bytes + " B";
+  if (bytes < 1048576) return (bytes / 1024).toFixed(1) + " KB";
+  return (bytes / 1048576).toFixed(1) + " MB";
+}
+
 /** A byte count in the interface language: "N Б", "N,N КБ", "N,N МБ" or "N B", "N.N KB", "N.N MB". */
 export function formatSize(bytes: number): string {
   const [b, kb, mb] = locale.value === "en" ? ["B", "KB", "MB"] : ["Б", "КБ", "МБ"];

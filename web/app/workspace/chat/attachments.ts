@@ -6,7 +6,7 @@ import type { UploadAnswer } from "@quorix/protocol";
 import { api } from "../../../lib/api.ts";
 import { createOnce } from "./creating-request.ts";
 import { fileToBase64, saveLocalFile } from "../../../lib/agent.ts";
-import { formatSize } from "../../../lib/format.ts";
+import { formatSize, formatSizeForAgents } from "../../../lib/format.ts";
 import { t } from "../../../lib/i18n/index.ts";
 
 export const ATTACH_PER_PICK = 5;
@@ -51,7 +51,7 @@ export async function storeAttachments(files: readonly File[], hooks: AttachHook
     try {
       const data = await fileToBase64(file);
       if (hooks.localDir && (await saveLocalFile(hooks.localDir + "/" + file.name, data, hooks.localDir))) {
-        notes.push(file.name + " (" + formatSize(file.size) + ")");
+        notes.push(file.name + " (" + formatSizeForAgents(file.size) + ")");
         hooks.userMessage("📎 " + t("attachedFile") + ": " + file.name + " (" + formatSize(file.size) + ") — " + t("savedLocal"));
         continue;
       }
@@ -59,7 +59,7 @@ export async function storeAttachments(files: readonly File[], hooks: AttachHook
       const answer = await createOnce({
         send: (idempotencyKey) => api.post<UploadAnswer>("/upload", body, { idempotencyKey, timeoutMs: UPLOAD_TIMEOUT_MS }),
       });
-      notes.push(answer.path + " (" + formatSize(answer.size) + ")");
+      notes.push(answer.path + " (" + formatSizeForAgents(answer.size) + ")");
       hooks.userMessage("📎 " + t("attachedFile") + ": " + answer.path);
     } catch (error) {
       hooks.notice(uploadErrorNotice(error));
