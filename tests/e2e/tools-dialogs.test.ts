@@ -205,6 +205,7 @@ describe("command palette", () => {
       ["Карта проекта", ""],
       // The chat has no command for the statistics, so none is shown for them.
       ["Расходы токенов", ""],
+      ["Применённые изменения", ""],
       ["Режим фокуса", "/zen"],
       ["Партнёрская программа", "/referral"],
       ["Справка", "/help"],
