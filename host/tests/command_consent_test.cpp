@@ -533,6 +533,10 @@ TEST(ConsentAnswerGuard, AllowWaitsForASecondOnScreenWithTheFocusAndHeldKeysAnsw
     guard.focused(start + 2s, {});
     EXPECT_FALSE(guard.allow_counts(start + 2500ms));
     EXPECT_TRUE(guard.allow_counts(start + 3s));
+    // The toolkit reporting the focus again without a loss (it does under load) starts nothing
+    // over: a person pressing Allow again and again would otherwise never be heard.
+    guard.focused(start + 2900ms, {});
+    EXPECT_TRUE(guard.allow_counts(start + 3s));
 
     // Keys held at the first focus answer nothing, repeats included, until let go; a fresh
     // press counts.

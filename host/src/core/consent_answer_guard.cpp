@@ -12,7 +12,10 @@ void ConsentAnswerGuard::shown(Clock::time_point now)
 
 void ConsentAnswerGuard::focused(Clock::time_point now, const std::set<unsigned>& held)
 {
-    m_focused_since = now;
+    // The toolkit may report the focus again while the dialog still has it (a key grab, a
+    // synthetic event); only a focus that follows a loss starts the wait for Allow over.
+    if (!m_focused_since)
+        m_focused_since = now;
     m_held.insert(held.begin(), held.end());
 }
 
