@@ -20,7 +20,7 @@ APT_PACKAGES := build-essential cmake pkg-config python3 git \
   librsvg2-bin librsvg2-dev desktop-file-utils appstream lintian
 
 .PHONY: deps apt-deps node-deps build web host run test test-host test-web test-service \
-  test-agent test-e2e test-desktop test-consent test-install release package bench clean FORCE
+  test-agent test-e2e test-desktop test-install release package bench clean FORCE
 
 deps: apt-deps node-deps
 
@@ -115,16 +115,8 @@ test-agent:
 	cd agent && python3 -m unittest
 test-e2e: web
 	npm test -w tests/e2e
-# The consent dialog's desktop file is kept apart: at the end of the last stop it failed from its
-# held-key case on (a dialog that no longer answers Allow), alone and in sequence, for a cause not
-# found yet. `make test-consent` runs it; it is the first fault to find before it joins again.
 test-desktop: host
-	@rc=0; for file in tests/desktop/test_*.py; do \
-	  [ "$$file" = tests/desktop/test_consent.py ] && continue; \
-	  python3 -m unittest discover -s tests/desktop -p "$$(basename $$file)" -v || rc=1; \
-	done; exit $$rc
-test-consent: host
-	python3 -m unittest discover -s tests/desktop -p 'test_consent.py' -v
+	python3 -m unittest discover -s tests/desktop -p 'test_*.py' -v
 
 # The installer, the update of an installed copy and the release binary. Runs once from `make test`:
 # it makes one release build, the next patch version signed with the development key

@@ -115,6 +115,11 @@ class ConsentDialog(unittest.TestCase):
         def closed():
             if window not in self.dialogs("en") + self.dialogs("ru"):
                 return True
+            # The main window can take the focus back a moment after the dialog got it (a focus
+            # asked for before the dialog appeared lands late); a person then clicks the dialog
+            # again, and its wait for Allow starts over, as it should.
+            if self.display.x("xdotool", "getactivewindow").strip() != window:
+                self.focus(window)
             self.press(window, "alt+a")
             return False
 
