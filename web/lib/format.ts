@@ -2,7 +2,7 @@
  * Number, money, size and duration formats shared by the screens. Everything that depends on
  * the language reads the current locale, so a language switch re-formats on the next draw.
  */
-import { intlLocale, locale } from "./i18n/index.ts";
+import { intlLocale, locale, t } from "./i18n/index.ts";
 
 /** A number with the digit grouping of the interface language ("ru-RU" or "en-US"). */
 export function formatNumber(value: number): string {
@@ -24,9 +24,8 @@ export function formatDuration(ms: number): string {
   const total = Math.max(1, Math.round((Number.isFinite(ms) ? ms : 0) / 1000));
   const minutes = Math.floor(total / 60);
   const seconds = total % 60;
-  const ru = locale.value !== "en";
-  if (minutes === 0) return seconds + (ru ? " с" : " s");
-  return ru ? `${minutes} м ${seconds} с` : `${minutes} m ${seconds} s`;
+  if (minutes === 0) return t("unitSeconds", { n: seconds });
+  return t("unitMinutesSeconds", { minutes, seconds });
 }
 
 /** A decimal with exactly one fraction digit, written with the interface language's separator. */
@@ -46,10 +45,9 @@ export function formatSizeForAgents(bytes: number): string {
 
 /** A byte count in the interface language: "N Б", "N,N КБ", "N,N МБ" or "N B", "N.N KB", "N.N MB". */
 export function formatSize(bytes: number): string {
-  const [b, kb, mb] = locale.value === "en" ? ["B", "KB", "MB"] : ["Б", "КБ", "МБ"];
-  if (bytes < 1024) return bytes + "\u00a0" + b;
-  if (bytes < 1048576) return oneDecimal(bytes / 1024) + "\u00a0" + kb;
-  return oneDecimal(bytes / 1048576) + "\u00a0" + mb;
+  if (bytes < 1024) return bytes + "\u00a0" + t("unitBytes");
+  if (bytes < 1048576) return oneDecimal(bytes / 1024) + "\u00a0" + t("unitKilobytes");
+  return oneDecimal(bytes / 1048576) + "\u00a0" + t("unitMegabytes");
 }
 
 /**

@@ -18,15 +18,10 @@ import { ErrorLine } from "../../components/error-line.tsx";
 import { RESEND_SECONDS } from "../../lib/sign-in-code.ts";
 import { REGISTER_FIELDS, registerProblems, type RegisterField, type RegisterProblems } from "./register-rules.ts";
 
-/** Shown when the two passwords differ; these two texts are deliberately not dictionary entries. */
-export function passwordMismatchText(): string {
-  return locale.value === "en" ? "Passwords do not match" : "Пароли не совпадают";
-}
-
 /** A field's message in the page's language. */
 function problemText(problem: RegisterProblems[RegisterField]): string {
   if (problem === undefined) return "";
-  if (problem === "passwordMismatch") return passwordMismatchText();
+  if (problem === "passwordMismatch") return t("accountPasswordsDiffer");
   if (problem === "emailInvalid") return t("accountEmailInvalid");
   return t(problem);
 }

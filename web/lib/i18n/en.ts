@@ -537,6 +537,11 @@ const siteTexts: Record<SiteKey, string> = {
   statsByProject: "By project",
   statsByModel: "By model",
   statsEmpty: "No AI calls in this period.",
+  unitSeconds: "{n} s",
+  unitMinutesSeconds: "{minutes} m {seconds} s",
+  unitBytes: "B",
+  unitKilobytes: "KB",
+  unitMegabytes: "MB",
 };
 
 export const enAreas = [siteTexts, workspaceTexts.en, chatTexts.en, renderTexts.en, localJobsTexts.en, modelsTexts.en, filesTexts.en, terminalTexts.en, connectionTexts.en, toolsTexts.en, mapTexts.en, paletteTexts.en, accountTexts.en, timelineTexts.en, reviewTexts.en, helpTexts.en, appFrameTexts.en, taskWordsTexts.en] as const;

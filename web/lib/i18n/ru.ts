@@ -541,6 +541,12 @@ const siteTexts = {
   statsByProject: "По проектам",
   statsByModel: "По моделям",
   statsEmpty: "За период нет ни одного запроса к ИИ.",
+  // Units that numbers are written with.
+  unitSeconds: "{n} с",
+  unitMinutesSeconds: "{minutes} м {seconds} с",
+  unitBytes: "Б",
+  unitKilobytes: "КБ",
+  unitMegabytes: "МБ",
 } as const;
 
 /** Every area's texts joined; an area never redefines a key of another (the dictionary test checks). */
