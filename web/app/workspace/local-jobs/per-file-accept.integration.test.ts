@@ -8,14 +8,13 @@
 import { existsSync, mkdtempSync, readFileSync, realpathSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import type { LocalJob, LocalJobResult } from "@quorix/protocol";
+import type { LocalJob } from "@quorix/protocol";
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { resetLocalAgentClient } from "../../../lib/agent.ts";
 import { startReferenceAgent, type ReferenceAgent } from "../../../lib/agent/reference-agent.testing.ts";
 import { locale } from "../../../lib/i18n/index.ts";
 import { forgetLeftOutFiles, leftOutFiles, setLeftOutFiles } from "../render/left-out-files.ts";
-import { LocalJobRunner } from "./runner.ts";
-import { agentRunnerServices } from "./services.ts";
+import { runOneJob } from "./run-one-job.testing.ts";
 
 let agent: ReferenceAgent;
 let project: string;
@@ -35,24 +34,8 @@ function memoryStorage(): Storage {
   };
 }
 
-async function runJob(job: LocalJob): Promise<{ result: LocalJobResult | undefined; notices: string[] }> {
-  const posted: LocalJobResult[] = [];
-  const notices: string[] = [];
-  let pending = [job];
-  const runner = new LocalJobRunner(
-    {
-      ...agentRunnerServices,
-      listLocalJobs: async () => pending,
-      acceptLocalJob: async () => ({ ok: true, duplicate: false, cancel_requested: false }) as never,
-      postJobResult: async (_id, result) => {
-        posted.push(result);
-        pending = [];
-      },
-    },
-    { currentTaskId: () => "t1", localDir: () => project, os: () => "linux", notice: (text) => notices.push(text), leftOutFiles, heldBack: forgetLeftOutFiles },
-  );
-  await runner.tick();
-  return { result: posted[0], notices };
+function runJob(job: LocalJob) {
+  return runOneJob(job, { localDir: () => project, leftOutFiles, heldBack: forgetLeftOutFiles });
 }
 
 const writeJob = (id: string, paths: string[]): LocalJob => ({

@@ -7,13 +7,12 @@
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, realpathSync, rmSync, statSync, symlinkSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, relative } from "node:path";
-import type { LocalJob, LocalJobResult } from "@quorix/protocol";
+import type { LocalJob } from "@quorix/protocol";
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { bindAgentProject, resetLocalAgentClient } from "../../../lib/agent.ts";
 import { startReferenceAgent, type ReferenceAgent } from "../../../lib/agent/reference-agent.testing.ts";
 import { locale } from "../../../lib/i18n/index.ts";
-import { LocalJobRunner } from "./runner.ts";
-import { agentRunnerServices } from "./services.ts";
+import { runOneJob } from "./run-one-job.testing.ts";
 
 let agent: ReferenceAgent;
 /** Holds the project and, beside it, the folders a job must never reach. */
@@ -40,25 +39,8 @@ function outsideTree(): Record<string, string> {
   return tree;
 }
 
-/** Runs one job through a runner as the chat runs it; the posted result and the notices. */
-async function runJob(job: LocalJob): Promise<{ result: LocalJobResult | undefined; notices: string[] }> {
-  const posted: LocalJobResult[] = [];
-  const notices: string[] = [];
-  let pending = [job];
-  const runner = new LocalJobRunner(
-    {
-      ...agentRunnerServices,
-      listLocalJobs: async () => pending,
-      acceptLocalJob: async () => ({ ok: true, duplicate: false, cancel_requested: false }) as never,
-      postJobResult: async (_id, result) => {
-        posted.push(result);
-        pending = [];
-      },
-    },
-    { currentTaskId: () => "t1", localDir: () => project, os: () => "linux", notice: (text) => notices.push(text) },
-  );
-  await runner.tick();
-  return { result: posted[0], notices };
+function runJob(job: LocalJob) {
+  return runOneJob(job, { localDir: () => project });
 }
 
 function writeJob(id: string, path: string): LocalJob {
