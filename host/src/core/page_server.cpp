@@ -1,5 +1,7 @@
 #include "core/page_server.h"
 
+#include "core/encoding.h"
+
 #include <brotli/decode.h>
 
 #include <array>
@@ -8,17 +10,6 @@
 namespace quorix {
 
 namespace {
-
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 std::string_view extension_of(std::string_view path)
 {
@@ -51,8 +42,8 @@ std::expected<std::string, std::string> percent_decode(std::string_view text)
         }
         if (i + 2 >= text.size())
             return std::unexpected("malformed percent escape");
-        int high = hex_value(text[i + 1]);
-        int low = hex_value(text[i + 2]);
+        int high = hex_digit_value(text[i + 1]);
+        int low = hex_digit_value(text[i + 2]);
         if (high < 0 || low < 0)
             return std::unexpected("malformed percent escape");
         char decoded = static_cast<char>(high * 16 + low);

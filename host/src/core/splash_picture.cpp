@@ -1,5 +1,7 @@
 #include "core/splash_picture.h"
 
+#include "core/encoding.h"
+
 #include <algorithm>
 #include <charconv>
 #include <optional>
@@ -213,17 +215,6 @@ std::optional<double> length(std::string_view text, std::optional<double> font_s
     return std::nullopt;
 }
 
-int hex_digit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // "#rgb", "#rrggbb", "rgb(r, g, b)" or "rgba(r, g, b, a)".
 std::optional<CssColor> color(std::string_view text)
 {
@@ -232,8 +223,8 @@ std::optional<CssColor> color(std::string_view text)
         int channels[3];
         bool short_form = text.size() == 4;
         for (int i = 0; i < 3; ++i) {
-            int high = hex_digit(text[1 + (short_form ? i : 2 * i)]);
-            int low = hex_digit(text[short_form ? 1 + i : 2 + 2 * i]);
+            int high = hex_digit_value(text[1 + (short_form ? i : 2 * i)]);
+            int low = hex_digit_value(text[short_form ? 1 + i : 2 + 2 * i]);
             if (high < 0 || low < 0)
                 return std::nullopt;
             channels[i] = high * 16 + low;
