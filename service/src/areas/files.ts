@@ -60,18 +60,23 @@ function currentHash(fsPath: string): string | null {
   return sha256(readBytes(fsPath).data);
 }
 
+/** The bytes of an open file of `size` bytes, fewer when it shrank while read. */
+function readOpenFile(fd: number, size: number): Buffer {
+  const buffer = Buffer.alloc(size);
+  let offset = 0;
+  while (offset < size) {
+    const read = readSync(fd, buffer, offset, size - offset, offset);
+    if (read === 0) break;
+    offset += read;
+  }
+  return buffer.subarray(0, offset);
+}
+
 function readBytes(fsPath: string): { data: Buffer; mtimeMs: number } {
   const fd = openSync(fsPath, "r");
   try {
     const stat = fstatSync(fd);
-    const buffer = Buffer.alloc(stat.size);
-    let offset = 0;
-    while (offset < stat.size) {
-      const read = readSync(fd, buffer, offset, stat.size - offset, offset);
-      if (read === 0) break;
-      offset += read;
-    }
-    return { data: buffer.subarray(0, offset), mtimeMs: Math.floor(stat.mtimeMs) };
+    return { data: readOpenFile(fd, stat.size), mtimeMs: Math.floor(stat.mtimeMs) };
   } finally {
     closeSync(fd);
   }
@@ -83,14 +88,7 @@ function readText(fsPath: string): TextRead {
     const stat = fstatSync(fd);
     if (!stat.isFile()) throw notFound();
     if (stat.size > MAX_EDITOR_FILE) throw new HttpError(413, "file_too_large");
-    const buffer = Buffer.alloc(stat.size);
-    let offset = 0;
-    while (offset < stat.size) {
-      const read = readSync(fd, buffer, offset, stat.size - offset, offset);
-      if (read === 0) break;
-      offset += read;
-    }
-    const data = buffer.subarray(0, offset);
+    const data = readOpenFile(fd, stat.size);
     // Text only: a binary file shown as text and saved back would be destroyed.
     if (data.subarray(0, 8192).includes(0)) throw new HttpError(415, "binary_file");
     try {
