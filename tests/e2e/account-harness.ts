@@ -62,16 +62,24 @@ function firstLine(child: ChildProcess): Promise<string> {
   });
 }
 
-export async function startSiteService(): Promise<SiteService> {
-  const base = await mkdtemp(join(tmpdir(), "quorix-site-"));
-  const siteDir = join(base, "site");
-  await mkdir(siteDir);
-  let child: ChildProcess | null = null;
+/** Builds the website into `siteDir` for pages that reach the service at `origin`. */
+export function buildSite(siteDir: string, origin: string): Promise<void> {
+  return run(join(BIN, "vite"), ["build", "--outDir", siteDir, "--emptyOutDir", "--logLevel", "error"], {
+    cwd: join(REPO, "web"),
+    env: { QUORIX_SERVICE_ORIGIN: origin },
+  });
+}
 
+/**
+ * The reference service as a process that can be stopped and started again on the same port and
+ * data, serving `siteDir`; `extraArgs` go on its command line.
+ */
+export function serviceProcess(options: { siteDir: string; dataDir: string; extraArgs?: string[] }) {
+  let child: ChildProcess | null = null;
   const launch = async (port: number): Promise<string> => {
     const started = spawn(
       join(BIN, "tsx"),
-      ["service/src/main.ts", "--port", String(port), "--dev", "--fast", "--quiet", "--web", siteDir, "--data", join(base, "data")],
+      ["service/src/main.ts", "--port", String(port), "--dev", "--fast", "--quiet", "--web", options.siteDir, "--data", options.dataDir, ...(options.extraArgs ?? [])],
       { cwd: REPO, stdio: ["ignore", "pipe", "inherit"] },
     );
     child = started;
@@ -90,44 +98,59 @@ export async function startSiteService(): Promise<SiteService> {
     running.kill("SIGTERM");
     await ended;
   };
+  return { launch, stop };
+}
+
+/** The newest code the service's development mailbox at `url` holds for an address and purpose. */
+export async function mailedCode(url: string, email: string, purpose: "register" | "login"): Promise<string> {
+  const mails = (await (await fetch(`${url}/dev/mailbox?email=${encodeURIComponent(email)}`)).json()) as { purpose: string; code: string }[];
+  const mail = mails.filter((m) => m.purpose === purpose).at(-1);
+  if (!mail) throw new Error(`no ${purpose} mail for ${email}`);
+  return mail.code;
+}
+
+/** A signed-in session for a fresh address, made through the code sign-in of the service at `url`. */
+export async function codeSignIn(url: string, email: string): Promise<string> {
+  const post = async (path: string, body: unknown) => {
+    const response = await fetch(url + "/api" + path, {
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: JSON.stringify(body),
+    });
+    const answer = (await response.json()) as Record<string, unknown>;
+    if (!response.ok) throw new Error(`${path}: ${response.status} ${JSON.stringify(answer)}`);
+    return answer;
+  };
+  await post("/auth/code/request", { email, locale: "ru" });
+  const answer = await post("/auth/code/verify", { email, code: await mailedCode(url, email, "login") });
+  return String(answer.access_token);
+}
+
+export async function startSiteService(): Promise<SiteService> {
+  const base = await mkdtemp(join(tmpdir(), "quorix-site-"));
+  const siteDir = join(base, "site");
+  await mkdir(siteDir);
+  const { launch, stop } = serviceProcess({ siteDir, dataDir: join(base, "data") });
   const close = async () => {
     await stop();
     await rm(base, { recursive: true, force: true });
   };
   try {
     const url = await launch(0);
-    await run(join(BIN, "vite"), ["build", "--outDir", siteDir, "--emptyOutDir", "--logLevel", "error"], {
-      cwd: join(REPO, "web"),
-      env: { QUORIX_SERVICE_ORIGIN: url },
-    });
-
-    const lastCode = async (email: string, purpose: "register" | "login") => {
-      const mails = (await (await fetch(`${url}/dev/mailbox?email=${encodeURIComponent(email)}`)).json()) as { purpose: string; code: string }[];
-      const mail = mails.filter((m) => m.purpose === purpose).at(-1);
-      if (!mail) throw new Error(`no ${purpose} mail for ${email}`);
-      return mail.code;
-    };
-    const post = async (path: string, body: unknown) => {
-      const response = await fetch(url + "/api" + path, {
-        method: "POST",
-        headers: { "Content-Type": "application/json" },
-        body: JSON.stringify(body),
-      });
-      const answer = (await response.json()) as Record<string, unknown>;
-      if (!response.ok) throw new Error(`${path}: ${response.status} ${JSON.stringify(answer)}`);
-      return answer;
-    };
-    const signIn = async (email: string) => {
-      await post("/auth/code/request", { email, locale: "ru" });
-      const answer = await post("/auth/code/verify", { email, code: await lastCode(email, "login") });
-      return String(answer.access_token);
-    };
+    await buildSite(siteDir, url);
     const restart = async () => {
       await stop();
       const again = await launch(Number(new URL(url).port));
       if (again !== url) throw new Error(`the service came back on ${again}, not ${url}`);
     };
-    return { url, dataDir: join(base, "data"), lastCode, signIn, restart, close };
+    return {
+      url,
+      dataDir: join(base, "data"),
+      lastCode: (email, purpose) => mailedCode(url, email, purpose),
+      signIn: (email) => codeSignIn(url, email),
+      restart,
+      close,
+    };
   } catch (error) {
     await close();
     throw error;
