@@ -7,9 +7,10 @@
  */
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import type { Locator, Page } from "playwright-core";
+import type { Page } from "playwright-core";
 import type { TestBrowser } from "./browser.ts";
 import { serviceApi, type SiteService, startSiteAndBrowser, stopSiteAndBrowser } from "./account-harness.ts";
+import { countIs, input, messages, statusBar, type } from "./chat-page.ts";
 
 let service: SiteService;
 let browser: TestBrowser;
@@ -45,26 +46,6 @@ async function openWorkspace(options: { autoExec: boolean }): Promise<{ page: Pa
   return { page, token };
 }
 
-const input = (page: Page) => page.locator("textarea.chat-input");
-/** Entries of the message list (messages, cards, notices) that hold `text`. */
-const messages = (page: Page, text: string) => page.locator(".rd-column > *", { hasText: text });
-const statusBar = (page: Page) => page.locator(".chat-status-bar");
-
-async function type(page: Page, text: string): Promise<void> {
-  await input(page).fill(text);
-  await input(page).press("Enter");
-}
-
-/** Waits until `locator` matches exactly `count` elements. */
-async function countIs(locator: Locator, count: number): Promise<void> {
-  const deadline = Date.now() + WAIT.timeout;
-  for (;;) {
-    const now = await locator.count();
-    if (now === count) return;
-    if (Date.now() > deadline) assert.fail(`expected ${count} matches, found ${now}`);
-    await locator.page().waitForTimeout(50);
-  }
-}
 
 describe("workspace chat", () => {
   it("runs a task from the typed line to the done notice, with plan, tool lines and one report", async () => {

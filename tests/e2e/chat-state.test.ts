@@ -9,9 +9,10 @@
  */
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import type { Locator, Page } from "playwright-core";
+import type { Page } from "playwright-core";
 import type { TestBrowser } from "./browser.ts";
 import { serviceApi, type SiteService, startSiteAndBrowser, stopSiteAndBrowser } from "./account-harness.ts";
+import { countIs, input, messages, statusBar, type } from "./chat-page.ts";
 import { QUIET_DESKTOP_BRIDGE } from "./fake-bridge.ts";
 
 let service: SiteService;
@@ -63,27 +64,7 @@ async function openDesktop(who: Account, options: { autoExec: boolean }): Promis
   return page;
 }
 
-const input = (page: Page) => page.locator("textarea.chat-input");
-/** Entries of the message list that hold `text`. */
-const messages = (page: Page, text: string) => page.locator(".rd-column > *", { hasText: text });
-const statusBar = (page: Page) => page.locator(".chat-status-bar");
 const projectButton = (page: Page, name: string) => page.locator(".ws-project-btn", { hasText: name });
-
-async function type(page: Page, text: string): Promise<void> {
-  await input(page).fill(text);
-  await input(page).press("Enter");
-}
-
-/** Waits until `locator` matches exactly `count` elements. */
-async function countIs(locator: Locator, count: number): Promise<void> {
-  const deadline = Date.now() + WAIT.timeout;
-  for (;;) {
-    const now = await locator.count();
-    if (now === count) return;
-    if (Date.now() > deadline) assert.fail(`expected ${count} matches, found ${now}`);
-    await locator.page().waitForTimeout(50);
-  }
-}
 
 /** Waits until the service lists tasks for which `done` holds, and returns them. */
 async function tasksWhen(token: string, done: (tasks: Array<{ id: string; status: string; project_id: string | null; prompt: string }>) => boolean) {
