@@ -1,14 +1,17 @@
 // A mutation fuzzer of the host's readers of outside input: page paths (from any page's address
 // bar or link), the agent's handshake line, the update manifest and the installer signature (both
-// from the network). Every reader must answer a value or its own error text for any bytes: no
-// crash, no exception that escapes, and, in the sanitizer build (run_sanitized.sh), no report
-// from AddressSanitizer or UndefinedBehaviorSanitizer.
+// from the network), and the command text a page asks the consent dialog to show. Every reader
+// must answer a value or its own error text for any bytes: no crash, no exception that escapes,
+// and, in the sanitizer build (run_sanitized.sh), no report from AddressSanitizer or
+// UndefinedBehaviorSanitizer. The consent text must also keep every highlighted mark inside the
+// text it draws.
 //
 // Usage: outside_input_fuzzer [inputs] [seed]. Prints the figures; exits 1 on the first escaping
 // exception, with the input that raised it.
 
 #include "agent/agent_handshake.h"
 #include "core/page_server.h"
+#include "core/shown_command.h"
 #include "updater/installer_signature.h"
 #include "updater/release_manifest.h"
 
@@ -21,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -229,6 +233,22 @@ int main(int argc, char** argv)
                 targets[3].accepted++;
         } });
 
+    targets.push_back({ "consent text",
+        { "echo safe\n\n\n\nrm -rf ~/x", "ls\t\t\t\t; rm x", "\xd7\x90 2>/dev/null ; echo hello", "a\xc2\xad\xe3\x85\xa4b \xf3\xa0\x80\x81",
+            "\xe2\x86\xb5\xe2\x87\xa5 marks", std::string(40, ' ') + "x", "\xff\xfe\x80 broken" },
+        [&](const std::string& input) {
+            auto shown = show_command(input);
+            auto drawn = drawn_command(shown);
+            for (auto [begin, end] : drawn.marks) {
+                if (begin > end || end > drawn.text.size())
+                    throw std::logic_error("a mark outside the drawn text");
+            }
+            (void)shown_plain_text(shown);
+            (void)visible_text(input);
+            if (shown.line_count > 0)
+                targets[4].accepted++;
+        } });
+
     Random random(seed);
     auto started = std::chrono::steady_clock::now();
     for (std::uint64_t i = 0; i < total; ++i) {
@@ -266,6 +286,6 @@ int main(int argc, char** argv)
     std::printf("outside-input fuzzer: %" PRIu64 " inputs in %.1f s (%.0f per second), seed %" PRIu64 ", no crash, no escaping exception\n",
         total, seconds, total / (seconds > 0 ? seconds : 1), seed);
     for (auto const& target : targets)
-        std::printf("  %-10s %10" PRIu64 " inputs, %9" PRIu64 " accepted\n", target.name, target.inputs, target.accepted);
+        std::printf("  %-12s %10" PRIu64 " inputs, %9" PRIu64 " accepted\n", target.name, target.inputs, target.accepted);
     return 0;
 }
