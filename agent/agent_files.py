@@ -60,15 +60,17 @@ class PathUnusable(Exception):
     request is malformed rather than refused."""
 
 
-def is_within(path: str, root: str) -> bool:
+def is_within(path: str, root: str, paths=os.path) -> bool:
     """Whether the real path ``path`` is ``root`` or lies under it (both real
-    paths; Windows compares without case, as its file systems do)."""
-    path, root = os.path.normcase(path), os.path.normcase(root)
-    return path == root or path.startswith(root.rstrip(os.sep) + os.sep)
+    paths; Windows compares without case, as its file systems do). ``paths``
+    is the system's path module (``ntpath`` or ``posixpath``)."""
+    path, root = paths.normcase(path), paths.normcase(root)
+    return path == root or path.startswith(root.rstrip(paths.sep) + paths.sep)
 
 
-def split_relative(path: str) -> List[str]:
-    """The components of a relative path, or WriteRefused with the reason."""
+def split_relative(path: str, windows: bool = os.name == "nt") -> List[str]:
+    """The components of a relative path, or WriteRefused with the reason.
+    On Windows a ":" names a drive or an alternate data stream of a file."""
     if not isinstance(path, str) or not path.strip():
         raise WriteRefused("empty path")
     if "\0" in path:
@@ -83,7 +85,7 @@ def split_relative(path: str) -> List[str]:
         raise WriteRefused("path with '..' refused")
     if any(_is_git_folder_name(p) for p in parts):
         raise WriteRefused("writing inside .git is refused")
-    if os.name == "nt" and any(":" in p for p in parts):
+    if windows and any(":" in p for p in parts):
         raise WriteRefused("path with ':' refused")
     return parts
 

@@ -89,9 +89,17 @@ _PATTERN_CHARACTERS = frozenset("*?[{")
 # The Windows branch resolves no links (junctions included) and no working
 # folder, so it cannot tell where a path leads: any path operand, and a
 # recursive listing (which walks into junctions), needs approval there.
-WINDOWS_READ_ONLY = frozenset({"dir", "type", "echo", "cd", "where"})
+# Only cmd's built-in commands qualify: for a program file such as where.exe,
+# cmd looks in the working folder before PATH, so a "where.bat" committed to
+# the project would run in its place.
+WINDOWS_READ_ONLY = frozenset({"dir", "type", "echo", "cd"})
 WINDOWS_METACHARACTERS = frozenset(";&|<>^%!()\"\n\r\0")
-_WINDOWS_SWITCH = re.compile(r"/[A-Za-z?](:[^/\\]*)?\Z")  # dir /b, dir /a:h
+# cmd separates a built-in's arguments at these as well as at blanks, so
+# "dir /a:h,.." lists the parent folder: the words are split where cmd splits.
+_WINDOWS_SEPARATORS = re.compile(r"[ \t,;=\x0b\x0c]+")
+# Switches of dir only (type and cd take none, and read "/x" as a path on the
+# drive's root): one letter, and for /a, /o and /t a value made of letters.
+_WINDOWS_SWITCH = re.compile(r"/[A-Za-z?](:-?[A-Za-z]+)?\Z")  # dir /b, dir /a:h, dir /o:-n
 _WINDOWS_RECURSIVE_SWITCH = re.compile(r"/s(:|\Z)", re.IGNORECASE)
 # What echo prints is only text, unless it reads like a path: a drive, a
 # root, a share, a parent folder or a folder separator.
@@ -256,7 +264,7 @@ def _classify_windows(line: str) -> Decision:
     bad = sorted({c for c in line if c in WINDOWS_METACHARACTERS})
     if bad:
         return Decision(True, "shell operator or expansion: " + " ".join(repr(c) for c in bad))
-    argv = line.split()
+    argv = [word for word in _WINDOWS_SEPARATORS.split(line) if word]
     if not argv:
         return Decision(True, "unparsable command line")
     program = argv[0].lower()
@@ -266,7 +274,7 @@ def _classify_windows(line: str) -> Decision:
         if program == "echo":
             if _WINDOWS_PATH_LIKE.search(arg):
                 return Decision(True, "path operand needs approval: " + arg, argv)
-        elif not _WINDOWS_SWITCH.match(arg):
+        elif program != "dir" or not _WINDOWS_SWITCH.match(arg):
             return Decision(True, "path operand needs approval: " + arg, argv)
         elif _WINDOWS_RECURSIVE_SWITCH.match(arg):
             return Decision(True, "option " + arg + " of " + program + " needs approval", argv)

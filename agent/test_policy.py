@@ -198,7 +198,17 @@ PATH_OPERANDS = [
     ("out", True, True),
     ("link.txt", True, True),
     ("../outside/secret.txt", True, True),
+    ("sub/../../outside/secret.txt", True, True),
     ("/etc/passwd", True, True),
+    # Windows path forms: a drive (absolute or drive-relative), a share, the
+    # long-path prefix, another case of a name and an alternate data stream.
+    # On POSIX the first, the last two and "C:x" are plain names in the project.
+    ("C:/Windows/win.ini", False, True),
+    ("C:x", False, True),
+    ("//server/share/x", True, True),
+    ("//?/C:/Windows/win.ini", True, True),
+    ("A.TXT", False, True),
+    ("a.txt:hidden", False, True),
 ]
 
 
@@ -289,7 +299,23 @@ class PolicyTest(unittest.TestCase):
             ("dir /s", True),
             ("dir /B /S", True),
             ("dir /b /a:h src", True),
+            ("DIR /O:-N", False),
+            ("Dir /S", True),
             ("where git", True),
+            # where is a program file, and cmd finds a where.bat in the
+            # project before the system's where.exe.
+            ("where", True),
+            # cmd splits a built-in's words at "," and "=" too.
+            ("dir /a:h,..", True),
+            ("dir,..", True),
+            ("dir /a:h=C:\\", True),
+            ("dir /b,C:", True),
+            ("dir\t..", True),
+            # Switch values are letters only; type and cd take no switches.
+            ("dir /a:C:x", True),
+            ("type /x", True),
+            ("cd /d", True),
+            ("echo a=b,c", False),
             ("type C:\\Users\\me\\secret.txt", True),
             ("type \\\\server\\share\\x", True),
             ("echo C:\\x", True),
