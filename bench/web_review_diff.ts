@@ -8,6 +8,7 @@
  * Budget: ≤ 100 ms to first paint.
  * Usage: npx tsx bench/web_review_diff.ts [--lines 5000] [--runs 7]
  */
+import { cpus, loadavg } from "node:os";
 import { option } from "./bench-options.ts";
 import { launchBrowser } from "../tests/e2e/browser.ts";
 import { startStaticServer } from "../tests/e2e/static-server.ts";
@@ -56,6 +57,8 @@ async function main() {
   };
 
   const figures: Record<string, number[]> = { "apply, inline": [], "apply, side by side": [], "approval diff, inline": [] };
+  // The one-minute load average after each run: on shared cores a busy machine inflates every figure.
+  const loads: number[] = [];
   // One page for all runs, as a person reviews in a page that is already open.
   const page = await browser.context.newPage();
   await page.setViewportSize({ width: 1440, height: 900 });
@@ -79,10 +82,12 @@ async function main() {
     figures["apply, inline"]!.push(inline);
     figures["apply, side by side"]!.push(split);
     figures["approval diff, inline"]!.push(approval);
+    loads.push(loadavg()[0]!);
   }
   await page.close();
   console.log(`review of a ${LINES}-line file with ${Math.ceil(LINES / 50)} changes, ${RUNS} runs (budget ≤ 100 ms to first paint):`);
-  for (const [name, values] of Object.entries(figures)) console.log(`  ${name.padEnd(24)} ${stats(values)}`);
+  const load = `load ${Math.min(...loads).toFixed(1)}–${Math.max(...loads).toFixed(1)} on ${cpus().length} cores`;
+  for (const [name, values] of Object.entries(figures)) console.log(`  ${name.padEnd(24)} ${stats(values)}  (${load})`);
   await browser.close();
   await server.close();
 }

@@ -9,6 +9,7 @@
 import { MergeView, acceptChunk, getChunks, getOriginalDoc, rejectChunk, unifiedMergeView, type Chunk } from "@codemirror/merge";
 import { EditorSelection, EditorState, type Extension } from "@codemirror/state";
 import { EditorView, lineNumbers } from "@codemirror/view";
+import { reviewDiffConfig } from "./line-first-diff.ts";
 
 export type ReviewMode = "inline" | "split";
 
@@ -101,13 +102,14 @@ export function createReviewEditor(parent: HTMLElement, options: ReviewEditorOpt
         parent,
         collapseUnchanged: collapse,
         gutter: true,
+        diffConfig: reviewDiffConfig,
       });
     } else {
       inline = new EditorView({
         parent,
         state: EditorState.create({
           doc: proposed,
-          extensions: [...base(), unifiedMergeView({ original, mergeControls: options.decisions, collapseUnchanged: collapse, gutter: true })],
+          extensions: [...base(), unifiedMergeView({ original, mergeControls: options.decisions, collapseUnchanged: collapse, gutter: true, diffConfig: reviewDiffConfig })],
         }),
       });
     }
