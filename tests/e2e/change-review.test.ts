@@ -86,6 +86,35 @@ describe("change review in Chromium", () => {
     });
   }
 
+  for (const mode of ["inline", "split"] as const) {
+    it(`reaches each change's own Accept and Reject by Tab and presses them by key (${mode})`, async () => {
+      await page.evaluate(([message, file]) => window.showReview([message as never], { "a.txt": file as string }, true), [codeMessage(PROPOSED), FILE] as const);
+      await openReview(page);
+      if (mode === "split") {
+        await page.getByRole("radio", { name: "Рядом" }).click();
+        await page.locator(".rd-review .cm-mergeView").waitFor();
+        await page.locator(".rd-review").focus();
+      }
+      await page.waitForFunction(() => document.querySelector(".rd-review-count")?.textContent === "Изменение 1 из 3");
+      // Tab from the review passes the bar and the text and lands on the first change's Accept.
+      const focusedClass = () => page.evaluate(() => document.activeElement?.className ?? "");
+      for (let step = 0; step < 20 && !(await focusedClass()).includes("rd-chunk-accept"); step++) await page.keyboard.press("Tab");
+      assert.match(await focusedClass(), /rd-chunk-accept/);
+      // The second change (line 7) rejected by Enter on its own button; the review keeps the focus.
+      await page.locator(".rd-review .rd-chunk-reject").nth(1).focus();
+      await page.keyboard.press("Enter");
+      await page.waitForFunction(() => document.querySelector(".rd-review-count")?.textContent === "Изменение 2 из 2");
+      assert.equal(await page.evaluate(() => document.activeElement?.classList.contains("rd-review")), true);
+      await page.locator(".rd-review .rd-chunk-accept").first().focus();
+      await page.keyboard.press("Space");
+      await page.waitForFunction(() => document.querySelector(".rd-review-count")?.textContent?.endsWith(" 1"));
+      await page.locator(".rd-review .rd-chunk-accept").first().focus();
+      await page.keyboard.press("Enter");
+      await page.locator(".rd-chip.rd-ok").waitFor();
+      assert.equal(await page.evaluate(() => window.reviewTexts["a.txt"]), FILE.replace("two\n", "TWO\n").replace("thirteen\n", "THIRTEEN\n"));
+    });
+  }
+
   it("accepts everything with Alt+Shift+A, and the hints name the keys", async () => {
     await page.evaluate(([message, file]) => window.showReview([message as never], { "a.txt": file as string }, true), [codeMessage(PROPOSED), FILE] as const);
     await openReview(page);

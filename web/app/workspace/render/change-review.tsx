@@ -27,6 +27,7 @@ const editorPhrases = () => ({ Accept: t("reviewAccept"), Reject: t("reviewRejec
 
 export function ChangeReview({ name, original, proposed, isNew, onDecided, onRejected }: ChangeReviewProps) {
   const host = useRef<HTMLDivElement>(null);
+  const group = useRef<HTMLDivElement>(null);
   const editor = useRef<ReviewEditor | null>(null);
   const [mode, setMode] = useState<ReviewMode>("inline");
   const [progress, setProgress] = useState<{ left: number; focused: number } | null>(null);
@@ -46,6 +47,9 @@ export function ChangeReview({ name, original, proposed, isNew, onDecided, onRej
           mode,
           decisions: decides,
           phrases: editorPhrases(),
+          // The pressed button went with its change: the review keeps the focus, so the keys
+          // and Tab go on from there.
+          onButtonDecided: () => group.current?.focus({ preventScroll: true }),
           onUpdate: (state) => {
             if (!live) return;
             setProgress(state);
@@ -99,7 +103,7 @@ export function ChangeReview({ name, original, proposed, isNew, onDecided, onRej
   const left = progress?.left ?? 0;
   const none = progress !== null && left === 0;
   return (
-    <div class="rd-review" role="group" aria-label={t("reviewLabel", { name })} tabIndex={0} onKeyDown={onKeyDown}>
+    <div class="rd-review" ref={group} role="group" aria-label={t("reviewLabel", { name })} tabIndex={0} onKeyDown={onKeyDown}>
       <div class="rd-review-bar">
         <span class="rd-review-modes" role="radiogroup">
           {(["inline", "split"] as const).map((value) => (

@@ -10,6 +10,7 @@ import { MergeView, acceptChunk, getChunks, getOriginalDoc, rejectChunk, unified
 import { EditorSelection, EditorState, type Extension } from "@codemirror/state";
 import { EditorView, lineNumbers } from "@codemirror/view";
 import { reviewDiffConfig } from "./line-first-diff.ts";
+import { chunkButton, chunkIndexAt, splitChunkButtons, type ChunkDecision } from "./review-chunk-buttons.ts";
 
 export type ReviewMode = "inline" | "split";
 
@@ -17,12 +18,14 @@ export interface ReviewEditorOptions {
   original: string;
   proposed: string;
   mode: ReviewMode;
-  /** Whether the inline view offers its own accept and reject buttons on each change. */
+  /** Whether each change has its own Accept and Reject buttons. */
   decisions: boolean;
-  /** The editor's own words (the inline view's per-change buttons) in the page's language. */
+  /** The editor's own words in the page's language; "Accept" and "Reject" also name the per-change buttons. */
   phrases: Record<string, string>;
   /** Called after every decision and move, with the changes left and the focused one. */
   onUpdate: (state: { left: number; focused: number }) => void;
+  /** Called once a per-change button decided: the pressed button is gone with its change, so focus needs a new place. */
+  onButtonDecided?: () => void;
 }
 
 export interface ReviewEditor {
@@ -45,7 +48,23 @@ const surface = EditorView.theme({
   ".cm-collapsedLines": { color: "var(--muted)", background: "var(--bg)", fontFamily: "var(--font-sans)", fontSize: "12px" },
   // The editor's own marks around folded lines are a character many fonts lack.
   ".cm-collapsedLines:before, .cm-collapsedLines:after": { content: '"↕"' },
-  ".cm-chunkButtons button": { fontSize: "11px", padding: "0 6px", borderRadius: "4px", fontFamily: "var(--font-sans)" },
+  ".cm-chunkButtons": { display: "flex", gap: "4px" },
+  // The per-change buttons, in the page's colours for added and removed text; written with the
+  // parent class so they outrank the merge view's own button colours.
+  ".rd-chunk-bar": { display: "flex", justifyContent: "flex-end", gap: "4px", padding: "2px 6px", background: "var(--bg)" },
+  ".cm-deletedChunk .rd-chunk-btn, .rd-chunk-bar .rd-chunk-btn": {
+    fontFamily: "var(--font-sans)",
+    fontSize: "11px",
+    lineHeight: "16px",
+    padding: "0 8px",
+    margin: "0",
+    borderRadius: "4px",
+    border: "1px solid currentColor",
+    cursor: "pointer",
+  },
+  ".cm-deletedChunk .rd-chunk-btn.rd-chunk-accept, .rd-chunk-bar .rd-chunk-btn.rd-chunk-accept": { background: "var(--add-bg)", color: "var(--add-ink)" },
+  ".cm-deletedChunk .rd-chunk-btn.rd-chunk-reject, .rd-chunk-bar .rd-chunk-btn.rd-chunk-reject": { background: "var(--del-bg)", color: "var(--del-ink)" },
+  ".rd-chunk-btn:focus-visible": { outline: "2px solid var(--accent)", outlineOffset: "1px" },
 });
 
 /** One change's range on the side the person looks at. */
@@ -87,6 +106,11 @@ export function createReviewEditor(parent: HTMLElement, options: ReviewEditorOpt
     }),
   ];
   const collapse = { margin: 3, minSize: 8 };
+  const words = { accept: options.phrases.Accept ?? "Accept", reject: options.phrases.Reject ?? "Reject" };
+  const pressed = (index: number, kind: ChunkDecision) => {
+    decide(index, kind === "accept");
+    options.onButtonDecided?.();
+  };
 
   function chunks(): readonly Chunk[] {
     if (split) return split.chunks;
@@ -98,7 +122,7 @@ export function createReviewEditor(parent: HTMLElement, options: ReviewEditorOpt
     if (mode === "split") {
       split = new MergeView({
         a: { doc: original, extensions: base() },
-        b: { doc: proposed, extensions: base() },
+        b: { doc: proposed, extensions: options.decisions ? [base(), splitChunkButtons(words, pressed)] : base() },
         parent,
         collapseUnchanged: collapse,
         gutter: true,
@@ -109,10 +133,19 @@ export function createReviewEditor(parent: HTMLElement, options: ReviewEditorOpt
         parent,
         state: EditorState.create({
           doc: proposed,
-          extensions: [...base(), unifiedMergeView({ original, mergeControls: options.decisions, collapseUnchanged: collapse, gutter: true, diffConfig: reviewDiffConfig })],
+          extensions: [...base(), unifiedMergeView({ original, mergeControls: options.decisions && inlineButton, collapseUnchanged: collapse, gutter: true, diffConfig: reviewDiffConfig })],
         }),
       });
     }
+  }
+
+  /** The inline view's per-change button: it decides the change it stands in, through this review. */
+  function inlineButton(kind: ChunkDecision): HTMLElement {
+    const button = chunkButton(kind, words, () => {
+      const index = inline ? chunkIndexAt(chunks(), inline.posAtDOM(button)) : -1;
+      if (index >= 0) pressed(index, kind);
+    });
+    return button;
   }
 
   function unbuild() {
