@@ -16,15 +16,18 @@ interface Tip {
   path: string;
   rows: { label: string; value: string }[];
   status: unknown;
+  /** A click on it opens the file in the workspace's editor. */
+  opens: boolean;
 }
 
-function tipOf(target: TipTarget): Omit<Tip, "left" | "top" | "width" | "above"> {
+function tipOf(target: TipTarget, canOpen: (path: string) => boolean): Omit<Tip, "left" | "top" | "width" | "above"> {
   if (target.kind === "leaf") {
     const { leaf } = target;
-    return { title: leaf.name, path: leaf.path, rows: [{ label: t("treeTipSize"), value: tipSize(leaf.size) }], status: leaf.status };
+    const rows = [{ label: t("treeTipSize"), value: tipSize(leaf.size) }];
+    return { title: leaf.name, path: leaf.path, rows, status: leaf.status, opens: canOpen(leaf.path) };
   }
   const { branch } = target;
-  return { title: branch.name, path: branch.path, rows: [{ label: t("treeTipFiles"), value: String(branch.files) }], status: branch.status };
+  return { title: branch.name, path: branch.path, rows: [{ label: t("treeTipFiles"), value: String(branch.files) }], status: branch.status, opens: false };
 }
 
 export interface MapAreaProps {
@@ -37,6 +40,9 @@ export interface MapAreaProps {
   tipKey: string;
   /** Said over the drawing when it has nothing to show (a history without commits), else "". */
   emptyNote: string;
+  /** Opens a leaf's file in the workspace's editor; only for the paths `canOpen` names. */
+  onOpen?: (path: string) => void;
+  canOpen?: (path: string) => boolean;
 }
 
 /** The drawing with its legend and the tooltip that follows the pointer over leaves and branches. */
@@ -45,13 +51,14 @@ export function MapArea(props: MapAreaProps) {
   const [tip, setTip] = useState<Tip | null>(null);
   useEffect(() => setTip(null), [props.tipKey]);
 
+  const canOpen = (path: string) => props.onOpen !== undefined && (props.canOpen?.(path) ?? false);
   const onTip = (target: TipTarget, event: PointerEvent) => {
     // History leaves carry no tooltip.
     if (props.layout.mode !== "arch") return;
     const area = areaRef.current?.getBoundingClientRect();
     if (!area) return;
     const place = placeTip(event.clientX - area.left, event.clientY - area.top, area);
-    setTip({ ...place, ...tipOf(target) });
+    setTip({ ...place, ...tipOf(target, canOpen) });
   };
   const look = tip ? statusLook(tip.status) : null;
 
@@ -65,6 +72,8 @@ export function MapArea(props: MapAreaProps) {
         svgRef={props.svgRef}
         onTip={onTip}
         onTipEnd={() => setTip(null)}
+        canOpen={canOpen}
+        onOpen={props.onOpen ? (leaf) => props.onOpen!(leaf.path) : undefined}
       />
       {props.emptyNote && <p class="map-empty-note">{props.emptyNote}</p>}
       <div class="map-legend">
@@ -86,6 +95,7 @@ export function MapArea(props: MapAreaProps) {
           <div class="map-tip-row">
             <span class="map-tip-status"><i class="map-dot" style={{ background: look.color }} />{t(look.key)}</span>
           </div>
+          {tip.opens && <div class="map-tip-hint">{t("mapTipOpen")}</div>}
         </div>
       )}
     </div>

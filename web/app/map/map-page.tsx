@@ -1,4 +1,5 @@
-import { useEffect, useRef, useState } from "preact/hooks";
+import { useEffect, useMemo, useRef, useState } from "preact/hooks";
+import type { ArchNode } from "@quorix/protocol";
 import { ArrowLeft, RotateCcw } from "lucide-preact";
 import { SERVICE_ORIGIN } from "../../lib/api.ts";
 import { t } from "../../lib/i18n/index.ts";
@@ -14,12 +15,24 @@ import { MapToolbar } from "./map-toolbar.tsx";
 import { shareCard } from "./share-card.tsx";
 import { SidePanel } from "./side-panel.tsx";
 import { emptyHistoryKey } from "./feed-look.ts";
+import { requestEditorFile } from "./editor-request.ts";
 import "./map.css";
 
 export const COPIED_MS = 1600;
 
 function goBack(): void {
   window.location.assign("/workspace");
+}
+
+/** The paths of the tree's files: the leaves that stand for a real file rather than a folder's placeholder. */
+export function filePaths(tree: ArchNode | undefined): ReadonlySet<string> {
+  const found = new Set<string>();
+  const walk = (node: ArchNode) => {
+    if (node.type === "file") found.add(node.path);
+    for (const child of Array.isArray(node.children) ? node.children : []) walk(child);
+  };
+  if (tree) walk(tree);
+  return found;
 }
 
 function BackButton() {
@@ -60,6 +73,12 @@ export function MapPage() {
   const project = map.project.value;
   const done = map.doneCount.value;
   const projectName = snapshot?.project || project?.name || "";
+  const files = useMemo(() => filePaths(snapshot?.tree), [snapshot]);
+  const openInEditor = (path: string) => {
+    if (!project) return;
+    requestEditorFile({ projectId: project.id, path });
+    goBack();
+  };
 
   const share = async () => {
     if (!snapshot) return;
@@ -113,6 +132,8 @@ export function MapPage() {
           svgRef={svgRef}
           tipKey={(project?.id ?? "") + "|" + layout.mode}
           emptyNote={layout.mode === "history" && !(Array.isArray(snapshot.events) && snapshot.events.length > 0) ? t(emptyHistoryKey(snapshot)) : ""}
+          canOpen={(path) => files.has(path)}
+          onOpen={openInEditor}
         />
         <SidePanel snapshot={snapshot} projectName={projectName} feed={map.feed.value} />
       </div>

@@ -62,6 +62,25 @@ describe("map store", () => {
     expect(store.shown.value).toBe("empty");
     store.dispose();
 
+    // The list of projects itself could not be read: an error whose retry reads the list again.
+    const unlisted = fakeProjects(null);
+    const writable = unlisted as unknown as { [K in "projects" | "currentId" | "status"]: { value: ProjectsStore[K]["value"] } };
+    writable.status.value = "error";
+    unlisted.load = vi.fn(async () => {
+      writable.projects.value = [project("p1")];
+      writable.currentId.value = "p1";
+      writable.status.value = "done";
+    });
+    const late = fakeService();
+    late.snapshots.push(tree("done"));
+    store = createMapStore({ projects: unlisted, get: late.get });
+    expect(store.shown.value).toBe("error");
+    store.retry();
+    await settle();
+    expect(unlisted.load).toHaveBeenCalledTimes(1);
+    expect(store.shown.value).toBe("ready");
+    store.dispose();
+
     for (const [error, state] of [[new ApiError("local_project", { status: 400 }), "local"], [new ApiError("boom", { status: 500 }), "error"]] as const) {
       const service = fakeService();
       service.snapshots.push(error, tree("done"));

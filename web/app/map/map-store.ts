@@ -65,9 +65,12 @@ export function createMapStore(options: MapStoreOptions): MapStore {
 
   const project = computed(() => projects.current.value);
   const projectId = computed(() => project.value?.id ?? null);
+  // A project list that could not be read is an error to retry, not a person without projects.
   const shown = computed<ShownState>(() => {
     if (project.value) return state.value;
-    return projects.status.value === "loading" ? "loading" : "empty";
+    const listed = projects.status.value;
+    if (listed === "error") return "error";
+    return listed === "loading" ? "loading" : "empty";
   });
   const layout = computed(() => (snapshot.value ? computeLayout(snapshot.value, mode.value) : null));
   const doneCount = computed(() => layout.value?.leaves.filter((leaf) => leaf.status !== "planned").length ?? 0);
@@ -236,7 +239,7 @@ export function createMapStore(options: MapStoreOptions): MapStore {
     flashing,
     doneCount,
     refresh: () => void load(true),
-    retry: () => void load(false),
+    retry: () => void (projectId.peek() ? load(false) : projects.load()),
     setMode: (next) => {
       mode.value = next;
     },

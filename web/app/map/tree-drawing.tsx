@@ -17,6 +17,9 @@ export interface TreeDrawingProps {
   svgRef?: Ref<SVGSVGElement>;
   onTip?: (target: TipTarget, event: PointerEvent) => void;
   onTipEnd?: () => void;
+  /** Arch mode: called for a click on a leaf that `canOpen` names (a file of the project). */
+  onOpen?: (leaf: MapLeaf) => void;
+  canOpen?: (path: string) => boolean;
 }
 
 const FONT = "Manrope, 'Segoe UI', system-ui, sans-serif";
@@ -37,7 +40,7 @@ function fade(animate: boolean, delay: number) {
   return animate ? { style: anim("am-fade", 400, "ease", delay) } : {};
 }
 
-function Leaf(props: { leaf: MapLeaf; animate: boolean; flashing: boolean; hit: boolean; onTip?: TreeDrawingProps["onTip"]; onTipEnd?: () => void }) {
+function Leaf(props: { leaf: MapLeaf; animate: boolean; flashing: boolean; hit: boolean; onTip?: TreeDrawingProps["onTip"]; onTipEnd?: () => void; onOpen?: () => void }) {
   const { leaf, animate } = props;
   const centre = num(-leaf.length / 2);
   return (
@@ -47,11 +50,12 @@ function Leaf(props: { leaf: MapLeaf; animate: boolean; flashing: boolean; hit: 
       </g>
       {props.hit && (
         <circle
-          class="am-hit"
+          class={props.onOpen ? "am-hit am-hit-open" : "am-hit"}
           cx="0"
           cy={centre}
           r={num(Math.max(11, 0.62 * leaf.length))}
           fill="transparent"
+          onClick={props.onOpen}
           onPointerMove={(event) => props.onTip?.({ kind: "leaf", leaf }, event)}
           onPointerLeave={() => props.onTipEnd?.()}
         />
@@ -133,7 +137,16 @@ function ArchTree(props: TreeDrawingProps) {
         </text>
       )}
       {layout.leaves.map((leaf, index) => (
-        <Leaf key={leaf.path + "#" + index} leaf={leaf} animate={animate} flashing={props.flashing.has(leaf.path)} hit onTip={props.onTip} onTipEnd={props.onTipEnd} />
+        <Leaf
+          key={leaf.path + "#" + index}
+          leaf={leaf}
+          animate={animate}
+          flashing={props.flashing.has(leaf.path)}
+          hit
+          onTip={props.onTip}
+          onTipEnd={props.onTipEnd}
+          onOpen={props.onOpen && props.canOpen?.(leaf.path) ? () => props.onOpen!(leaf) : undefined}
+        />
       ))}
     </>
   );

@@ -10,6 +10,8 @@ import { connection } from "../../../lib/connection.ts";
 import { clearPersonalChatData, currentChatTaskId } from "../chat/index.ts";
 import { createProjectsStore, type ProjectsStore } from "../projects/index.ts";
 import { checkSession } from "../session/session-check.ts";
+import { followEditorFileRequest, takeEditorFileRequest } from "../../map/editor-request.ts";
+import { openFileInEditor } from "./commands.ts";
 import { createWorkspaceState, keepOpenPanel, type WorkspaceState } from "./workspace-state.ts";
 
 export interface ControllerOptions {
@@ -89,6 +91,8 @@ export function createWorkspaceController(options: ControllerOptions): Workspace
     }, connection.pollDelay(TASK_LIST_REFRESH_MS));
   });
   const stopPanelWatch = effect(() => keepOpenPanel(state.openPanel.value));
+  // A leaf clicked on the map page brought the person here to see that file.
+  const stopEditorRequest = followEditorFileRequest(takeEditorFileRequest(), projects, (path) => openFileInEditor(state, path));
   let followedBefore = currentChatTaskId.peek();
   const stopChatWatch = effect(() => {
     const followed = currentChatTaskId.value;
@@ -182,6 +186,7 @@ export function createWorkspaceController(options: ControllerOptions): Workspace
       stopListWatch();
       stopChatWatch();
       stopPanelWatch();
+      stopEditorRequest();
       projects.dispose();
     },
   };

@@ -23,6 +23,7 @@ export const mapTexts = defineTexts({
     mapFeedRejected: "Изменение отклонено",
     mapHistoryNoRepo: "Истории нет: она строится по коммитам git, а папка проекта — не git-репозиторий.",
     mapHistoryNoCommits: "Истории пока нет: в репозитории ещё нет ни одного коммита.",
+    mapTipOpen: "Нажмите, чтобы открыть в редакторе",
   },
   en: {
     mapModeLabel: "Tree view",
@@ -42,5 +43,6 @@ export const mapTexts = defineTexts({
     mapFeedRejected: "Change rejected",
     mapHistoryNoRepo: "No history: it is drawn from git commits, and the project folder is not a git repository.",
     mapHistoryNoCommits: "No history yet: the repository has no commits.",
+    mapTipOpen: "Click to open it in the editor",
   },
 });
