@@ -1,10 +1,15 @@
 #include "commands/host_commands.h"
 #include "commands/local_agent.h"
 #include "commands/open_external.h"
+#include "commands/open_local_path.h"
 #include "core/encoding.h"
 #include "core/random_bytes.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 using namespace quorix;
 
@@ -69,6 +74,102 @@ TEST(OpenExternal, OpenerFailureCarriesItsCause)
     EXPECT_EQ(result.error(), "failed to open url: no handler for https");
 }
 
+// A project folder with a file, a script, a folder, and links that stay in or lead out, beside a
+// secret file outside the project.
+class OpenLocalPath : public ::testing::Test {
+protected:
+    std::filesystem::path base;
+    std::filesystem::path project;
+
+    void SetUp() override
+    {
+        namespace fs = std::filesystem;
+        std::string name = (fs::temp_directory_path() / "quorix-open-path-XXXXXX").string();
+        ASSERT_NE(mkdtemp(name.data()), nullptr);
+        base = name;
+        project = base / "my project";
+        fs::create_directories(project / "src");
+        std::ofstream(project / "src" / "main file.py") << "print(1)\n";
+        std::ofstream(project / "run.sh") << "#!/bin/sh\n";
+        fs::permissions(project / "run.sh", fs::perms::owner_exec, fs::perm_options::add);
+        std::ofstream(project / "app.desktop") << "[Desktop Entry]\n";
+        std::ofstream(base / "secret.txt") << "outside\n";
+        fs::create_symlink(base / "secret.txt", project / "out-link");
+        fs::create_symlink(base, project / "out-folder");
+        fs::create_symlink(project / "src", project / "in-link");
+    }
+
+    void TearDown() override { std::filesystem::remove_all(base); }
+
+    CommandResult run(RecordingOpener& opener, std::string_view path, std::string_view action, std::string folder = {})
+    {
+        return open_local_path(opener, { { "folder", folder.empty() ? project.string() : folder }, { "path", path }, { "action", action } });
+    }
+};
+
+TEST_F(OpenLocalPath, OpensOnlyWhatLiesInsideTheFolder)
+{
+    struct Case {
+        std::string path;
+        std::string action;
+        std::string opened; // relative to the project, "" for the project itself; error: empty
+        std::string error;
+    };
+    const std::string no_entry = "failed to open path: no such file or folder";
+    const std::string out = "failed to open path: the path leads out of the folder";
+    Case cases[] = {
+        { "src/main file.py", "open", "src/main file.py", "" },
+        { "src/main file.py", "reveal", "src", "" },
+        { "in-link/main file.py", "open", "src/main file.py", "" },
+        { "src", "open", "src", "" },
+        { "src", "reveal", "src", "" },
+        { "run.sh", "reveal", "", "" },
+        { "run.sh", "open", "", "failed to open path: a program file is not opened" },
+        { "app.desktop", "open", "", "failed to open path: a program file is not opened" },
+        { "../secret.txt", "open", "", out },
+        { "src/../../secret.txt", "reveal", "", out },
+        { "out-link", "open", "", out },
+        { "out-folder/secret.txt", "reveal", "", out },
+        { "/etc/passwd", "open", "", "failed to open path: the path is not relative to the folder" },
+        { "", "open", "", "failed to open path: the path is not relative to the folder" },
+        { "missing.txt", "open", "", no_entry },
+        { std::string("src\0x", 5), "open", "", "failed to open path: a name holds a NUL character" },
+        { "src", "run", "", "invalid args `action` for command `open_local_path`: expected \"open\" or \"reveal\"" },
+    };
+    for (auto const& c : cases) {
+        RecordingOpener opener;
+        auto result = run(opener, c.path, c.action);
+        if (c.error.empty()) {
+            ASSERT_TRUE(result.has_value()) << c.path << " " << c.action << ": " << result.error();
+            auto expected = std::filesystem::canonical(project / c.opened);
+            EXPECT_EQ(opener.opened, (std::vector<std::string> { file_uri(expected) })) << c.path;
+        } else {
+            ASSERT_FALSE(result.has_value()) << c.path << " " << c.action;
+            EXPECT_EQ(result.error(), c.error) << c.path;
+            EXPECT_TRUE(opener.opened.empty()) << c.path;
+        }
+    }
+}
+
+TEST_F(OpenLocalPath, TheFolderMustBeAnAbsoluteExistingFolder)
+{
+    RecordingOpener opener;
+    EXPECT_EQ(run(opener, "a", "open", "relative/folder").error(), "failed to open path: the folder is not an absolute path");
+    EXPECT_EQ(run(opener, "a", "open", (base / "gone").string()).error(), "failed to open path: no such folder");
+    EXPECT_EQ(run(opener, "a", "open", (base / "secret.txt").string()).error(), "failed to open path: no such folder");
+    EXPECT_EQ(open_local_path(opener, { { "path", "a" }, { "action", "open" } }).error(),
+        "invalid args `folder` for command `open_local_path`: expected a string");
+    EXPECT_TRUE(opener.opened.empty());
+}
+
+TEST_F(OpenLocalPath, AddressEscapesEveryByteOutsideTheUnreservedSetAndTheOpenersCauseIsKept)
+{
+    EXPECT_EQ(file_uri("/home/ann/my project/%a#?é.txt"), "file:///home/ann/my%20project/%25a%23%3F%C3%A9.txt");
+    RecordingOpener opener;
+    opener.failure = "no application for text/x-python";
+    EXPECT_EQ(run(opener, "src/main file.py", "open").error(), "failed to open path: no application for text/x-python");
+}
+
 TEST(CommandRegistry, UnknownCommandsBadArgumentsAndThrowingHandlers)
 {
     CommandRegistry registry;
@@ -88,7 +189,7 @@ TEST(HostCommands, PagesMayCallTheFourCommandsAndTheShellCallsAndNothingElse)
     HostServices services { .config = &app_config(), .state = &state, .opener = &opener };
     register_host_commands(registry, services);
     EXPECT_EQ(registry.names(), (std::vector<std::string> { "app_restart", "app_version", "install_update",
-                                    "open_external", "sign_command_grant", "start_local_agent", "updater_check" }));
+                                    "open_external", "open_local_path", "sign_command_grant", "start_local_agent", "updater_check" }));
     EXPECT_EQ(registry.invoke("app_version", Json::object()).value(), "0.9.36");
 }
 

@@ -1,6 +1,7 @@
 #include "commands/host_commands.h"
 
 #include "commands/open_external.h"
+#include "commands/open_local_path.h"
 
 namespace quorix {
 
@@ -8,6 +9,7 @@ void register_host_commands(CommandRegistry& registry, HostServices& services)
 {
     register_local_agent_commands(registry, services);
     registry.add("open_external", [&services](const Json& args) { return open_external(*services.opener, args); });
+    registry.add("open_local_path", [&services](const Json& args) { return open_local_path(*services.opener, args); });
     register_update_commands(registry, services);
 
     // Shell calls of the pages.

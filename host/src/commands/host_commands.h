@@ -1,5 +1,5 @@
 #pragma once
-// Registers the commands pages may invoke: the four host commands and the shell calls the pages
+// Registers the commands pages may invoke: the host commands and the shell calls the pages
 // use (application version, updater check, restart).
 
 #include "core/app_config.h"
