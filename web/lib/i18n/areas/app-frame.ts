@@ -8,6 +8,7 @@ import { defineTexts } from "./define.ts";
 export const appFrameTexts = defineTexts({
   ru: {
     errorCardHeading: "Что-то пошло не так",
+    splashLabel: "QUORIX загружается",
     errorCardText: "Пожалуйста, перезапустите приложение.",
     errorCardReload: "Перезагрузить",
     updCheck: "Проверить обновления",
@@ -49,6 +50,7 @@ export const appFrameTexts = defineTexts({
   },
   en: {
     errorCardHeading: "Something went wrong",
+    splashLabel: "QUORIX is loading",
     errorCardText: "Please restart the app.",
     errorCardReload: "Reload",
     updCheck: "Check for updates",
