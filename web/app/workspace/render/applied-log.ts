@@ -2,10 +2,12 @@
  * The list of changes applied from the chat in one project, newest first, kept in UI storage so
  * the applied-changes panel can show each one with its diff and take it back later. A change
  * whose texts are too large to keep is listed without them (and cannot be undone from the list);
- * the oldest entries give way to new ones, so storage never fills up with old texts.
+ * the oldest entries give way to new ones, so storage never fills up with old texts. Each entry
+ * also names the code block it came from, so the block shows its applied state and its undo again
+ * after the page is reloaded.
  */
 import { signal } from "@preact/signals";
-import { readStorageList, writeStorage } from "../../../lib/storage.ts";
+import { readStorage, writeStorage } from "../../../lib/storage.ts";
 import type { AppliedChange } from "./apply-change.ts";
 import type { ReviewFormat } from "./review-files.ts";
 
@@ -24,6 +26,8 @@ export interface AppliedEntry {
   change: AppliedChange | null;
   /** Set once the change was taken back. */
   undone?: boolean;
+  /** The fingerprint of the code block the change was applied from (see `codeFingerprint`). */
+  source?: string;
 }
 
 /** Bumped on every write, so an open list reads the log again. */
@@ -63,13 +67,32 @@ function isEntry(value: unknown): value is AppliedEntry {
     typeof v.path === "string" &&
     typeof v.at === "number" &&
     typeof v.taskId === "string" &&
-    (v.change === null || isChange(v.change))
+    (v.change === null || isChange(v.change)) &&
+    (v.source === undefined || typeof v.source === "string")
   );
 }
 
+/**
+ * The last log read, per project, with the stored text it came from: every code block on screen
+ * looks its own entry up, and the stored texts can be large, so the log is parsed again only when
+ * what is stored differs (a write here, another window, or the sign-out that removes it).
+ */
+const parsed = new Map<string, { raw: string | null; entries: AppliedEntry[] }>();
+
 /** The project's applied changes, newest first; anything unreadable is left out. */
 export function readAppliedLog(projectKey: string): AppliedEntry[] {
-  return readStorageList(keyOf(projectKey)).filter(isEntry);
+  const raw = readStorage(keyOf(projectKey));
+  const known = parsed.get(projectKey);
+  if (known && known.raw === raw) return known.entries;
+  let entries: AppliedEntry[] = [];
+  try {
+    const list: unknown = raw === null ? [] : JSON.parse(raw);
+    if (Array.isArray(list)) entries = list.filter(isEntry);
+  } catch {
+    // An unreadable record reads as an empty one.
+  }
+  parsed.set(projectKey, { raw, entries });
+  return entries;
 }
 
 function store(projectKey: string, entries: AppliedEntry[]) {
@@ -77,8 +100,30 @@ function store(projectKey: string, entries: AppliedEntry[]) {
   appliedLogVersion.value++;
 }
 
-/** Adds a written change to the front of the project's list. */
-export function recordApplied(projectKey: string, change: AppliedChange, taskId: string): AppliedEntry {
+/**
+ * A short fingerprint of a code block's text (53-bit, two multiplicative hashes mixed), to find
+ * the block's entry again without keeping the code twice.
+ */
+export function codeFingerprint(code: string): string {
+  let h1 = 0xdeadbeef;
+  let h2 = 0x41c6ce57;
+  for (let i = 0; i < code.length; i++) {
+    const c = code.charCodeAt(i);
+    h1 = Math.imul(h1 ^ c, 2654435761);
+    h2 = Math.imul(h2 ^ c, 1597334677);
+  }
+  h1 = Math.imul(h1 ^ (h1 >>> 16), 2246822507) ^ Math.imul(h2 ^ (h2 >>> 13), 3266489909);
+  h2 = Math.imul(h2 ^ (h2 >>> 16), 2246822507) ^ Math.imul(h1 ^ (h1 >>> 13), 3266489909);
+  return (4294967296 * (2097151 & h2) + (h1 >>> 0)).toString(36) + "." + code.length.toString(36);
+}
+
+/** The newest change applied from the code block with this fingerprint in the task, if any. */
+export function findAppliedFrom(projectKey: string, taskId: string, source: string): AppliedEntry | null {
+  return readAppliedLog(projectKey).find((entry) => entry.source === source && entry.taskId === taskId) ?? null;
+}
+
+/** Adds a written change to the front of the project's list; `source` names the code block it came from. */
+export function recordApplied(projectKey: string, change: AppliedChange, taskId: string, source?: string): AppliedEntry {
   const size = change.after.text.length + (change.before?.text.length ?? 0);
   const entry: AppliedEntry = {
     id: change.at.toString(36) + "-" + change.sha256.slice(0, 8),
@@ -86,6 +131,7 @@ export function recordApplied(projectKey: string, change: AppliedChange, taskId:
     at: change.at,
     taskId,
     change: size <= MAX_KEPT_CHARS ? change : null,
+    ...(source === undefined ? {} : { source }),
   };
   store(projectKey, [entry, ...readAppliedLog(projectKey)]);
   return entry;

@@ -55,6 +55,7 @@ describe("applied changes dialog", () => {
     expect(rows()[0]!.textContent).toContain("Из задачи Переименовать модуль");
     await waitFor(() => expect(rows()[1]!.querySelector(".applied-undo")).not.toBeNull());
     expect(rows()[0]!.querySelector(".applied-undo")).toBeNull();
+    expect(rows()[0]!.textContent).toContain("Файл изменился после применения — отменить нельзя");
 
     fireEvent.click(rows()[1]!.querySelector(".applied-undo")!);
     await waitFor(() => expect(rows()[1]!.textContent).toContain("Применение отменено"));

@@ -50,7 +50,8 @@ function EntryRow({ entry, props }: { entry: AppliedEntry; props: AppliedChanges
     const undone = await undoApplied(files, entry.change);
     if (!undone.ok) {
       setUndoable(false);
-      return setError(undone.code === "changed" ? t("appliedUndoGone") : applyErrorText(undone));
+      // A file changed or removed since says so in the row itself; other failures are errors.
+      return setError(undone.code === "changed" || undone.code === "deleted" ? "" : applyErrorText(undone));
     }
     markUndone(files.projectKey, entry.id);
   };
@@ -67,11 +68,14 @@ function EntryRow({ entry, props }: { entry: AppliedEntry; props: AppliedChanges
         {entry.undone ? (
           <span class="applied-meta">{t("applyUndone")}</span>
         ) : (
-          undoable && (
-            <button type="button" class="applied-undo" onClick={() => void undo()}>
-              <Undo2 size={14} aria-hidden="true" /> {t("undoApply")}
-            </button>
-          )
+          <>
+            {undoable && (
+              <button type="button" class="applied-undo" onClick={() => void undo()}>
+                <Undo2 size={14} aria-hidden="true" /> {t("undoApply")}
+              </button>
+            )}
+            {undoable === false && files && entry.change && <span class="applied-meta">{t("appliedUndoGone")}</span>}
+          </>
         )}
       </div>
       {error && (
