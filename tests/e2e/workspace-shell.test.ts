@@ -78,14 +78,14 @@ describe("workspace in a browser", () => {
     await page.close();
   });
 
-  it("opens the working screen at once with a token: header and chat, no overlay, no sidebar", async () => {
+  it("opens the working screen at once with a token: header, sidebar and chat, no overlay", async () => {
     const token = await service.signIn(freshEmail());
     await apiAs(token, "POST", "/projects", { name: "Браузерный" });
     const page = await newPage({ desktop: false, storage: { quorix_token: token } });
     await page.goto(service.url + "/workspace/");
     await page.locator(".ws-projects-btn", { hasText: "Браузерный" }).waitFor(WAIT);
     assert.equal(await page.locator(".splash").count(), 0);
-    assert.equal(await page.locator(".ws-sidebar").count(), 0);
+    await page.locator(".ws-sidebar", { hasText: "Браузерный" }).waitFor(WAIT);
     assert.equal(await page.locator(".welcome").count(), 0);
     await page.close();
   });

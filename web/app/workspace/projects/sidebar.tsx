@@ -1,7 +1,8 @@
 /**
- * The desktop's sidebar: projects with their chats, the chats of no project, and the buttons
- * that start a chat or a project. Expanded rows, selection mode, the item menu and the rename
- * field live only while the sidebar is shown.
+ * The sidebar, on the desktop and the website alike: projects with their chats, the chats of no
+ * project, and the buttons that start a chat or a project. Expanded rows, selection mode, the
+ * item menu and the rename field live only while the sidebar is shown. On a narrow screen it is
+ * a drawer over the chat (see sidebar-drawer.ts).
  */
 import type { Task } from "@quorix/protocol";
 import {
@@ -23,6 +24,7 @@ import { chatsOfProject, chatsWithoutProject, projectForOpenedChat } from "./cha
 import { ITEM_MENU_WIDTH, itemMenuPosition } from "./item-menu.ts";
 import type { ProjectItem } from "./projects-store.ts";
 import { archiveItem, deleteItem, renameItem, type SidebarItem } from "./sidebar-actions.ts";
+import { closeDrawer, isDrawerWidth, SIDEBAR_ID, useSidebarDrawer } from "./sidebar-drawer.ts";
 import { ChatStatusIcon } from "./status-icon.tsx";
 import { BulkDeleteButton } from "../panels/bulk-delete/bulk-delete-button.tsx";
 import { ExportChatMenuItem } from "../panels/export/export-menu-item.tsx";
@@ -83,14 +85,18 @@ function ItemMenu(props: {
     const onDown = (event: PointerEvent) => {
       if (!(event.target instanceof Node) || !box.current?.contains(event.target)) onClose.current();
     };
+    // Taken before anything else hears it, and marked handled, so the same Escape does not
+    // also close the drawer the menu sits in.
     const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape") onClose.current();
+      if (event.key !== "Escape") return;
+      event.preventDefault();
+      onClose.current();
     };
     document.addEventListener("pointerdown", onDown, true);
-    document.addEventListener("keydown", onKey);
+    document.addEventListener("keydown", onKey, true);
     return () => {
       document.removeEventListener("pointerdown", onDown, true);
-      document.removeEventListener("keydown", onKey);
+      document.removeEventListener("keydown", onKey, true);
     };
   }, []);
   return (
@@ -123,6 +129,9 @@ export function Sidebar(props: { controller: WorkspaceController }) {
   const [selected, setSelected] = useState<ReadonlySet<string>>(new Set());
   const [menu, setMenu] = useState<OpenMenu | null>(null);
   const [renaming, setRenaming] = useState<string | null>(null);
+  const box = useRef<HTMLElement>(null);
+  const hide = () => (state.sidebarShown.value = false);
+  useSidebarDrawer(box, hide);
 
   const list = projects.projects.value;
   const currentId = projects.currentId.value;
@@ -144,9 +153,15 @@ export function Sidebar(props: { controller: WorkspaceController }) {
     if (hasChats) setExpanded((set) => toggle(set, project.id));
   }
 
-  // In a narrow window the sidebar lies over the chat; once a chat is chosen it makes way.
+  // In a narrow window the sidebar lies over the chat; once a chat is chosen, or a dialog opens
+  // from it, it makes way.
   function makeWay(): void {
-    if (window.matchMedia?.("(max-width: 767px)").matches) state.sidebarShown.value = false;
+    if (isDrawerWidth()) hide();
+  }
+
+  function openDialog(name: "newProject" | "archive" | "integrations"): void {
+    makeWay();
+    state.dialogs[name].value = true;
   }
 
   function openChat(chat: Task): void {
@@ -216,19 +231,22 @@ export function Sidebar(props: { controller: WorkspaceController }) {
   };
 
   return (
-    <aside class="ws-sidebar" aria-label={t("wsSidebar")}>
+    <>
+    {/* The drawer's backdrop (shown by the stylesheet on narrow screens only): a tap beside the drawer closes it. */}
+    <div class="ws-drawer-backdrop" aria-hidden="true" onClick={() => closeDrawer(hide)} />
+    <aside id={SIDEBAR_ID} ref={box} class="ws-sidebar" aria-label={t("wsSidebar")}>
       <div class="ws-sidebar-top">
         <button type="button" class="btn btn-primary ws-side-btn" onClick={newChat}>
           <Plus size={16} aria-hidden /> {t("newChat")}
         </button>
-        <button type="button" class="btn ws-side-btn" onClick={() => (state.dialogs.newProject.value = true)}>
+        <button type="button" class="btn ws-side-btn" onClick={() => openDialog("newProject")}>
           <Plus size={16} aria-hidden /> {t("newProject")}
         </button>
         <div class="ws-side-row">
-          <button type="button" class="btn ws-side-small" onClick={() => (state.dialogs.archive.value = true)}>
+          <button type="button" class="btn ws-side-small" onClick={() => openDialog("archive")}>
             <Archive size={14} aria-hidden /> {t("sidebarArchive")}
           </button>
-          <button type="button" class="btn ws-side-small" onClick={() => (state.dialogs.integrations.value = true)}>
+          <button type="button" class="btn ws-side-small" onClick={() => openDialog("integrations")}>
             <Puzzle size={14} aria-hidden /> {t("sidebarIntegrations")}
           </button>
         </div>
@@ -319,5 +337,6 @@ export function Sidebar(props: { controller: WorkspaceController }) {
         />
       )}
     </aside>
+    </>
   );
 }

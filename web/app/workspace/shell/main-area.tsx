@@ -11,8 +11,6 @@ import { createCommandCallback, openFileInEditor, printLocalOutput } from "./com
 import type { WorkspaceController } from "./workspace-controller.ts";
 import { reviewFilesFor } from "./review-files.ts";
 
-const NO_REQUEST = { value: null } as const;
-
 /** The folders the chat and the editor work in: the service's path, and the local one on the desktop. */
 export function chatFolders(projectDir: string | null | undefined, desktop: boolean): { projectDir: string; localDir: string } {
   const dir = projectDir ?? "";
@@ -37,7 +35,7 @@ export function MainArea(props: { controller: WorkspaceController }) {
     openFile: (path) => openFileInEditor(state, path),
     newChatSignal: state.newChatSignal,
     // Each pick is a new object, so picking the same chat again is a new request.
-    openChatRequest: desktop ? state.openChatRequest : NO_REQUEST,
+    openChatRequest: state.openChatRequest,
     openDiagnosis: () => (state.diagnosisOpen.value = true),
     reviewFiles,
     tasks: state.tasks,

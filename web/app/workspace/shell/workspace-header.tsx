@@ -1,5 +1,5 @@
 /**
- * The workspace's top bar: the sidebar toggle (desktop), the projects menu, and on the right the
+ * The workspace's top bar: the sidebar toggle, the projects menu, and on the right the
  * map, the user's name, the plan chip, logout, the language switch and the light/dark button.
  */
 import { ChevronDown, Folder, LogOut, Menu, Moon, Sun, Network } from "lucide-preact";
@@ -9,6 +9,7 @@ import { displayNameOf } from "../../../lib/display-name.ts";
 import { isDark, setTheme } from "../../../lib/theme.ts";
 import { LanguageSwitch } from "../../../components/language-switch.tsx";
 import { ProjectsMenu } from "../projects/projects-menu.tsx";
+import { SIDEBAR_ID } from "../projects/sidebar-drawer.ts";
 import type { WorkspaceController } from "./workspace-controller.ts";
 
 /** The plan chip's text: the plan's name, marked when the limits are used up; `plan` without a summary. */
@@ -26,18 +27,17 @@ export function WorkspaceHeader(props: { controller: WorkspaceController }) {
   return (
     <header class="ws-header" aria-label={t("wsHeader")}>
       <div class="ws-header-left">
-        {desktop && (
-          <button
-            type="button"
-            class="ws-icon-btn"
-            aria-label={t("sidebarToggle")}
-            title={t("sidebarToggle")}
-            aria-pressed={state.sidebarShown.value}
-            onClick={() => (state.sidebarShown.value = !state.sidebarShown.value)}
-          >
-            <Menu size={18} aria-hidden />
-          </button>
-        )}
+        <button
+          type="button"
+          class="ws-icon-btn ws-sidebar-toggle"
+          aria-label={t("sidebarToggle")}
+          title={t("sidebarToggle")}
+          aria-expanded={state.sidebarShown.value}
+          aria-controls={SIDEBAR_ID}
+          onClick={() => (state.sidebarShown.value = !state.sidebarShown.value)}
+        >
+          <Menu size={18} aria-hidden />
+        </button>
         <div class="ws-projects-anchor">
           <button
             type="button"

@@ -27,9 +27,10 @@ export interface WorkspacePageProps {
 }
 
 function WorkingScreen(props: { controller: WorkspaceController; replayWelcome: (() => void) | null }) {
-  const { state, desktop } = props.controller;
+  const { state } = props.controller;
   const zen = state.zen.value;
-  const sidebar = desktop && !zen && state.sidebarShown.value;
+  // The sidebar is the same on the desktop and the website; on a narrow screen it is a drawer.
+  const sidebar = !zen && state.sidebarShown.value;
   return (
     <div class={"ws-shell" + (zen ? " ws-zen" : "")}>
       {!zen && <WorkspaceHeader controller={props.controller} />}
