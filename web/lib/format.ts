@@ -94,6 +94,14 @@ export function formatDate(value: string | number | Date | null | undefined): st
   return new Intl.DateTimeFormat(intlLocale(), { dateStyle: "short" }).format(date);
 }
 
+/** A time of day without the date, as the interface language writes it ("14:02" or "2:02 PM"); "—" when unreadable. */
+export function formatTime(value: string | number | Date | null | undefined): string {
+  if (value === null || value === undefined || value === "") return "—";
+  const date = value instanceof Date ? value : new Date(value);
+  if (Number.isNaN(date.getTime())) return "—";
+  return new Intl.DateTimeFormat(intlLocale(), { timeStyle: "short" }).format(date);
+}
+
 /**
  * The word form that goes with a count. `forms` holds the forms separated by "|": three in
  * Russian (one, few, many: "агент|агента|агентов"), two in English (one, other: "agent|agents").

@@ -10,22 +10,24 @@
  * that moment, which is where it stays when the list is derived again.
  */
 import type { Approval, ServerChatMessage, Task, TaskEvent } from "@quorix/protocol";
-import { t } from "../../../lib/i18n/index.ts";
-import { approvalMessage, endNotice, eventOutput, isEndStatus, reportTextOf, statusLineOf, type EndStatus } from "./events.ts";
-import type { ChatMessage, ToolItem } from "./types.ts";
+import { approvalOutcomes, approvalReason, decidedApprovalId, decidedApprovalMessage, type ApprovalOutcome } from "./approval-outcomes.ts";
+import { approvalMessage, endNoticeText, eventOutput, isEndStatus, reportTextOf, statusLineOf, type EndStatus } from "./events.ts";
+import { noticeMessage } from "./notice-text.ts";
+import type { ChatMessage, DecidedRequest, ToolItem } from "./types.ts";
 
 /** Where a server approval's decision stands. */
 export type DecisionPhase =
   | { phase: "open" }
   | { phase: "sending"; decision: "approved" | "rejected" }
   | { phase: "failed"; decision: "approved" | "rejected"; error: string }
-  | { phase: "closed" };
+  /** No buttons any more; `decided` when this chat made the decision (the task's events tell it otherwise). */
+  | { phase: "closed"; decided?: DecidedRequest };
 
 export type LiveEntry =
   | { kind: "message"; anchor: number; message: ChatMessage }
   /** Text that streamed and became final; hidden once a report or summary event says the same. */
   | { kind: "streamed"; anchor: number; message: ChatMessage }
-  | { kind: "approval"; anchor: number; id: string; message: ChatMessage; decision: DecisionPhase };
+  | { kind: "approval"; anchor: number; id: string; message: ChatMessage; decision: DecisionPhase; reason: string };
 
 /** The task a chat follows. */
 export interface LiveTask {
@@ -87,8 +89,8 @@ export type ChatAction =
   | { type: "streamed"; taskId: string; text: string }
   | { type: "reasoning"; taskId: string; text: string; tokens: number }
   | { type: "decision"; approvalId: string; decision: DecisionPhase }
-  /** A pending command line was decided: the message stays, its buttons go. */
-  | { type: "command-decided"; message: ChatMessage }
+  /** A pending command line was decided: the message stays, its buttons give way to the outcome. */
+  | { type: "command-decided"; message: ChatMessage; decided?: DecidedRequest }
   | { type: "stop-following" }
   | {
       type: "chat-opened";
@@ -150,17 +152,17 @@ function appendMessages(state: ChatState, messages: readonly ChatMessage[]): Cha
  */
 function settle(state: ChatState, closing: ChatMessage[] = [], ended: EndedTask | null = state.ended): ChatState {
   if (state.live === null) return { ...state, settled: [...state.settled, ...closing], ended };
-  const entries = state.live.entries.map((e): LiveEntry => (e.kind === "approval" ? { ...e, decision: { phase: "closed" } } : e));
+  const entries = state.live.entries.map((e): LiveEntry => (e.kind === "approval" && e.decision.phase !== "closed" ? { ...e, decision: { phase: "closed" } } : e));
   return { settled: [...state.settled, ...liveMessages({ ...state.live, entries }), ...closing], live: null, ended };
 }
 
-const notice = (content: string): ChatMessage => ({ role: "system", content });
+const notice = noticeMessage;
 
 function applyPoll(state: ChatState, action: Extract<ChatAction, { type: "poll" }>): ChatState {
   let live = state.live;
   if (live === null || live.id !== action.taskId) return state;
   if (action.missing) {
-    return settle(state, [notice("⚠ " + t("chatTaskMissing"))], null);
+    return settle(state, [notice({ icon: "⚠", key: "chatTaskMissing" })], null);
   }
   if (action.task === null) return state;
   const task = action.task;
@@ -182,7 +184,9 @@ function applyPoll(state: ChatState, action: Extract<ChatAction, { type: "poll" 
       if (!approval || typeof approval.id !== "string") continue;
       pending.add(approval.id);
       if (live.entries.some((e) => e.kind === "approval" && e.id === approval.id)) continue;
-      live = appendEntry(live, { kind: "approval", anchor: live.cursor, id: approval.id, message: approvalMessage(approval), decision: { phase: "open" } });
+      live = appendEntry(live, {
+        kind: "approval", anchor: live.cursor, id: approval.id, message: approvalMessage(approval), decision: { phase: "open" }, reason: approvalReason(approval),
+      });
     }
     // An approval no longer pending was decided elsewhere or expired: its buttons would do nothing.
     if (live.entries.some((e) => e.kind === "approval" && e.decision.phase === "open" && !pending.has(e.id))) {
@@ -197,14 +201,14 @@ function applyPoll(state: ChatState, action: Extract<ChatAction, { type: "poll" 
     const before = live.status;
     live = { ...live, status: task.status };
     if (task.status === "paused_limit" && before !== "paused_limit") {
-      live = appendEntry(live, { kind: "message", anchor: live.cursor, message: notice("⏸ " + t("taskPausedLimitMsg")) });
+      live = appendEntry(live, { kind: "message", anchor: live.cursor, message: notice({ icon: "⏸", key: "taskPausedLimitMsg" }) });
     }
   }
   const next = live === state.live ? state : { ...state, live };
   if (!isEndStatus(task.status)) return next;
   const status: EndStatus = task.status;
   const ended = status === "done" ? null : { id: live.id, status, prompt: live.prompt };
-  return settle(next, [notice(endNotice(status, task))], ended);
+  return settle(next, [notice(endNoticeText(status, task))], ended);
 }
 
 /** Places the messages of a reopened chat among its events by their time stamps. */
@@ -237,7 +241,7 @@ export function chatReducer(state: ChatState, action: ChatAction): ChatState {
         startTime: Number.isNaN(created) ? action.now : created,
         prompt: action.prompt,
       });
-      return appendMessages({ ...settledState, live }, [notice("🚀 " + t("taskStarted", { title: action.task.title }))]);
+      return appendMessages({ ...settledState, live }, [notice({ icon: "🚀", key: "taskStarted", values: { title: action.task.title } })]);
     }
     case "follow":
       return { ...settle(state, [], null), live: newLiveTask(action.taskId, { primed: action.primed, prompt: action.prompt ?? "" }) };
@@ -269,7 +273,7 @@ export function chatReducer(state: ChatState, action: ChatAction): ChatState {
     case "command-decided": {
       const decided = (m: ChatMessage): ChatMessage => {
         const { confirmCmd: _decided, ...rest } = m;
-        return rest;
+        return action.decided ? { ...rest, decided: action.decided } : rest;
       };
       if (state.settled.includes(action.message)) {
         return { ...state, settled: state.settled.map((m) => (m === action.message ? decided(m) : m)) };
@@ -302,8 +306,11 @@ function remember(memo: DeriveMemo | undefined, key: string, make: () => ChatMes
   return made;
 }
 
-function approvalView(entry: Extract<LiveEntry, { kind: "approval" }>): ChatMessage {
+function approvalView(entry: Extract<LiveEntry, { kind: "approval" }>, outcomes: ReadonlyMap<string, ApprovalOutcome>): ChatMessage {
   const { decision, message } = entry;
+  // The service's record wins; this chat's own note covers the moment before its event arrives.
+  const decided = outcomes.get(entry.id)?.decided ?? (decision.phase === "closed" ? decision.decided : undefined);
+  if (decided) return decidedApprovalMessage(entry.reason, decided, message.patch);
   if (decision.phase === "closed") {
     const { confirmCmd: _gone, ...rest } = message;
     return rest;
@@ -320,6 +327,8 @@ function approvalView(entry: Extract<LiveEntry, { kind: "approval" }>): ChatMess
 export function liveMessages(live: LiveTask, memo?: DeriveMemo): ChatMessage[] {
   const finals = live.events.map((e) => (e.kind === "task_report" || e.kind === "step_summary" ? eventFinalText(e) : "")).filter((x) => x !== "");
   const covered = (text: string) => finals.some((f) => f.includes(text));
+  const outcomes = approvalOutcomes(live.events);
+  const shownApprovals = new Set(live.entries.flatMap((e) => (e.kind === "approval" ? [e.id] : [])));
   const out: ChatMessage[] = [];
   let group: ToolItem[] = [];
   let groupSeqs: number[] = [];
@@ -334,13 +343,22 @@ export function liveMessages(live: LiveTask, memo?: DeriveMemo): ChatMessage[] {
   const pushEntry = (entry: LiveEntry) => {
     if (entry.kind === "streamed" && covered(entry.message.content)) return;
     closeGroup();
-    out.push(entry.kind === "approval" ? approvalView(entry) : entry.message);
+    out.push(entry.kind === "approval" ? approvalView(entry, outcomes) : entry.message);
   };
   let next = 0;
   const entries = live.entries;
   for (const event of live.events) {
     while (next < entries.length && entries[next]!.anchor < event.seq) pushEntry(entries[next++]!);
     if (event.seq <= live.hiddenThrough) continue;
+    // A decision on an approval this chat did not show (it was made before a reload, or in
+    // another window) stands where it was made; one it shows is drawn in its own place.
+    const approvalId = decidedApprovalId(event);
+    const outcome = approvalId !== "" && !shownApprovals.has(approvalId) ? outcomes.get(approvalId) : undefined;
+    if (outcome) {
+      closeGroup();
+      out.push(remember(memo, live.id + ":e:" + event.seq, () => decidedApprovalMessage(outcome.reason, outcome.decided), (m) => m.content === outcome.reason));
+      continue;
+    }
     const output = outputOf(event);
     if (output === null) continue;
     if ("tool" in output) {

@@ -486,7 +486,7 @@ export function createChatStore(initial: ChatInputs) {
       await createOnce({
         send: (idempotencyKey) => api.post("/approvals/" + encodeURIComponent(approvalId) + "/decide", { decision }, { idempotencyKey }),
       });
-      deliver(from, [{ type: "decision", approvalId, decision: { phase: "closed" } }]);
+      deliver(from, [{ type: "decision", approvalId, decision: { phase: "closed", decided: { decision, at: new Date().toISOString() } } }]);
       if (onScreen(from)) void follower?.poll();
     } catch (error) {
       const status = error instanceof ApiError ? error.status : undefined;
@@ -507,7 +507,7 @@ export function createChatStore(initial: ChatInputs) {
     if (!pending || message.decision?.sending) return;
     if (pending.startsWith("approval:")) return decideApproval(pending.slice("approval:".length), "approved");
     if (busy.peek()) return;
-    dispatch({ type: "command-decided", message });
+    dispatch({ type: "command-decided", message, decided: { decision: "approved", at: new Date().toISOString() } });
     if (!isDesktop()) {
       inputs.command(pending);
       return;
@@ -524,7 +524,7 @@ export function createChatStore(initial: ChatInputs) {
     const pending = message.confirmCmd;
     if (!pending || message.decision?.sending) return;
     if (pending.startsWith("approval:")) return decideApproval(pending.slice("approval:".length), "rejected");
-    dispatch({ type: "command-decided", message });
+    dispatch({ type: "command-decided", message, decided: { decision: "rejected", at: new Date().toISOString() } });
   };
 
   // ---- attachments, code, options -------------------------------------------------------

@@ -54,12 +54,20 @@ export interface ChatMessage {
   meta?: ReplyMeta;
   /** A server approval whose decision is on its way (`sending`) or failed (`error`, shown beside the buttons). */
   decision?: { sending: boolean; error?: string };
+  /** A request that was decided: shown with its outcome and time in place of the buttons. */
+  decided?: DecidedRequest;
+}
+
+/** How a request for the person's consent ended; `at` is an ISO time, "" when unknown. */
+export interface DecidedRequest {
+  decision: "approved" | "rejected" | "expired";
+  at: string;
 }
 
 /**
  * What the workspace shell hands to the chat. The command callback runs a slash command when called
  * with a name and an argument text; called with one text only, it hands a command line to the
- * terminal. `openChatRequest` is desktop only (always null in a browser).
+ * terminal.
  */
 export interface ChatShellInputs {
   /** The current project's folder as the service knows it, or the empty text. */

@@ -19,7 +19,7 @@ describe("option markers", () => {
   });
 
   it("leaves user text untouched", () => {
-    expect(messageParts({ role: "user", content: "[OPTION:x]" })).toEqual({ text: "[OPTION:x]", options: [], tool: null });
+    expect(messageParts({ role: "user", content: "[OPTION:x]" })).toEqual({ text: "[OPTION:x]", options: [], tool: null, footer: null });
   });
 });
 

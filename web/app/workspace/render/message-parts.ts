@@ -1,6 +1,7 @@
 /**
  * What the list derives from one chat message before drawing it: the shown text, the option
- * buttons, and whether the text is a tool card. Pure, so the rules are tested without a DOM.
+ * buttons, whether the text is a tool card, and a task report's footer. Pure, so the rules are
+ * tested without a DOM.
  */
 import type { ChatMessage } from "../chat/types.ts";
 
@@ -35,6 +36,8 @@ export function splitOptions(text: string): { text: string; options: string[] } 
 export interface MessageParts {
   text: string;
   options: string[];
+  /** A task report's closing line (model and working time), drawn with an icon instead of its emoji; null for none. */
+  footer: string | null;
   /** Only for assistant messages without options and without a pending decision. */
   tool: { kind: ToolKind; head: string; body: string } | null;
 }
@@ -51,10 +54,23 @@ export function detectToolKind(text: string): { kind: ToolKind; rest: string } |
   return null;
 }
 
+/**
+ * A report ends with a rule and one line led by a robot emoji, which many desktops cannot draw.
+ * The line is taken off the text so that it can be drawn with an icon.
+ */
+const REPORT_FOOTER = /\n+-{3,}[ \t]*\n\u{1F916}\uFE0F?[ \t]*([^\n]+?)[ \t]*$/u;
+
+export function splitReportFooter(text: string): { text: string; footer: string | null } {
+  const found = REPORT_FOOTER.exec(text);
+  if (!found) return { text, footer: null };
+  return { text: text.slice(0, found.index).trimEnd(), footer: found[1]! };
+}
+
 export function messageParts(message: ChatMessage): MessageParts {
   const raw = typeof message.content === "string" ? message.content : "";
-  if (message.role !== "assistant") return { text: raw, options: [], tool: null };
-  const split = splitOptions(raw);
+  if (message.role !== "assistant") return { text: raw, options: [], tool: null, footer: null };
+  const { text: body, footer } = splitReportFooter(raw);
+  const split = splitOptions(body);
   const options = message.options && message.options.length > 0 ? [...message.options] : split.options;
   let tool: MessageParts["tool"] = null;
   if (options.length === 0 && !message.confirmCmd) {
@@ -66,5 +82,5 @@ export function messageParts(message: ChatMessage): MessageParts {
       tool = { kind: found.kind, head: first.replaceAll("**", "").trim(), body: body.trim() };
     }
   }
-  return { text: split.text, options, tool };
+  return { text: split.text, options, tool, footer };
 }

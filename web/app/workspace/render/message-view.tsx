@@ -1,6 +1,6 @@
 /** One chat message in the form its content calls for: reasoning, tool group, tool card or bubble. */
 import { useMemo } from "preact/hooks";
-import { Hourglass } from "lucide-preact";
+import { Bot, Hourglass } from "lucide-preact";
 import type { ChatMessage } from "../chat/types.ts";
 import { t } from "../../../lib/i18n/index.ts";
 import type { ApplyCodeRequest } from "./message-list-props.ts";
@@ -12,7 +12,8 @@ import { ToolGroup } from "./tool-group.tsx";
 import { ToolCard } from "./tool-card.tsx";
 import { PastedText } from "./pasted-text.tsx";
 import { PatchReview } from "./patch-review.tsx";
-import { PendingDecision } from "./pending-decision.tsx";
+import { PendingDecision, type DecisionAction } from "./pending-decision.tsx";
+import { DecidedMark } from "./decided-mark.tsx";
 import { MetaLine } from "./meta-line.tsx";
 import { CopyControl } from "./copy-control.tsx";
 import { leadingStatus, StatusIcon, StatusText } from "./status-symbol.tsx";
@@ -52,6 +53,12 @@ function decisionBusy(message: ChatMessage, chatBusy: boolean): boolean {
   return chatBusy;
 }
 
+/** A server approval with files writes them; a command line runs; any other approval is simply allowed. */
+function decisionAction(message: ChatMessage): DecisionAction {
+  if (!message.confirmCmd?.startsWith("approval:")) return "run";
+  return message.patch && message.patch.length > 0 ? "apply" : "approve";
+}
+
 export function MessageView({ message, busy, onOption, onApprove, onReject, onApplyCode }: MessageViewProps) {
   const streaming = !!message.streaming;
   const content = useThrottledText(typeof message.content === "string" ? message.content : "", streaming);
@@ -73,8 +80,9 @@ export function MessageView({ message, busy, onOption, onApprove, onReject, onAp
 
   const role = message.role;
   const decision = role === "assistant" && !!message.confirmCmd;
+  const decided = role === "assistant" && !decision && message.decided ? message.decided : null;
   const hasOptions = role === "assistant" && parts.options.length > 0;
-  const plainReply = role === "assistant" && !decision && !hasOptions;
+  const plainReply = role === "assistant" && !decision && !decided && !hasOptions;
 
   return (
     <div class={`rd-message rd-message-${role}`}>
@@ -95,6 +103,12 @@ export function MessageView({ message, busy, onOption, onApprove, onReject, onAp
             <RenderActionsContext.Provider value={actions}>
               <StatusMarkdown text={parts.text} streaming={streaming} />
             </RenderActionsContext.Provider>
+          )}
+          {parts.footer !== null && (
+            <p class="rd-report-footer" title={t("renderReportFooter")}>
+              <Bot size={14} aria-hidden="true" />
+              <span>{parts.footer}</span>
+            </p>
           )}
           {hasOptions && (
             <div class="rd-options">
@@ -122,11 +136,18 @@ export function MessageView({ message, busy, onOption, onApprove, onReject, onAp
               />
               <PendingDecision
                 key={message.confirmCmd}
+                action={decisionAction(message)}
                 busy={decisionBusy(message, busy)}
                 error={message.decision?.error}
                 onApprove={() => onApprove(message)}
                 onReject={() => onReject(message)}
               />
+            </>
+          )}
+          {decided && (
+            <>
+              <PatchReview entries={message.patch ?? []} approvalId="" busy={false} decided />
+              <DecidedMark decided={decided} />
             </>
           )}
         </div>

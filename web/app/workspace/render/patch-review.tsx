@@ -18,9 +18,11 @@ export interface PatchReviewProps {
   approvalId: string;
   /** While the decision is on its way the ticks stay as they are. */
   busy: boolean;
+  /** The request was decided already: its files are shown folded, as a record. */
+  decided?: boolean;
 }
 
-export function PatchReview({ entries, approvalId, busy }: PatchReviewProps) {
+export function PatchReview({ entries, approvalId, busy, decided }: PatchReviewProps) {
   const files = useContext(ReviewFilesContext);
   const [leftOut, setLeftOut] = useState<ReadonlySet<string>>(() => new Set());
   if (entries.length === 0) return null;
@@ -58,6 +60,7 @@ export function PatchReview({ entries, approvalId, busy }: PatchReviewProps) {
         <PatchView
           key={index}
           entry={entry}
+          folded={decided}
           tick={selectable ? { checked: !leftOut.has(samePath(entry.path)), disabled: busy, onChange: (checked) => toggle(entry.path, checked) } : undefined}
         />
       ))}

@@ -4,6 +4,7 @@
  * Where the person may leave files out, a tick beside the file says whether it will be written.
  */
 import { useState } from "preact/hooks";
+import { Pencil } from "lucide-preact";
 import type { PatchEntry } from "../chat/types.ts";
 import { t } from "../../../lib/i18n/index.ts";
 import { ChangeReview } from "./change-review.tsx";
@@ -15,9 +16,10 @@ export interface PatchTick {
   onChange: (checked: boolean) => void;
 }
 
-export function PatchView({ entry, tick }: { entry: PatchEntry; tick?: PatchTick }) {
+export function PatchView({ entry, tick, folded }: { entry: PatchEntry; tick?: PatchTick; folded?: boolean }) {
   const summary = patchSummary(entry);
-  const [open, setOpen] = useState(summary.openAtFirst);
+  // A decided request's files are history: they stay folded until asked for.
+  const [open, setOpen] = useState(!folded && summary.openAtFirst);
   const texts = open ? patchTexts(entry) : null;
   return (
     <div class={"rd-patch-row" + (tick && !tick.checked ? " rd-patch-left-out" : "")}>
@@ -34,10 +36,8 @@ export function PatchView({ entry, tick }: { entry: PatchEntry; tick?: PatchTick
       )}
       <details class="rd-card rd-patch" open={open} onToggle={(event) => setOpen((event.currentTarget as HTMLDetailsElement).open)}>
         <summary>
-          <span class="rd-patch-path">
-            {"\u270E "}
-            {entry.path}
-          </span>
+          <Pencil class="rd-patch-icon" size={13} aria-hidden="true" />
+          <span class="rd-patch-path">{entry.path}</span>
           <span class="rd-add-ink">+{summary.added}</span>
           {summary.removed > 0 && (
             <span class="rd-del-ink">

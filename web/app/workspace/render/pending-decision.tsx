@@ -1,5 +1,6 @@
 /**
- * The approve and reject pair of a message waiting for the user's consent. Ctrl+Enter approves and
+ * The approve and reject pair of a message waiting for the user's consent. The approving button
+ * says what it will do: apply the files shown, or run the command. Ctrl+Enter approves and
  * Escape rejects while focus is inside the frame, so the keys never act on a decision the user is
  * not looking at.
  */
@@ -10,7 +11,13 @@ import { t } from "../../../lib/i18n/index.ts";
 /** Two buzzes with a pause, where the device can vibrate. */
 export const DECISION_VIBRATION = [200, 100, 200];
 
+/** What approving does: write the files shown, run a command line, or (for a request of neither kind) allow it. */
+export type DecisionAction = "apply" | "run" | "approve";
+
+const ACTION_WORDS = { apply: "applyCode", run: "runCommand", approve: "renderApprove" } as const;
+
 export interface PendingDecisionProps {
+  action: DecisionAction;
   busy: boolean;
   /** Why the last decision did not reach the service; the buttons stay so it can be made again. */
   error?: string;
@@ -18,7 +25,8 @@ export interface PendingDecisionProps {
   onReject: () => void;
 }
 
-export function PendingDecision({ busy, error, onApprove, onReject }: PendingDecisionProps) {
+export function PendingDecision({ action, busy, error, onApprove, onReject }: PendingDecisionProps) {
+  const word = t(ACTION_WORDS[action]);
   useEffect(() => {
     try {
       navigator.vibrate?.(DECISION_VIBRATION);
@@ -42,11 +50,11 @@ export function PendingDecision({ busy, error, onApprove, onReject }: PendingDec
 
   return (
     <div class="rd-decision" role="group" aria-label={t("renderDecisionLabel")} tabIndex={-1} onKeyDown={onKeyDown}>
-      <button type="button" class="rd-decision-btn rd-decision-approve" disabled={busy} title={t("renderApproveTip")} onClick={onApprove}>
-        <Check size={16} aria-hidden="true" /> {t("runCommand")}
+      <button type="button" class="rd-decision-btn rd-decision-approve" disabled={busy} title={t("renderApproveKeyTip", { action: word })} onClick={onApprove}>
+        <Check size={16} aria-hidden="true" /> {word}
       </button>
       <button type="button" class="rd-decision-btn" disabled={busy} title={t("renderRejectTip")} onClick={onReject}>
-        <X size={16} aria-hidden="true" /> {t("cancel")}
+        <X size={16} aria-hidden="true" /> {t("rejectCode")}
       </button>
       {error && (
         <p class="rd-decision-error" role="alert">
