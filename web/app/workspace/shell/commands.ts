@@ -5,6 +5,7 @@
 import { SERVICE_ORIGIN, isDesktop } from "../../../lib/api.ts";
 import { openExternal } from "../../../lib/agent.ts";
 import type { DictKey } from "../../../lib/i18n/index.ts";
+import { requestFileAction } from "./file-action-link.ts";
 import { snippetsRequest, snippetsShown } from "./snippets-link.ts";
 import { pendingTerminalCommand, terminalPrint, terminalSend } from "./terminal-link.ts";
 import { openPanel, type WorkspaceState } from "./workspace-state.ts";
@@ -65,6 +66,8 @@ export function createCommandCallback(state: WorkspaceState, actions: ShellActio
       if (argument.trim() !== "") state.editorFile.value = argument.trim();
       openPanel(state, "editor");
     },
+    // A file action from the palette: the editor opens and runs it on its current file.
+    files: (argument) => requestFileAction(state, argument, () => openPanel(state, "editor")),
     terminal: () => openPanel(state, "terminal"),
     agents: () => openPanel(state, "agents"),
     help: () => openPanel(state, "help"),

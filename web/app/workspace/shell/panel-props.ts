@@ -7,6 +7,8 @@
  */
 import type { Task } from "@quorix/protocol";
 import type { PaletteEntry } from "./commands.ts";
+import type { EditorDockLink } from "./editor-dock-actions.ts";
+import type { FileActionRequest } from "./file-action-link.ts";
 import type { ReviewFiles } from "../render/index.ts";
 
 export interface PanelProps {
@@ -40,4 +42,8 @@ export interface PanelProps {
   onChanged: () => void;
   /** Applied changes: the project's files, for undoing a change; null without a project. */
   reviewFiles: ReviewFiles | null;
+  /** Editor: where it draws itself while docked beside the chat, and the switch of its form. */
+  editorDock: EditorDockLink;
+  /** Editor: a file action asked for from the palette, run once per request. */
+  fileAction: FileActionRequest | null;
 }

@@ -11,6 +11,7 @@ import { writeStorage } from "../../../lib/storage.ts";
 import { currentChatTaskId } from "../chat/index.ts";
 import type { ProjectItem } from "../projects/index.ts";
 import { createCommandCallback, generatedFilePath, paletteEntries } from "./commands.ts";
+import { closeEditor, editorDockLink, shownPanels } from "./editor-dock-actions.ts";
 import { chatFolders } from "./main-area.tsx";
 import { reviewFilesFor } from "./review-files.ts";
 import { LazyPanel, LazyComponent, loadPanel } from "./panel-loader.tsx";
@@ -65,7 +66,6 @@ export function PanelsHost(props: { controller: WorkspaceController; replayWelco
   const command = useMemo(() => createCommandCallback(state, controller), [controller]);
   const entries = useMemo(() => paletteEntries(state), [state]);
   const current = projects.current.value;
-  const open = state.openPanel.value;
 
   const base = (onClose: () => void): PanelProps => ({
     onClose,
@@ -100,19 +100,21 @@ export function PanelsHost(props: { controller: WorkspaceController; replayWelco
     replayWelcome: props.replayWelcome,
     onChanged: () => controller.changed(),
     reviewFiles: reviewFilesFor(current?.id ?? "", chatFolders(current?.project_dir, desktop)),
+    editorDock: editorDockLink(state),
+    fileAction: state.fileAction.value,
   });
   const closeDialog = (name: DialogName) => () => (state.dialogs[name].value = false);
 
   return (
     <>
-      {open && (
+      {shownPanels(state).map((name) => (
         <LazyPanel
-          key={open}
-          folder={PANELS[open].folder}
-          title={t(PANELS[open].title)}
-          panelProps={base(() => closePanel(state))}
+          key={name}
+          folder={PANELS[name].folder}
+          title={t(PANELS[name].title)}
+          panelProps={base(name === "editor" ? () => closeEditor(state) : () => closePanel(state))}
         />
-      )}
+      ))}
       {LAZY_DIALOGS.map(([name, folder, title]) =>
         state.dialogs[name].value ? (
           <LazyPanel key={name} folder={folder} title={t(title)} panelProps={base(closeDialog(name))} />

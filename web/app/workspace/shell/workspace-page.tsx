@@ -11,6 +11,7 @@ import { ConfirmHost } from "../../../components/confirm-action.tsx";
 import { OfflineBar } from "../../../components/offline-bar.tsx";
 import { Sidebar } from "../projects/sidebar.tsx";
 import { ConnectingOverlay } from "./connecting-overlay.tsx";
+import { EditorSplit } from "./editor-split.tsx";
 import { useShellKeys } from "./keyboard.ts";
 import { MainArea } from "./main-area.tsx";
 import { PanelsHost } from "./panels-host.tsx";
@@ -37,6 +38,7 @@ function WorkingScreen(props: { controller: WorkspaceController; replayWelcome: 
       <div class="ws-body">
         {sidebar && <Sidebar controller={props.controller} />}
         <MainArea controller={props.controller} />
+        <EditorSplit controller={props.controller} />
       </div>
       {zen && (
         <button type="button" class="ws-exit-zen" title="Esc" onClick={() => (state.zen.value = false)}>

@@ -6,6 +6,8 @@
 import { signal, type Signal } from "@preact/signals";
 import type { AuthMe, LimitsInfo, Task } from "@quorix/protocol";
 import { readSession, removeSession, writeSession } from "../../../lib/storage.ts";
+import { createEditorDockState, type EditorDockState } from "./editor-dock.ts";
+import type { FileActionRequest } from "./file-action-link.ts";
 
 export type SessionState = "checking" | "valid" | "invalid" | "error";
 
@@ -67,6 +69,10 @@ export interface WorkspaceState {
   signInDismissed: Signal<boolean>;
   /** The diagnosis panel's flag: cleared only by closing it, so it returns for the next task. */
   diagnosisOpen: Signal<boolean>;
+  /** The editor docked beside the chat, when the person chose that form. */
+  editorDock: EditorDockState;
+  /** A file action asked for from the palette, for the editor to run once. */
+  fileAction: Signal<FileActionRequest | null>;
 }
 
 export function createWorkspaceState(): WorkspaceState {
@@ -90,11 +96,22 @@ export function createWorkspaceState(): WorkspaceState {
     timelineTaskId: signal<string | null>(null),
     signInDismissed: signal(false),
     diagnosisOpen: signal(false),
+    editorDock: createEditorDockState(),
+    fileAction: signal<FileActionRequest | null>(null),
   };
 }
 
-/** Opens a tool panel in place of any other. */
+/**
+ * Opens a tool panel in place of any other. The editor in its docked form opens beside the
+ * chat instead and stays there while other panels come and go.
+ */
 export function openPanel(state: WorkspaceState, name: PanelName): void {
+  if (name === "editor" && state.editorDock.docked.peek()) {
+    state.editorDock.open.value = true;
+    state.editorDock.pane.value = "editor";
+    if (state.openPanel.peek() === "editor") state.openPanel.value = null;
+    return;
+  }
   state.openPanel.value = name;
 }
 

@@ -5,14 +5,17 @@
  * project with a local folder, through the local agent) or on the server.
  */
 import { signal } from "@preact/signals";
+import { createPortal } from "preact";
 import { useEffect, useMemo, useRef } from "preact/hooks";
-import { Brain, Check, Cloud, CodeXml, FilePlus, FolderPlus, FolderTree, Laptop, PanelLeft, RefreshCw, Save, Search, TriangleAlert } from "lucide-preact";
+import { Brain, Check, Cloud, CodeXml, FilePlus, FolderPlus, FolderTree, Laptop, PanelLeft, PanelRightClose, PanelRightOpen, RefreshCw, Save, Search, TriangleAlert } from "lucide-preact";
 import { isDesktop } from "../../../../lib/api.ts";
 import { t } from "../../../../lib/i18n/index.ts";
 import { PanelModal } from "../../../../components/panel-modal.tsx";
+import type { FileAction } from "../../shell/file-action-link.ts";
 import type { PanelProps } from "../../shell/panel-props.ts";
 import { clearSnippets, snippetsRequest, snippetsShown } from "../../shell/snippets-link.ts";
 import type { CodeEditor } from "./code-editor.ts";
+import { DockFrame, MovableContent, useMovableContent } from "./dock-frame.tsx";
 import { EditorPane } from "./editor-pane.tsx";
 import { EditorTabs } from "./editor-tabs.tsx";
 import { localFileSource, serviceFileSource } from "./file-source.ts";
@@ -27,7 +30,7 @@ import { folderOf } from "./tree-rows.ts";
 import "./files-panel.css";
 
 /** What the editor reads of the shell's panel props. */
-export type FilesPanelProps = Pick<PanelProps, "onClose" | "projectDir" | "localDir" | "projectId" | "dark" | "editorFile" | "command">;
+export type FilesPanelProps = Pick<PanelProps, "onClose" | "projectDir" | "localDir" | "projectId" | "dark" | "editorFile" | "command" | "editorDock" | "fileAction">;
 
 /** The editor's operations that the snippets dialog and the shell use. */
 export interface EditorHandle {
@@ -40,11 +43,17 @@ export interface EditorHandle {
 
 /** How long after the panel opens (or the path changes) the shell's file is opened. */
 export const OPEN_DELAY_MS = 400;
+/**
+ * The last palette request run, for the page's life: a request stays in the shell's state, and an
+ * editor opened again later must not run it a second time.
+ */
+let lastFileAction = 0;
+
 /** Longest language name handed to the snippets dialog. */
 const SNIPPET_LANGUAGE_LIMIT = 16;
 
-/** Where the tree column lies over the editor (kept in step with files-panel.css). */
-const NARROW_PANEL = "(max-width: 640px)";
+/** The card's width up to which the tree column lies over the editor (kept in step with files-panel.css). */
+const NARROW_CARD_PX = 640;
 
 const isModKey = (event: KeyboardEvent) => event.ctrlKey || event.metaKey;
 
@@ -71,20 +80,33 @@ export function FilesPanel(props: FilesPanelProps) {
       if (ok) props.onClose();
     });
   };
+  // The editor's content is drawn once into an element of its own, which moves between the
+  // panel over the page and the place beside the chat, so switching the form keeps the code
+  // editor with every tab's undo history.
+  const content = useMovableContent();
+  const slot = props.editorDock.slot;
+  const title = (
+    <>
+      <CodeXml size={18} aria-hidden />
+      {t("editorToggle")}
+    </>
+  );
   return (
-    <PanelModal
-      open
-      onClose={close}
-      label={t("editorToggle")}
-      title={
-        <>
-          <CodeXml size={18} aria-hidden />
-          {t("editorToggle")}
-        </>
-      }
-    >
-      <FilesView {...props} store={store} quickOpen={quickOpen} requestClose={close} />
-    </PanelModal>
+    <>
+      {slot ? (
+        createPortal(
+          <DockFrame title={title} label={t("editorToggle")} onClose={close}>
+            <MovableContent content={content} />
+          </DockFrame>,
+          slot,
+        )
+      ) : (
+        <PanelModal open onClose={close} label={t("editorToggle")} title={title}>
+          <MovableContent content={content} />
+        </PanelModal>
+      )}
+      {createPortal(<FilesView {...props} store={store} quickOpen={quickOpen} requestClose={close} docked={slot !== null} />, content)}
+    </>
   );
 }
 
@@ -102,7 +124,7 @@ function PlaceLine(props: { store: FilesStore }) {
   );
 }
 
-function FilesView(props: FilesPanelProps & { store: FilesStore; quickOpen: { value: boolean }; requestClose: () => void }) {
+function FilesView(props: FilesPanelProps & { store: FilesStore; quickOpen: { value: boolean }; requestClose: () => void; docked: boolean }) {
   const { store } = props;
   const editor = useRef<CodeEditor | null>(null);
   const area = useRef<HTMLDivElement>(null);
@@ -129,7 +151,8 @@ function FilesView(props: FilesPanelProps & { store: FilesStore; quickOpen: { va
   // On a phone-wide panel the tree lies over the editor, so it steps aside once a file is open.
   const activeId = store.activeId.value;
   useEffect(() => {
-    if (activeId !== null && window.matchMedia?.(NARROW_PANEL).matches) store.treeShown.value = false;
+    const card = area.current?.closest(".fe-card");
+    if (activeId !== null && card && card.clientWidth > 0 && card.clientWidth <= NARROW_CARD_PX) store.treeShown.value = false;
   }, [activeId]);
 
   // The shell's file opens a moment after the panel appears; a newer path or closing drops it.
@@ -195,9 +218,10 @@ function FilesView(props: FilesPanelProps & { store: FilesStore; quickOpen: { va
 
   // The editor card's keys, taken before the code editor sees them.
   const onCardKey = (event: KeyboardEvent) => {
-    // Escape in the code editor closes the panel; the editor would spend it on collapsing the
-    // selection. Its completion list and search bar still take it first.
-    if (event.key === "Escape" && !event.defaultPrevented && event.target instanceof Element && event.target.closest("[data-editor-host]")) {
+    // Escape in the code editor closes the panel over the page; the editor would spend it on
+    // collapsing the selection. Its completion list and search bar still take it first. Docked
+    // beside the chat the editor is no dialog, so Escape stays the code editor's.
+    if (event.key === "Escape" && !props.docked && !event.defaultPrevented && event.target instanceof Element && event.target.closest("[data-editor-host]")) {
       if (editor.current?.ownsEscape()) return;
       event.preventDefault();
       event.stopPropagation();
@@ -235,6 +259,43 @@ function FilesView(props: FilesPanelProps & { store: FilesStore; quickOpen: { va
     const isDir = store.folders.peek().has(picked) || store.expanded.peek().has(picked);
     return folderOf(picked, isDir ? "dir" : "file");
   };
+
+  // A file action from the palette runs once, with the same code as the tree's buttons.
+  const fileAction = props.fileAction;
+  useEffect(() => {
+    if (!fileAction || fileAction.tick <= lastFileAction) return;
+    lastFileAction = fileAction.tick;
+    void runFileAction(fileAction.action);
+  }, [fileAction?.tick]);
+
+  const runFileAction = async (action: FileAction) => {
+    await store.ready();
+    const current = store.activePath;
+    if (action === "new-file" || action === "new-folder") {
+      // Beside the current file, else where the tree's buttons would put it.
+      const folder = current !== "" ? folderOf(current, "file") : targetFolder();
+      await store.create(action === "new-file" ? "file" : "dir", folder);
+    } else if (action === "rename" || action === "delete") {
+      if (current === "") store.status.value = { tone: "warn", key: "filesNoCurrentFile", suffix: "" };
+      else if (action === "rename") await store.rename(current);
+      else await store.remove(current, "file");
+    } else if (action === "quick-open") {
+      openQuick();
+    } else {
+      store.treeShown.value = true;
+      searching.value = true;
+      searchFocus.current = true;
+    }
+  };
+  // The search field takes the focus once it is drawn (the tree column may have been hidden).
+  const searchFocus = useRef(false);
+  useEffect(() => {
+    if (!searchFocus.current || !searching.value) return;
+    const field = area.current?.closest(".fe-card")?.querySelector<HTMLInputElement>(".fe-search-input input");
+    if (!field) return;
+    searchFocus.current = false;
+    field.focus();
+  });
 
   const tab = store.activeTab;
   const tabs = store.placeTabs;
@@ -309,6 +370,7 @@ function FilesView(props: FilesPanelProps & { store: FilesStore; quickOpen: { va
             </span>
           )}
           {tab?.kind === "text" && <span class="fe-format">{(tab.format.eol === "\r\n" ? "CRLF" : "LF") + (tab.format.bom ? " · BOM" : "")}</span>}
+          <DockSwitch docked={props.editorDock.docked} onSwitch={props.editorDock.setDocked} />
           <button type="button" class="fe-save" disabled={tab?.kind !== "text" || tab.saving} onClick={() => void store.save()}>
             <Save size={15} aria-hidden />
             {t("saveFile")}
@@ -322,6 +384,17 @@ function FilesView(props: FilesPanelProps & { store: FilesStore; quickOpen: { va
       )}
       <FileQuestion question={store.question.value} />
     </div>
+  );
+}
+
+/** Switches the editor between its place beside the chat and the panel over the page. */
+function DockSwitch(props: { docked: boolean; onSwitch: (docked: boolean) => void }) {
+  const label = t(props.docked ? "editorUndock" : "editorDock");
+  const Icon = props.docked ? PanelRightClose : PanelRightOpen;
+  return (
+    <button type="button" class="fe-icon-button" title={label} aria-label={label} aria-pressed={props.docked} onClick={() => props.onSwitch(!props.docked)}>
+      <Icon size={16} aria-hidden />
+    </button>
   );
 }
 

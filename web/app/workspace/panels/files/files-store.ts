@@ -245,8 +245,15 @@ export class FilesStore {
       this.activeId.value = kept[kept.length - 1]?.id ?? null;
     });
     void this.loadFolder("");
-    if (kept.length === 0) void this.restoreTabs();
+    this.restoring = kept.length === 0 ? this.restoreTabs() : Promise.resolve();
     if (!this.options.desktop) void this.autoIndex();
+  }
+
+  private restoring: Promise<void> = Promise.resolve();
+
+  /** Settles once the tabs of last time are back, so an action on "the current file" finds it. */
+  ready(): Promise<void> {
+    return this.restoring;
   }
 
   private storageKey(): string | null {

@@ -1,6 +1,7 @@
 /**
  * Everything the palette lists: the shell's own entries (new project, terminal, agents, zen,
- * help, token statistics), the chat's slash commands that open something, and the project map.
+ * help, token statistics), the chat's slash commands that open something, the editor's file
+ * actions, and the project map.
  * Each entry carries its words in both languages, so a person finds "редактор" while the page is
  * in English and "editor" while it is in Russian, and the slash command it answers to when the
  * chat knows one. A command the chat's router does not know is never shown as a slash command:
@@ -11,7 +12,7 @@ import { SLASH_COMMANDS } from "../../chat/router.ts";
 import type { PaletteEntry } from "../../shell/commands.ts";
 
 /** How an entry runs: through a shell entry of the same id, a chat command, or by going to a page. */
-export type PaletteRun = { kind: "shell"; id: string } | { kind: "command"; name: string } | { kind: "page"; path: string };
+export type PaletteRun = { kind: "shell"; id: string } | { kind: "command"; name: string; argument?: string } | { kind: "page"; path: string };
 
 export interface PaletteCommand {
   id: string;
@@ -31,6 +32,14 @@ type Spec = Omit<PaletteCommand, "slash"> & { chat?: string };
 const SPECS: readonly Spec[] = [
   { id: "new-project", icon: "plus", label: "newProject", words: "paletteWordsNewProject", chat: "new", run: { kind: "shell", id: "new-project" } },
   { id: "editor", icon: "file-code", label: "paletteEditor", words: "paletteWordsEditor", chat: "editor", run: { kind: "command", name: "editor" } },
+  // The file actions run in the editor, on its current file or asking for a name, with the
+  // same code as the buttons of its tree.
+  { id: "file-open", icon: "file-search", label: "paletteQuickOpen", words: "paletteWordsQuickOpen", run: { kind: "command", name: "files", argument: "quick-open" } },
+  { id: "file-search", icon: "search", label: "filesSearch", words: "paletteWordsSearchFiles", run: { kind: "command", name: "files", argument: "search" } },
+  { id: "file-new", icon: "file-plus", label: "filesNewFile", words: "paletteWordsNewFile", run: { kind: "command", name: "files", argument: "new-file" } },
+  { id: "folder-new", icon: "folder-plus", label: "filesNewFolder", words: "paletteWordsNewFolder", run: { kind: "command", name: "files", argument: "new-folder" } },
+  { id: "file-rename", icon: "pencil", label: "paletteRenameFile", words: "paletteWordsRenameFile", run: { kind: "command", name: "files", argument: "rename" } },
+  { id: "file-delete", icon: "trash", label: "paletteDeleteFile", words: "paletteWordsDeleteFile", run: { kind: "command", name: "files", argument: "delete" } },
   { id: "terminal", icon: "terminal", label: "terminal", words: "paletteWordsTerminal", chat: "terminal", run: { kind: "shell", id: "terminal" } },
   { id: "create", icon: "wand", label: "codeGenTitle", words: "paletteWordsCreate", chat: "create", run: { kind: "command", name: "create" } },
   { id: "agents", icon: "bot", label: "agents", words: "paletteWordsAgents", chat: "agents", run: { kind: "shell", id: "agents" } },
@@ -63,6 +72,6 @@ export function paletteAction(
 ): (() => void) | null {
   const run = command.run;
   if (run.kind === "shell") return shellEntries.find((entry) => entry.id === run.id)?.action ?? null;
-  if (run.kind === "command") return () => runCommand(run.name, "");
+  if (run.kind === "command") return () => runCommand(run.name, run.argument ?? "");
   return () => goTo(run.path);
 }

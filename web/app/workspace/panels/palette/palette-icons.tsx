@@ -4,7 +4,7 @@
  * hole in the icon column.
  */
 import type { ComponentType } from "preact";
-import { Bot, ChartColumn, ChartGantt, CircleHelp, Command, FileCode, Focus, Gift, History, Plus, Terminal, TreeDeciduous, WandSparkles } from "lucide-preact";
+import { Bot, ChartColumn, ChartGantt, CircleHelp, Command, FileCode, FilePlus, FileSearch, Focus, FolderPlus, Gift, History, Pencil, Plus, Search, Terminal, Trash2, TreeDeciduous, WandSparkles } from "lucide-preact";
 
 type Icon = ComponentType<{ size?: number; "aria-hidden"?: boolean }>;
 
@@ -21,6 +21,12 @@ const ICONS: Readonly<Record<string, Icon>> = {
   "circle-help": CircleHelp,
   "chart-column": ChartColumn,
   history: History,
+  "file-search": FileSearch,
+  search: Search,
+  "file-plus": FilePlus,
+  "folder-plus": FolderPlus,
+  pencil: Pencil,
+  trash: Trash2,
 };
 
 export function PaletteIcon(props: { name: string }) {

@@ -35,6 +35,15 @@ describe("palette query", () => {
     ["проект новый", ["new-project"]],
     ["партнёры", ["referral"]],
     ["партнеры", ["referral"]],
+    ["переименовать", ["file-rename"]],
+    ["rename file", ["file-rename"]],
+    ["новая папка", ["folder-new"]],
+    ["add folder", ["folder-new"]],
+    ["поиск в файлах", ["file-search"]],
+    ["grep", ["file-search"]],
+    ["удалить файл", ["file-delete"]],
+    ["открыть файл", ["editor", "file-open"]],
+    ["go to file", ["file-open"]],
     ["zz", []],
   ])("%j shows %j in the catalogue's order", (input, shown) => {
     for (const language of ["ru", "en"] as const) {
@@ -64,8 +73,11 @@ describe("palette catalogue", () => {
     byId("stats")!();
     byId("editor")!();
     byId("map")!();
+    byId("file-rename")!();
     expect(shellAction).toHaveBeenCalledTimes(1);
     expect(runCommand).toHaveBeenCalledWith("editor", "");
+    // A file action reaches the editor through the shell's "files" command, naming the action.
+    expect(runCommand).toHaveBeenCalledWith("files", "rename");
     expect(goTo).toHaveBeenCalledWith("/map");
     // An entry whose shell action is missing is left out rather than shown dead.
     expect(byId("zen")).toBeNull();
