@@ -8,7 +8,7 @@ import { ArrowUpCircle } from "lucide-preact";
 import { api } from "../lib/api.ts";
 import { t } from "../lib/i18n/index.ts";
 import { planNameOf } from "../lib/plan-name.ts";
-import { errorText } from "../lib/error-message.ts";
+import { readableErrorText } from "../lib/error-message.ts";
 import { formatDateTime, formatNumber } from "../lib/format.ts";
 import type { LimitsInfo } from "@quorix/protocol";
 import { DialogFrame } from "./dialog-frame.tsx";
@@ -45,7 +45,7 @@ export function LimitsDialog(props: { onClose: () => void }) {
     setError("");
     api.get<Limits>("/limits/me").then(
       (answer) => live && setInfo(answer),
-      (err) => live && setError(errorText(err)),
+      (err) => live && setError(readableErrorText(err)),
     );
     return () => {
       live = false;

@@ -8,7 +8,7 @@ import { api } from "../lib/api.ts";
 import { openExternal } from "../lib/agent.ts";
 import { locale, t } from "../lib/i18n/index.ts";
 import { planNameOf } from "../lib/plan-name.ts";
-import { errorText } from "../lib/error-message.ts";
+import { readableErrorText } from "../lib/error-message.ts";
 import { formatCount, formatRoubles } from "../lib/format.ts";
 import type { AuthMe } from "@quorix/protocol";
 
@@ -72,7 +72,7 @@ export function PlanPicker(props: { onPaid: (code: string) => void; onCancel: ()
         setUser(me);
       },
       (err) => {
-        if (open.current) setError(errorText(err));
+        if (open.current) setError(readableErrorText(err));
       },
     );
     return () => {
@@ -113,7 +113,7 @@ export function PlanPicker(props: { onPaid: (code: string) => void; onCancel: ()
       }
       setError(t("planPickerTimeout"));
     } catch (err) {
-      if (open.current) setError(errorText(err));
+      if (open.current) setError(readableErrorText(err));
     } finally {
       if (open.current) setPaying(null);
     }

@@ -15,6 +15,9 @@ describe("readableErrorText", () => {
     { case: "a service code", error: new ApiError("name_taken", { status: 409 }), want: "Something went wrong. Please try again" },
     { case: "a refused input without words", error: new ApiError("HTTP 422", { status: 422 }), want: "Please check what you entered" },
     { case: "the service's own sentence", error: new ApiError("Folder is outside the workspace", { status: 400 }), want: "Folder is outside the workspace" },
+    { case: "a refused input's note on a field", error: new ApiError("title: must not be empty", { status: 422 }), want: "Please check what you entered" },
+    { case: "a sentence holding a reason we have words for", error: new ApiError("Login failed: too_many_attempts", { status: 429 }), want: "Too many attempts — request a new code" },
+    { case: "an error of our own making", error: new Error("request timed out"), want: "Something went wrong. Please try again" },
   ])("$case", ({ error, want }) => {
     vi.spyOn(console, "warn").mockImplementation(() => {});
     locale.value = "en";

@@ -36,12 +36,16 @@ export function errorText(error: unknown): string {
 
 /**
  * A failure worth showing as it came: the service's own sentence (several words), such as "A
- * project with this name already exists". Codes ("name_taken"), "HTTP 502" and the browser's
- * "Failed to fetch" are not sentences a person should read, and get the texts of `errorText`.
+ * project with this name already exists". Codes ("name_taken"), "HTTP 502", the browser's
+ * "Failed to fetch" and a refused input's technical note ("title: must not be empty", which
+ * names a field, not what the person did) are not sentences a person should read, and get the
+ * texts of `errorText`; so do reasons the dictionary has its own text for. Every panel and
+ * dialog that shows a failure shows it through here.
  */
 export function readableErrorText(error: unknown): string {
   const message = errorMessage(error).trim();
   const isSentence = /\s/.test(message) && !/^HTTP \d+$/.test(message);
-  if (error instanceof ApiError && isSentence) return message;
+  const known = namesSpentLimits(error) || signInErrorKey(message) !== null;
+  if (error instanceof ApiError && isSentence && !known && error.status !== 422) return message;
   return errorText(error);
 }

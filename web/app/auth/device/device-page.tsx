@@ -6,7 +6,7 @@
 import { useEffect, useState } from "preact/hooks";
 import { API_BASE, api, getToken, setToken } from "../../../lib/api.ts";
 import { t } from "../../../lib/i18n/index.ts";
-import { errorMessage, errorText } from "../../../lib/error-message.ts";
+import { errorMessage, readableErrorText } from "../../../lib/error-message.ts";
 import type { DevicePollAnswer, DeviceStartAnswer } from "@quorix/protocol";
 import { AccountCard } from "../../../components/site-page.tsx";
 
@@ -35,7 +35,7 @@ export function RequestingView() {
       },
       (err) => {
         if (!live) return;
-        setError(errorText(err));
+        setError(readableErrorText(err));
         setState("error");
       },
     );
@@ -129,7 +129,7 @@ export function ApprovingView(props: { userCode: string }) {
       const message = errorMessage(err);
       if (message.includes("expired")) setState("expired");
       else {
-        setError(errorText(err));
+        setError(readableErrorText(err));
         setState("error");
       }
     } finally {

@@ -45,6 +45,8 @@ describe("describeApiError", () => {
     { name: "the browser's lost connection", error: new TypeError("Failed to fetch"), want: "Нет связи с сервером. Проверьте сеть и попробуйте ещё раз." },
     { name: "a gateway without the service", error: new ApiError("HTTP 502", { status: 502 }), want: "Нет связи с сервером. Проверьте сеть и попробуйте ещё раз." },
     { name: "no answer in time", error: Object.assign(new Error("no answer"), { name: "TimeoutError" }), want: "Сервер не ответил вовремя. Попробуйте ещё раз." },
+    { name: "a service code", error: new ApiError("not_found", { status: 404 }), want: "Что-то пошло не так. Попробуйте ещё раз" },
+    { name: "a bare status", error: new ApiError("HTTP 409", { status: 409 }), want: "Что-то пошло не так. Попробуйте ещё раз" },
   ])("says $name in the person's words", ({ error, want }) => {
     expect(describeApiError(error)).toBe(want);
   });

@@ -7,7 +7,7 @@
 import { useEffect, useRef, useState } from "preact/hooks";
 import { Wrench } from "lucide-preact";
 import { t } from "../../../../lib/i18n/index.ts";
-import { errorText } from "../../../../lib/error-message.ts";
+import { readableErrorText } from "../../../../lib/error-message.ts";
 import { DialogFrame } from "../../../../components/dialog-frame.tsx";
 import { ErrorLine } from "../../../../components/error-line.tsx";
 import type { PanelProps } from "../../shell/panel-props.ts";
@@ -47,7 +47,7 @@ export function GeneratorDialog(props: GeneratorDialogProps) {
         props.onGeneratorSaved(answer.projectDir, file && { path: file.path });
       }
     } catch (failure) {
-      if (live.current) setError(errorText(failure));
+      if (live.current) setError(readableErrorText(failure));
     } finally {
       sending.current = false;
       if (live.current) setBusy(false);

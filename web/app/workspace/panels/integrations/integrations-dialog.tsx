@@ -6,7 +6,7 @@
 import type { IntegrationKind, IntegrationRecord } from "@quorix/protocol";
 import { useEffect, useRef, useState } from "preact/hooks";
 import { api } from "../../../../lib/api.ts";
-import { errorText } from "../../../../lib/error-message.ts";
+import { readableErrorText } from "../../../../lib/error-message.ts";
 import { formatDateTime } from "../../../../lib/format.ts";
 import { t } from "../../../../lib/i18n/index.ts";
 import { DialogFrame } from "../../../../components/dialog-frame.tsx";
@@ -46,7 +46,7 @@ export function IntegrationsDialog(props: IntegrationsDialogProps) {
       },
       (err: unknown) => {
         // Without the stored configuration a save would overwrite what the person has not seen.
-        if (shown.current === kind) setError(errorText(err));
+        if (shown.current === kind) setError(readableErrorText(err));
       },
     );
     return () => {
@@ -71,7 +71,7 @@ export function IntegrationsDialog(props: IntegrationsDialogProps) {
       setUpdatedAt(typeof answer?.updated_at === "string" ? answer.updated_at : null);
       setSuccess(t("saved"));
     } catch (err) {
-      if (shown.current === savingKind) setError(errorText(err));
+      if (shown.current === savingKind) setError(readableErrorText(err));
     } finally {
       if (shown.current === savingKind) setBusy(false);
     }

@@ -1,7 +1,7 @@
 /** The snippets dialog's save form: a name and a preview of the text about to be kept. */
 import { useEffect, useRef, useState } from "preact/hooks";
 import { t } from "../../../../lib/i18n/index.ts";
-import { errorText } from "../../../../lib/error-message.ts";
+import { readableErrorText } from "../../../../lib/error-message.ts";
 import { ErrorLine } from "../../../../components/error-line.tsx";
 import { saveSnippet, SNIPPET_NAME_MAX } from "./snippets-api.ts";
 
@@ -35,7 +35,7 @@ export function SnippetSaveForm(props: { text: string; language: string; onSaved
       setName("");
       props.onSaved();
     } catch (failure) {
-      if (live.current) setError(errorText(failure).slice(0, ERROR_CHARS));
+      if (live.current) setError(readableErrorText(failure).slice(0, ERROR_CHARS));
     } finally {
       sending.current = false;
       if (live.current) setBusy(false);

@@ -6,7 +6,7 @@
 import { useEffect, useState } from "preact/hooks";
 import { ChartColumn } from "lucide-preact";
 import { t } from "../../../../lib/i18n/index.ts";
-import { errorText } from "../../../../lib/error-message.ts";
+import { readableErrorText } from "../../../../lib/error-message.ts";
 import { DialogFrame } from "../../../../components/dialog-frame.tsx";
 import type { PanelProps } from "../../shell/panel-props.ts";
 import { DayBars } from "./day-bars.tsx";
@@ -28,7 +28,7 @@ export function StatisticsDialog(props: StatisticsDialogProps) {
     const request = new AbortController();
     fetchTokenStats(period, request.signal).then(
       (answer) => !request.signal.aborted && setStats(answer),
-      (failure: unknown) => !request.signal.aborted && setError(errorText(failure)),
+      (failure: unknown) => !request.signal.aborted && setError(readableErrorText(failure)),
     );
     return () => request.abort();
   }, [period]);
