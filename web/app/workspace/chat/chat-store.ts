@@ -26,6 +26,7 @@ import { composeSubmitText, executionOs, routeSend, routeSubmit, taskTitle, type
 import { publishCurrentTask } from "./current-task.ts";
 import { TaskFollower } from "./task-follow.ts";
 import type { ChatMessage, ChatShellInputs } from "./types.ts";
+import { inCurrentLanguage, noticeMessage, type NoticeText } from "./notice-text.ts";
 
 export const STOP_LOCK_MS = 4000;
 /** A task made by an earlier try is recognised when made this long before the first try or later. */
@@ -102,7 +103,8 @@ export function createChatStore(initial: ChatInputs) {
     chat.value = chatReducer(chat.peek(), action);
   };
   const append = (...added: ChatMessage[]) => dispatch({ type: "append", messages: added });
-  const notice = (content: string) => append({ role: "system", content });
+  // A notice is kept by dictionary key when it has one, so it follows a change of language.
+  const notice = (content: string | NoticeText) => append(typeof content === "string" ? { role: "system", content } : noticeMessage(content));
 
   const origin = (): Origin => ({ project: projectKey, turn: turnOf(projectKey), taskId: taskId.peek() });
   const onScreen = (from: Origin) => from.project === projectKey && from.turn === turnOf(projectKey);
@@ -205,7 +207,7 @@ export function createChatStore(initial: ChatInputs) {
     batch(() => {
       chat.value = EMPTY_CHAT;
       clearHistory(projectKey);
-      notice("✅ " + t("newChatDone"));
+      notice({ icon: "✅", key: "newChatDone" });
     });
   };
 
@@ -303,7 +305,7 @@ export function createChatStore(initial: ChatInputs) {
   };
 
   const askKnowledge = async (text: string, signal: AbortSignal, from: Origin) => {
-    notice("🔍 " + t("ragRouted"));
+    notice({ icon: "🔍", key: "ragRouted" });
     const answer = await api.post<{ answer?: unknown; sources?: Array<{ file_path?: unknown }> }>(
       "/projects/knowledge/ask",
       { query: text, project_dir: inputs.projectDir },
@@ -314,7 +316,7 @@ export function createChatStore(initial: ChatInputs) {
       .filter((p) => p !== "");
     const body = typeof answer.answer === "string" ? answer.answer : "";
     const added: ChatMessage[] = [{ role: "assistant", content: paths.length > 0 ? body + "\n\n**" + t("sources") + ":** " + paths.join(", ") : body }];
-    if (paths.length === 0) added.push({ role: "system", content: "💡 " + t("ragNoSources") });
+    if (paths.length === 0) added.push(noticeMessage({ icon: "💡", key: "ragNoSources" }));
     deliver(from, [{ type: "append", messages: added }]);
   };
 
@@ -328,7 +330,7 @@ export function createChatStore(initial: ChatInputs) {
     batch(() => {
       queue.value = [];
       input.value = kept;
-      notice("⚠ " + t("chatNotSentKept"));
+      notice({ icon: "⚠", key: "chatNotSentKept" });
     });
   };
 
@@ -342,7 +344,7 @@ export function createChatStore(initial: ChatInputs) {
     if (route === "shell") {
       if (await runShellLine(text)) return;
       inputs.command(text);
-      notice("→ " + t("sentToTerminal"));
+      notice({ icon: "→", key: "sentToTerminal" });
       return;
     }
     const controller = new AbortController();
@@ -355,7 +357,7 @@ export function createChatStore(initial: ChatInputs) {
       else if (route === "question") await askChat(text, false, controller.signal, from);
       else await createTask(text, controller.signal, from);
     } catch (error) {
-      if (isAbort(error)) deliver(from, [{ type: "append", messages: [{ role: "system", content: t("abortedMsg") }] }]);
+      if (isAbort(error)) deliver(from, [{ type: "append", messages: [noticeMessage({ key: "abortedMsg" })] }]);
       else {
         deliver(from, [{ type: "append", messages: [{ role: "system", content: describeApiError(error) }] }]);
         if (typed !== "" && onScreen(from)) keepUnsent(typed);
@@ -414,7 +416,7 @@ export function createChatStore(initial: ChatInputs) {
         runSlash(action.name, action.argument);
         break;
       case "unknown":
-        notice("❓ " + t("cmdUnknown", { cmd: action.word }));
+        notice({ icon: "❓", key: "cmdUnknown", values: { cmd: action.word } });
         break;
       case "queue":
         batch(() => {
@@ -439,9 +441,9 @@ export function createChatStore(initial: ChatInputs) {
     request?.controller.abort();
     try {
       await api.post("/tasks/" + encodeURIComponent(id) + "/cancel", {});
-      deliver(from, [{ type: "append", messages: [{ role: "system", content: "⏹ " + t("stopRequested") }] }]);
+      deliver(from, [{ type: "append", messages: [noticeMessage({ icon: "⏹", key: "stopRequested" })] }]);
     } catch (error) {
-      deliver(from, [{ type: "append", messages: [{ role: "system", content: "⚠ " + t("localCancelFailed", { why: describeApiError(error) }) }] }]);
+      deliver(from, [{ type: "append", messages: [noticeMessage({ icon: "⚠", key: "localCancelFailed", values: { why: describeApiError(error) } })] }]);
     } finally {
       setTimeout(() => (stopping.value = false), STOP_LOCK_MS);
     }
@@ -464,7 +466,7 @@ export function createChatStore(initial: ChatInputs) {
       await api.post("/tasks/" + encodeURIComponent(id) + "/resume", {});
       follower?.poll();
     } catch (error) {
-      deliver(from, [{ type: "append", messages: [{ role: "system", content: "⚠ " + t("chatResumeFailed", { why: describeApiError(error) }) }] }]);
+      deliver(from, [{ type: "append", messages: [noticeMessage({ icon: "⚠", key: "chatResumeFailed", values: { why: describeApiError(error) } })] }]);
     } finally {
       resuming.value = false;
     }
@@ -494,7 +496,7 @@ export function createChatStore(initial: ChatInputs) {
       if (status === 404 || status === 409 || status === 410) {
         deliver(from, [
           { type: "decision", approvalId, decision: { phase: "closed" } },
-          { type: "append", messages: [{ role: "system", content: "⚠ " + t("chatDecisionExpired") }] },
+          { type: "append", messages: [noticeMessage({ icon: "⚠", key: "chatDecisionExpired" })] },
         ]);
         return;
       }
@@ -555,7 +557,7 @@ export function createChatStore(initial: ChatInputs) {
     const name = fileName.replace(/^\/+/, "");
     if (!name) return;
     inputs.openFile(name);
-    notice("✓ " + t("fileUpdated") + ": " + name);
+    notice({ icon: "✓", key: "fileUpdated", tail: ": " + name });
   };
 
   /** An answer button: sent as if typed. */
@@ -601,7 +603,7 @@ export function createChatStore(initial: ChatInputs) {
 
   /** What the list shows: the messages and, while text streams, the transient streamed one. */
   const visible = computed<ChatMessage[]>(() =>
-    streamText.value === "" ? messages.value : [...messages.value, { role: "assistant", content: streamText.value, streaming: true }],
+    streamText.value === "" ? inCurrentLanguage(messages.value) : [...inCurrentLanguage(messages.value), { role: "assistant", content: streamText.value, streaming: true }],
   );
 
   return {

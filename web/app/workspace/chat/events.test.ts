@@ -1,7 +1,8 @@
 import type { Approval, TaskEvent } from "@quorix/protocol";
 import { afterEach, describe, expect, it } from "vitest";
 import { locale } from "../../../lib/i18n/index.ts";
-import { approvalMessage, convertEvents, endNotice, statusLineOf } from "./events.ts";
+import { approvalMessage, convertEvents, endNoticeText, statusLineOf } from "./events.ts";
+import { noticeString } from "./notice-text.ts";
 
 let seq = 0;
 const ev = (kind: string, data: Record<string, unknown> = {}): TaskEvent => ({ seq: ++seq, kind, data, ts: "2026-01-01T00:00:00Z" });
@@ -124,6 +125,6 @@ describe("approvals and endings", () => {
     { status: "failed", task: { last_error: null, failure_reason: "verification_failed" }, want: "❌ Задача завершилась с ошибкой: проверка не прошла" },
     { status: "failed", task: { last_error: null, failure_reason: null }, want: "❌ Задача завершилась с ошибкой: —" },
   ] as const)("$status: $want", ({ status, task, want }) => {
-    expect(endNotice(status, task)).toBe(want);
+    expect(noticeString(endNoticeText(status, task))).toBe(want);
   });
 });

@@ -7,7 +7,8 @@ import { commandToString } from "../../../lib/agent.ts";
 import { formatDuration } from "../../../lib/format.ts";
 import { t } from "../../../lib/i18n/index.ts";
 import type { ChatMessage, PatchEntry, ToolItem } from "./types.ts";
-import { failureText } from "./failure-reason.ts";
+import { failureCause } from "./failure-reason.ts";
+import type { NoticeText } from "./notice-text.ts";
 
 type Data = Record<string, unknown>;
 
@@ -221,9 +222,13 @@ export function isEndStatus(status: unknown): status is EndStatus {
   return status === "done" || status === "failed" || status === "cancelled";
 }
 
-/** The closing notice of a task that ended; a failure names its cause in words, never as a code. */
-export function endNotice(status: EndStatus, task: { last_error?: unknown; failure_reason?: unknown }): string {
-  if (status === "done") return "✅ " + t("taskDoneMsg");
-  if (status === "cancelled") return "⏹ " + t("taskCancelledMsg");
-  return "❌ " + t("taskFailedMsg", { error: failureText(task) });
+/**
+ * The closing notice of a task that ended, by dictionary key; a failure names its cause in words,
+ * never as a code (the service's own message as it came).
+ */
+export function endNoticeText(status: EndStatus, task: { last_error?: unknown; failure_reason?: unknown }): NoticeText {
+  if (status === "done") return { icon: "✅", key: "taskDoneMsg" };
+  if (status === "cancelled") return { icon: "⏹", key: "taskCancelledMsg" };
+  const cause = failureCause(task);
+  return { icon: "❌", key: "taskFailedMsg", values: { error: typeof cause === "string" ? cause : { key: cause.key } } };
 }

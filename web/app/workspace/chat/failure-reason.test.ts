@@ -1,6 +1,12 @@
 import { afterEach, describe, expect, it } from "vitest";
-import { locale } from "../../../lib/i18n/index.ts";
-import { failureText } from "./failure-reason.ts";
+import { locale, t } from "../../../lib/i18n/index.ts";
+import { failureCause } from "./failure-reason.ts";
+
+/** The cause as the notice reads it in the current language. */
+function failureText(task: Parameters<typeof failureCause>[0]): string {
+  const cause = failureCause(task);
+  return typeof cause === "string" ? cause : t(cause.key);
+}
 
 afterEach(() => {
   locale.value = "ru";

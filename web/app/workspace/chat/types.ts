@@ -5,6 +5,7 @@
 
 import type { ReviewFiles } from "../render/review-files.ts";
 import type { Task } from "@quorix/protocol";
+import type { NoticeText } from "./notice-text.ts";
 
 /** One compact tool line of a grouped message. `body` is markdown; `color` names a theme colour. */
 export interface ToolItem {
@@ -56,6 +57,8 @@ export interface ChatMessage {
   decision?: { sending: boolean; error?: string };
   /** A request that was decided: shown with its outcome and time in place of the buttons. */
   decided?: DecidedRequest;
+  /** A system notice kept by dictionary key, so it is shown in whatever language is current. */
+  notice?: NoticeText;
 }
 
 /** How a request for the person's consent ended; `at` is an ISO time, "" when unknown. */
