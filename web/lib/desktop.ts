@@ -33,7 +33,7 @@ declare global {
 }
 
 /** Host commands the pages use. */
-export type HostCommand = "start_local_agent" | "sign_command_grant" | "open_external" | "install_update";
+export type HostCommand = "start_local_agent" | "sign_command_grant" | "open_external" | "open_local_path" | "install_update";
 
 /** Host event carrying the update download's progress, a number from 0 to 100. */
 export const UPDATER_PROGRESS_EVENT = "updater://progress";

@@ -5,7 +5,7 @@
  * comparison covers it, and the inline AI edit box sits over it.
  */
 import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
-import { FileExclamationPoint } from "lucide-preact";
+import { ExternalLink, FileExclamationPoint, FolderOpen } from "lucide-preact";
 import { formatSize } from "../../../../lib/format.ts";
 import { fill, t } from "../../../../lib/i18n/index.ts";
 import type { CodeEditor } from "./code-editor.ts";
@@ -49,6 +49,18 @@ function Notice(props: { tab: Tab; store: FilesStore }) {
       <p class="fe-notice-title">{t(tab.kind === "binary" ? "filesBinary" : "filesTooLarge")}</p>
       <p class="fe-notice-path">{tab.path}</p>
       {tab.size !== null && <p>{fill(t("filesSize"), { what: formatSize(tab.size) })}</p>}
+      {props.store.canOpenWithSystem && (
+        <div class="fe-notice-actions">
+          <button type="button" class="btn" onClick={() => void props.store.openWithSystem(tab.path, "open")}>
+            <ExternalLink size={15} aria-hidden />
+            {t("filesOpenSystem")}
+          </button>
+          <button type="button" class="btn" onClick={() => void props.store.openWithSystem(tab.path, "reveal")}>
+            <FolderOpen size={15} aria-hidden />
+            {t("filesShowInFolder")}
+          </button>
+        </div>
+      )}
     </div>
   );
 }

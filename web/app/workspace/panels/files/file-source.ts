@@ -16,6 +16,7 @@ import {
   searchLocalFiles,
   type SearchAnswer,
 } from "../../../../lib/agent.ts";
+import { invokeHost } from "../../../../lib/desktop.ts";
 import { errorMessage } from "../../../../lib/error-message.ts";
 import { isFileEntry } from "./file-entry.ts";
 import { serverPath, workspaceSubPath } from "./project-paths.ts";
@@ -47,7 +48,7 @@ export interface FilePlace {
   folder: string;
 }
 
-export type SourceErrorCode = "unavailable" | "not_found" | "exists" | "no_project" | "failed";
+export type SourceErrorCode = "unavailable" | "not_found" | "exists" | "no_project" | "refused" | "failed";
 
 /** A failed file call: a code the panel picks its text by, and the underlying reason. */
 export class FileSourceError extends Error {
@@ -80,6 +81,27 @@ export interface FileSource {
   create(path: string, type: "file" | "dir"): Promise<void>;
   rename(path: string, to: string): Promise<void>;
   remove(path: string): Promise<void>;
+  /**
+   * Hands a file to the desktop's own handler ("open") or shows the folder that holds it
+   * ("reveal"); only files on this computer have it. Raises `refused` for what the host will not
+   * open (a program file, a path leading out of the project).
+   */
+  openWithSystem?(path: string, action: SystemOpenAction): Promise<void>;
+}
+
+export type SystemOpenAction = "open" | "reveal";
+
+/** The host's answers that mean "not this file", as against a handler that failed. */
+const HOST_REFUSALS = ["failed to open path: a program file is not opened", "failed to open path: the path leads out of the folder"];
+
+/** Opens a file of the local folder through the host, which checks that it lies inside it. */
+async function openThroughHost(folder: string, path: string, action: SystemOpenAction): Promise<void> {
+  try {
+    await invokeHost("open_local_path", { folder, path, action });
+  } catch (error) {
+    const message = errorMessage(error);
+    throw new FileSourceError(HOST_REFUSALS.includes(message) ? "refused" : "failed", message);
+  }
 }
 
 function fromAgent(error: unknown): FileSourceError {
@@ -106,6 +128,7 @@ async function viaAgent<T>(call: () => Promise<T | null>): Promise<T> {
 export function localFileSource(folder: string): FileSource {
   return {
     place: { kind: "local", folder },
+    openWithSystem: (path, action) => openThroughHost(folder, path, action),
     async listFolder(path) {
       const answer = await viaAgent(() => listLocalFolder(folder, path));
       return { entries: answer.entries.map(({ name, path, type, size, ignored }) => ({ name, path, type, size, ignored })), truncated: answer.truncated };

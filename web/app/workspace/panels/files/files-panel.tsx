@@ -7,7 +7,7 @@
 import { signal } from "@preact/signals";
 import { createPortal } from "preact";
 import { useEffect, useMemo, useRef } from "preact/hooks";
-import { Brain, Check, Cloud, CodeXml, FilePlus, FolderPlus, FolderTree, Laptop, PanelLeft, PanelRightClose, PanelRightOpen, RefreshCw, Save, Search, TriangleAlert } from "lucide-preact";
+import { Brain, Check, Cloud, CodeXml, FilePlus, FolderOpen, FolderPlus, FolderTree, Laptop, PanelLeft, PanelRightClose, PanelRightOpen, RefreshCw, Save, Search, TriangleAlert } from "lucide-preact";
 import { isDesktop } from "../../../../lib/api.ts";
 import { t } from "../../../../lib/i18n/index.ts";
 import { PanelModal } from "../../../../components/panel-modal.tsx";
@@ -370,6 +370,11 @@ function FilesView(props: FilesPanelProps & { store: FilesStore; quickOpen: { va
             </span>
           )}
           {tab?.kind === "text" && <span class="fe-format">{(tab.format.eol === "\r\n" ? "CRLF" : "LF") + (tab.format.bom ? " · BOM" : "")}</span>}
+          {tab && store.canOpenWithSystem && (
+            <button type="button" class="fe-icon-button" title={t("filesShowInFolder")} aria-label={t("filesShowInFolder")} onClick={() => void store.openWithSystem(tab.path, "reveal")}>
+              <FolderOpen size={16} aria-hidden />
+            </button>
+          )}
           <DockSwitch docked={props.editorDock.docked} onSwitch={props.editorDock.setDocked} />
           <button type="button" class="fe-save" disabled={tab?.kind !== "text" || tab.saving} onClick={() => void store.save()}>
             <Save size={15} aria-hidden />

@@ -15,7 +15,7 @@ import { errorMessage } from "../../../../lib/error-message.ts";
 import { formatNumber } from "../../../../lib/format.ts";
 import { intlLocale, type DictKey } from "../../../../lib/i18n/index.ts";
 import { readStorageList, writeStorage } from "../../../../lib/storage.ts";
-import { FileSourceError, type FilePlace, type FileSource, type SearchAnswer, type SearchOptions, type TreeEntry } from "./file-source.ts";
+import { FileSourceError, type FilePlace, type FileSource, type SearchAnswer, type SearchOptions, type SystemOpenAction, type TreeEntry } from "./file-source.ts";
 import { readDrafts, writeDrafts, type Draft } from "./drafts.ts";
 import { isIndexableFolder } from "./project-paths.ts";
 import { detectIndent, joinFormat, type TextFormat } from "./text-format.ts";
@@ -722,6 +722,30 @@ export class FilesStore {
     const next = new Set([...this.expanded.value].filter((open) => !isInside(open, path)));
     this.expanded.value = next;
     await this.loadFolder(path.includes("/") ? path.slice(0, path.lastIndexOf("/")) : "");
+  }
+
+  // ----- the desktop's own handlers --------------------------------------------------------
+
+  /** Whether the files can be handed to the desktop's own handlers (a local folder on the desktop). */
+  get canOpenWithSystem(): boolean {
+    return this.place.value?.kind === "local" && this.source?.openWithSystem !== undefined;
+  }
+
+  /**
+   * Opens a file with the desktop's own handler, or shows the folder that holds it. The host's
+   * reason stays in the log: the panel says in the person's language whether the file was refused
+   * or the handler failed.
+   */
+  async openWithSystem(path: string, action: SystemOpenAction): Promise<void> {
+    const source = this.source;
+    if (!source?.openWithSystem) return;
+    try {
+      await source.openWithSystem(path, action);
+    } catch (error) {
+      console.warn("[quorix] opening with the system failed:", errorMessage(error));
+      const refused = error instanceof FileSourceError && error.code === "refused";
+      this.status.value = { tone: "warn", key: refused ? "filesOpenRefused" : "filesOpenFailed", suffix: "" };
+    }
   }
 
   // ----- search ----------------------------------------------------------------------------
