@@ -117,9 +117,17 @@ export function codeFingerprint(code: string): string {
   return (4294967296 * (2097151 & h2) + (h1 >>> 0)).toString(36) + "." + code.length.toString(36);
 }
 
-/** The newest change applied from the code block with this fingerprint in the task, if any. */
-export function findAppliedFrom(projectKey: string, taskId: string, source: string): AppliedEntry | null {
-  return readAppliedLog(projectKey).find((entry) => entry.source === source && entry.taskId === taskId) ?? null;
+/**
+ * The newest change applied from a code block with exactly this code in the task, if any. The
+ * fingerprint ends with the code's length, so the code is hashed only when an entry of the task
+ * has that length: most blocks on screen were never applied and cost nothing here.
+ */
+export function findAppliedFrom(projectKey: string, taskId: string, code: string): AppliedEntry | null {
+  const length = "." + code.length.toString(36);
+  const candidates = readAppliedLog(projectKey).filter((entry) => entry.taskId === taskId && entry.source?.endsWith(length));
+  if (candidates.length === 0) return null;
+  const source = codeFingerprint(code);
+  return candidates.find((entry) => entry.source === source) ?? null;
 }
 
 /** Adds a written change to the front of the project's list; `source` names the code block it came from. */

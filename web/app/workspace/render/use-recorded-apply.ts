@@ -5,7 +5,7 @@
  * this brings its "Applied" and "Undo apply" back.
  */
 import { useEffect, useMemo, useState } from "preact/hooks";
-import { appliedLogVersion, codeFingerprint, findAppliedFrom, type AppliedEntry } from "./applied-log.ts";
+import { appliedLogVersion, findAppliedFrom, type AppliedEntry } from "./applied-log.ts";
 import { stillAsApplied } from "./apply-change.ts";
 import type { ReviewFiles } from "./review-files.ts";
 
@@ -19,10 +19,9 @@ export interface RecordedApply {
 export function useRecordedApply(files: ReviewFiles | null, enabled: boolean, code: string): RecordedApply | null {
   // Read again whenever a change is applied or undone anywhere in the page.
   const version = appliedLogVersion.value;
-  const source = useMemo(() => codeFingerprint(code), [code]);
   const entry = useMemo(
-    () => (files && enabled ? findAppliedFrom(files.projectKey, files.currentTask(), source) : null),
-    [files, enabled, source, version],
+    () => (files && enabled ? findAppliedFrom(files.projectKey, files.currentTask(), code) : null),
+    [files, enabled, code, version],
   );
   const [checked, setChecked] = useState<{ id: string; same: boolean } | null>(null);
   const change = entry && !entry.undone ? entry.change : null;
