@@ -249,6 +249,8 @@ export interface Task {
   auto_exec: boolean;
   auto_resume: boolean;
   model: string | null;
+  /** The catalogue agent the person chose for the task's work; null lets the service pick. */
+  agent?: string | null;
 }
 
 /** POST `/tasks`. */
@@ -263,6 +265,8 @@ export interface CreateTaskBody {
   execution_os?: ExecutionOs;
   auto_exec?: boolean;
   model?: string;
+  /** An agent id of GET `/agents`; left out, the service picks the agents itself. */
+  agent?: string;
 }
 
 /** PATCH `/tasks/{id}`. */

@@ -17,6 +17,7 @@ import { reviewTexts } from "./areas/review.ts";
 import { helpTexts } from "./areas/help.ts";
 import { appFrameTexts } from "./areas/app-frame.ts";
 import { taskWordsTexts } from "./areas/task-words.ts";
+import { chatCommandsTexts } from "./areas/chat-commands.ts";
 import type { SiteKey } from "./ru.ts";
 
 const siteTexts: Record<SiteKey, string> = {
@@ -438,10 +439,7 @@ const siteTexts: Record<SiteKey, string> = {
   loginRequired: "Sign in to continue",
   msgQueued: "Queued — sent after the current reply",
   abortedMsg: "⏹ Request aborted",
-  cmdExecuted: "Command {cmd} done",
-  ragOn: "project search is on",
   ragRouted: "Searching the project's files…",
-  chatCleared: "chat cleared",
   treeTitle: "Quorix — Architecture",
   sidebarProjects: "Projects",
   sidebarChats: "Chats",
@@ -544,7 +542,7 @@ const siteTexts: Record<SiteKey, string> = {
   unitMegabytes: "MB",
 };
 
-export const enAreas = [siteTexts, workspaceTexts.en, chatTexts.en, renderTexts.en, localJobsTexts.en, modelsTexts.en, filesTexts.en, terminalTexts.en, connectionTexts.en, toolsTexts.en, mapTexts.en, paletteTexts.en, accountTexts.en, timelineTexts.en, reviewTexts.en, helpTexts.en, appFrameTexts.en, taskWordsTexts.en] as const;
+export const enAreas = [siteTexts, workspaceTexts.en, chatTexts.en, renderTexts.en, localJobsTexts.en, modelsTexts.en, filesTexts.en, terminalTexts.en, connectionTexts.en, toolsTexts.en, mapTexts.en, paletteTexts.en, accountTexts.en, timelineTexts.en, reviewTexts.en, helpTexts.en, appFrameTexts.en, taskWordsTexts.en, chatCommandsTexts.en] as const;
 
 export const en: Record<DictKey, string> = {
   ...siteTexts,
@@ -565,4 +563,5 @@ export const en: Record<DictKey, string> = {
   ...helpTexts.en,
   ...appFrameTexts.en,
   ...taskWordsTexts.en,
+  ...chatCommandsTexts.en,
 };

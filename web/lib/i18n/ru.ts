@@ -20,6 +20,7 @@ import { reviewTexts } from "./areas/review.ts";
 import { helpTexts } from "./areas/help.ts";
 import { appFrameTexts } from "./areas/app-frame.ts";
 import { taskWordsTexts } from "./areas/task-words.ts";
+import { chatCommandsTexts } from "./areas/chat-commands.ts";
 
 const siteTexts = {
   // Site header and its dialogs
@@ -442,10 +443,7 @@ const siteTexts = {
   loginRequired: "Войдите, чтобы продолжить",
   msgQueued: "В очереди — отправим после текущего ответа",
   abortedMsg: "⏹ Запрос прерван",
-  cmdExecuted: "Команда {cmd} выполнена",
-  ragOn: "поиск по проекту включён",
   ragRouted: "Ищем ответ в файлах проекта…",
-  chatCleared: "чат очищен",
   treeTitle: "Quorix — архитектура",
   sidebarProjects: "Проекты",
   sidebarChats: "Чаты",
@@ -550,7 +548,7 @@ const siteTexts = {
 } as const;
 
 /** Every area's texts joined; an area never redefines a key of another (the dictionary test checks). */
-export const ruAreas = [siteTexts, workspaceTexts.ru, chatTexts.ru, renderTexts.ru, localJobsTexts.ru, modelsTexts.ru, filesTexts.ru, terminalTexts.ru, connectionTexts.ru, toolsTexts.ru, mapTexts.ru, paletteTexts.ru, accountTexts.ru, timelineTexts.ru, reviewTexts.ru, helpTexts.ru, appFrameTexts.ru, taskWordsTexts.ru] as const;
+export const ruAreas = [siteTexts, workspaceTexts.ru, chatTexts.ru, renderTexts.ru, localJobsTexts.ru, modelsTexts.ru, filesTexts.ru, terminalTexts.ru, connectionTexts.ru, toolsTexts.ru, mapTexts.ru, paletteTexts.ru, accountTexts.ru, timelineTexts.ru, reviewTexts.ru, helpTexts.ru, appFrameTexts.ru, taskWordsTexts.ru, chatCommandsTexts.ru] as const;
 
 export const ru = {
   ...siteTexts,
@@ -571,6 +569,7 @@ export const ru = {
   ...helpTexts.ru,
   ...appFrameTexts.ru,
   ...taskWordsTexts.ru,
+  ...chatCommandsTexts.ru,
 };
 
 /** Keys of the site pages' own texts (this file). */

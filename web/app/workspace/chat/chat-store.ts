@@ -12,7 +12,9 @@ import type { ChatReply, CreateTaskBody, ServerChatMessage, Task, TaskEvent } fr
 import { ApiError, api, isDesktop } from "../../../lib/api.ts";
 import { isAbsolutePath } from "../../../lib/agent.ts";
 import { locale, t } from "../../../lib/i18n/index.ts";
+import { showToast } from "../../../components/toast-store.ts";
 import { describeApiError } from "./api-error.ts";
+import { agentChoice } from "./agent-choice.ts";
 import { storeAttachments, uploadedFilesPrompt } from "./attachments.ts";
 import { chatMessages, chatReducer, EMPTY_CHAT, fromStored, toStored, type ChatAction, type ChatState, type DeriveMemo } from "./chat-reducer.ts";
 import { createOnce } from "./creating-request.ts";
@@ -284,6 +286,8 @@ export function createChatStore(initial: ChatInputs) {
     // Read at send time: the model picker keeps its choice in storage.
     const model = loadModelChoice();
     if (model && model !== "auto") body.model = model;
+    const agent = agentChoice.peek();
+    if (agent) body.agent = agent.id;
     const since = Date.now();
     const task = await createOnce({
       send: (idempotencyKey) => api.post<Task>("/tasks", body, { signal, idempotencyKey }),
@@ -315,7 +319,8 @@ export function createChatStore(initial: ChatInputs) {
       .map((s) => (s && typeof s.file_path === "string" ? s.file_path : ""))
       .filter((p) => p !== "");
     const body = typeof answer.answer === "string" ? answer.answer : "";
-    const added: ChatMessage[] = [{ role: "assistant", content: paths.length > 0 ? body + "\n\n**" + t("sources") + ":** " + paths.join(", ") : body }];
+    // An answer from the project's files quotes them; it is not code to write anywhere.
+    const added: ChatMessage[] = [{ role: "assistant", content: paths.length > 0 ? body + "\n\n**" + t("sources") + ":** " + paths.join(", ") : body, knowledge: true }];
     if (paths.length === 0) added.push(noticeMessage({ icon: "💡", key: "ragNoSources" }));
     deliver(from, [{ type: "append", messages: added }]);
   };
@@ -380,24 +385,41 @@ export function createChatStore(initial: ChatInputs) {
     }),
   );
 
+  /**
+   * Empties the chat and offers to bring it back for a few seconds. The undo restores the chat
+   * it cleared (its messages and the task it followed, on screen and in storage) only while that
+   * chat is still the empty one on screen: once something new was said there, it is left alone.
+   */
+  const clearChat = () => {
+    const cleared = chat.peek();
+    const clearedIn = projectKey;
+    leaveChat(true);
+    batch(() => {
+      chat.value = EMPTY_CHAT;
+      clearHistory(projectKey);
+    });
+    const empty = chat.peek();
+    if (cleared.settled.length === 0 && cleared.live === null) return;
+    showToast(t("chatClearedToast"), "action", {
+      actionLabel: t("chatClearUndo"),
+      action: () => {
+        if (projectKey !== clearedIn || chat.peek() !== empty) return;
+        leaveChat(true);
+        chat.value = cleared;
+      },
+    });
+  };
+
+  // A command shows what it does (the panel it opens, the search chip, the undo toast), so it
+  // leaves no line of its own in the chat.
   const runSlash = (name: string, argument: string) => {
-    if (name === "clear") {
-      leaveChat(true);
-      batch(() => {
-        chat.value = EMPTY_CHAT;
-        clearHistory(projectKey);
-        notice("✅ " + t("cmdExecuted", { cmd: "/clear" }) + " — " + t("chatCleared"));
-      });
-      return;
-    }
+    if (name === "clear") return clearChat();
     if (name === "search") {
       knowledgeMode.value = true;
       saveKnowledgeMode(projectKey, true);
-      notice("✅ " + t("cmdExecuted", { cmd: "/search" }) + " — " + t("ragOn"));
       return;
     }
     inputs.command(name, argument);
-    notice("✅ " + t("cmdExecuted", { cmd: "/" + name + (argument ? " " + argument : "") }));
   };
 
   /** The composer's submit: the input and the pasted blocks, routed. */
@@ -611,7 +633,7 @@ export function createChatStore(initial: ChatInputs) {
     knowledgeMode, autoExec, taskId, taskStatus, statusLine, elapsed, ended,
     setInputs: (next: ChatInputs) => void (inputs = next),
     notice,
-    openProject, newChat, openChat, submit, stopTask, stopComposer, resumeTask, runAgain, approve, reject, attach, applyCode, chooseOption,
+    openProject, newChat, openChat, submit, runCommand: (name: string) => runSlash(name, ""), stopTask, stopComposer, resumeTask, runAgain, approve, reject, attach, applyCode, chooseOption,
     addPasted, removePasted, togglePreview, lastTyped, setKnowledgeMode, setAutoExec,
     dispose() {
       // Storage effects end first: text flushed by the closing stream must not be written back

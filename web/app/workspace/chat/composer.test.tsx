@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { cleanup, fireEvent, render } from "@testing-library/preact";
+import { locale } from "../../../lib/i18n/index.ts";
 import { createChatStore, type ChatStore } from "./chat-store.ts";
 import { Composer } from "./composer.tsx";
 
@@ -23,6 +24,7 @@ beforeEach(() => {
 afterEach(() => {
   cleanup();
   store.dispose();
+  locale.value = "ru";
 });
 
 const area = () => document.querySelector("textarea.chat-input") as HTMLTextAreaElement;
@@ -44,7 +46,8 @@ describe("composer", () => {
     expect(commands).toEqual([]);
     fireEvent.keyDown(area(), { key: "Enter" });
     expect(commands).toEqual([["help", "me"]]);
-    expect(contents()).toEqual(["✅ Команда /help me выполнена"]);
+    // The command shows its panel; the chat gets no line of its own for it.
+    expect(contents()).toEqual([]);
     expect(store.input.value).toBe("");
   });
 
@@ -92,5 +95,117 @@ describe("composer", () => {
     expect(localStorage.getItem("quorix_rag_mode_p1")).toBe("1");
     fireEvent.click(document.querySelector('[role="switch"][aria-label="Автовыполнение"]')!);
     expect(localStorage.getItem("quorix_auto_exec")).toBe("1");
+  });
+});
+
+describe("the command list", () => {
+  const rows = () => [...document.querySelectorAll(".chat-cmd-row")];
+  const names = () => rows().map((row) => row.querySelector(".chat-cmd-name")!.textContent);
+  const highlighted = () => document.querySelector(".chat-cmd-row-on .chat-cmd-name")?.textContent ?? null;
+  const typeText = (value: string) => fireEvent.input(area(), { target: { value } });
+  const key = (name: string, extra: Record<string, unknown> = {}) => fireEvent.keyDown(area(), { key: name, ...extra });
+
+  it("opens on a bare slash with every command, its description and its key, and Enter there runs nothing", () => {
+    render(<Composer store={store} />);
+    typeText("/");
+    expect(names()).toEqual(["/help", "/search", "/editor <путь к файлу>", "/terminal", "/agents", "/create", "/timeline", "/new", "/clear", "/zen", "/referral"]);
+    const terminal = rows().find((row) => row.textContent!.startsWith("/terminal"))!;
+    expect(terminal.querySelector(".chat-cmd-desc")!.textContent).toBe("Открыть терминал");
+    expect(terminal.querySelector(".chat-cmd-key")!.textContent).toBe("Ctrl+`");
+    expect(highlighted()).toBeNull();
+    key("Enter");
+    expect(commands).toEqual([]);
+    expect(contents()).toEqual([]);
+    expect(store.input.value).toBe("/");
+    expect(area().getAttribute("aria-controls")).toBe("chat-command-list");
+  });
+
+  it.each([
+    { typed: "/te", lang: "ru", shown: ["/terminal"] },
+    { typed: "/T", lang: "ru", shown: ["/terminal", "/timeline"] },
+    { typed: "/терм", lang: "en", shown: ["/terminal"] },
+    { typed: "/focus", lang: "ru", shown: ["/zen"] },
+  ] as const)("filters $typed by name first, then by what the commands do in either language", ({ typed, lang, shown }) => {
+    locale.value = lang;
+    render(<Composer store={store} />);
+    typeText(typed);
+    expect(names()).toEqual(shown);
+    expect(highlighted()).toBe(shown[0]);
+  });
+
+  it.each(["/projects", "/usr/bin", "/help me", "/te\nmore"])("stays closed for %s, which is no command name being typed", (typed) => {
+    render(<Composer store={store} />);
+    typeText(typed);
+    expect(rows()).toEqual([]);
+  });
+
+  it("moves with the arrows around both ends and runs the highlighted command with Enter", () => {
+    render(<Composer store={store} />);
+    typeText("/");
+    key("ArrowUp");
+    expect(highlighted()).toBe("/referral");
+    key("ArrowDown");
+    key("ArrowDown");
+    expect(highlighted()).toBe("/search");
+    key("ArrowDown");
+    key("ArrowDown");
+    key("Enter");
+    expect(commands).toEqual([["terminal", ""]]);
+    expect(store.input.value).toBe("");
+    expect(rows()).toEqual([]);
+  });
+
+  it("completes with Tab, leaving room for an argument, and the argument is sent with the command", () => {
+    render(<Composer store={store} />);
+    typeText("/ed");
+    key("Tab");
+    expect(store.input.value).toBe("/editor ");
+    expect(commands).toEqual([]);
+    typeText("/editor src/app.py");
+    key("Enter");
+    expect(commands).toEqual([["editor", "src/app.py"]]);
+  });
+
+  it("runs a clicked command, and Escape closes the list for the text it was opened for", () => {
+    render(<Composer store={store} />);
+    typeText("/");
+    key("Escape");
+    expect(rows()).toEqual([]);
+    expect(store.input.value).toBe("/");
+    // Enter on the bare slash brings the list back instead of sending it.
+    key("Enter");
+    expect(contents()).toEqual([]);
+    fireEvent.click(rows().find((row) => row.textContent!.startsWith("/agents"))!);
+    expect(commands).toEqual([["agents", ""]]);
+  });
+});
+
+describe("project search mode", () => {
+  it.each([
+    { lang: "ru", chip: "Поиск по проекту", placeholder: "Спросите о файлах проекта… (Esc — выйти из поиска)" },
+    { lang: "en", chip: "Project search", placeholder: "Ask about the project's files… (Esc leaves search)" },
+  ] as const)("is named in the composer while on ($lang), and Escape ends it", ({ lang, chip, placeholder }) => {
+    locale.value = lang;
+    render(<Composer store={store} />);
+    expect(document.querySelector(".chat-mode-chip")).toBeNull();
+    fireEvent.input(area(), { target: { value: "/search" } });
+    fireEvent.keyDown(area(), { key: "Enter" });
+    expect(contents()).toEqual([]);
+    expect(document.querySelector(".chat-mode-chip")!.textContent).toBe(chip);
+    expect(area().placeholder).toBe(placeholder);
+    fireEvent.keyDown(area(), { key: "Escape" });
+    expect(store.knowledgeMode.value).toBe(false);
+    expect(localStorage.getItem("quorix_rag_mode_p1")).toBe("0");
+    expect(document.querySelector(".chat-mode-chip")).toBeNull();
+  });
+
+  it("ends with a click on the chip's cross; Escape that closed the command list leaves it on", () => {
+    store.setKnowledgeMode(true);
+    render(<Composer store={store} />);
+    fireEvent.input(area(), { target: { value: "/" } });
+    fireEvent.keyDown(area(), { key: "Escape" });
+    expect(store.knowledgeMode.value).toBe(true);
+    fireEvent.click(document.querySelector(".chat-mode-chip button")!);
+    expect(store.knowledgeMode.value).toBe(false);
   });
 });

@@ -1,15 +1,22 @@
 /**
  * The input bar under the messages: attach, pasted-block chips, the growing text area, send or
- * stop, and the lower row with the switches.
+ * stop, and the lower row with the switches. A line that starts with "/" opens the list of
+ * commands above the input; project search, while on, shows as a chip beside the input.
  */
 import { Paperclip, Search, X } from "lucide-preact";
-import { useLayoutEffect, useRef } from "preact/hooks";
+import { useLayoutEffect, useMemo, useRef, useState } from "preact/hooks";
 import { Spinner } from "../../../components/spinner.tsx";
 import { ToggleSwitch } from "../../../components/toggle-switch.tsx";
-import { t } from "../../../lib/i18n/index.ts";
+import { en, ru, t } from "../../../lib/i18n/index.ts";
 import { formatCount } from "../../../lib/format.ts";
 import type { ChatStore } from "./chat-store.ts";
 import { isPastedBlock, lineCount } from "./router.ts";
+import type { ChatCommand } from "./command-list.ts";
+import { commandQuery, matchingCommands, pickCommand, stepHighlight } from "./command-menu-model.ts";
+import { COMMAND_MENU_ID, CommandMenu, commandRowId } from "./command-menu.tsx";
+import "./command-menu.css";
+import { useCommandKeys } from "./command-keys.ts";
+import { AgentChip } from "./agent-chip.tsx";
 import { ModelPicker } from "../panels/models/model-picker.tsx";
 
 export const INPUT_MAX_HEIGHT_PX = 200;
@@ -45,11 +52,74 @@ function PastedChips(props: { store: ChatStore }) {
   );
 }
 
+/** A command's descriptions in both languages, so either finds it whatever the page shows. */
+const describeBoth = (command: ChatCommand) => ru[command.description] + " " + en[command.description];
+
+/** The project search mode, shown while it is on; a click on its cross (or Escape) ends it. */
+function SearchModeChip(props: { store: ChatStore }) {
+  if (!props.store.knowledgeMode.value) return null;
+  return (
+    <span class="chat-mode-chip">
+      <Search size={13} aria-hidden="true" />
+      <span>{t("searchModeChip")}</span>
+      <button type="button" class="chat-chip-remove" aria-label={t("searchModeOff")} title={t("searchModeOff")} onClick={() => props.store.setKnowledgeMode(false)}>
+        <X size={12} aria-hidden="true" />
+      </button>
+    </span>
+  );
+}
+
 export function Composer(props: { store: ChatStore }) {
   const store = props.store;
   const area = useRef<HTMLTextAreaElement>(null);
   const picker = useRef<HTMLInputElement>(null);
   const busy = store.busy.value;
+  useCommandKeys(store);
+
+  // The "/" list: open while the line is a slash and part of a name that some command matches,
+  // unless Escape closed it for exactly this text.
+  const text = store.input.value;
+  const [closedFor, setClosedFor] = useState<string | null>(null);
+  const query = store.pasted.value.length === 0 ? commandQuery(text) : null;
+  const commands = useMemo(() => (query === null ? [] : matchingCommands(query, describeBoth)), [query]);
+  const menuOpen = commands.length > 0 && closedFor !== text;
+  // Nothing is highlighted for a bare "/", so Enter there never runs a command by surprise.
+  const [highlight, setHighlight] = useState(-1);
+  const [highlightFor, setHighlightFor] = useState<string | null>(null);
+  if (highlightFor !== query) {
+    setHighlightFor(query);
+    setHighlight(query ? 0 : -1);
+  }
+
+  const pick = (command: ChatCommand) => {
+    const picked = pickCommand(command);
+    store.input.value = picked.text;
+    if (picked.run) store.submit();
+    area.current?.focus();
+  };
+
+  const onMenuKey = (event: KeyboardEvent): boolean => {
+    if (event.key === "ArrowDown" || event.key === "ArrowUp") {
+      setHighlight((at) => stepHighlight(at, event.key === "ArrowDown" ? 1 : -1, commands.length));
+      return true;
+    }
+    if (event.key === "Escape") {
+      setClosedFor(text);
+      return true;
+    }
+    if (event.key === "Tab" && !event.shiftKey) {
+      const command = commands[Math.max(0, highlight)]!;
+      store.input.value = "/" + command.name + (command.argument ? " " : "");
+      return true;
+    }
+    if (event.key === "Enter" && !event.shiftKey) {
+      const command = commands[highlight];
+      if (command) pick(command);
+      // A bare "/" waits for a choice: it is not a command of its own.
+      return true;
+    }
+    return false;
+  };
 
   // The text area grows with its content up to 200 px, then scrolls.
   useLayoutEffect(() => {
@@ -60,11 +130,19 @@ export function Composer(props: { store: ChatStore }) {
   }, [store.input.value]);
 
   const onKeyDown = (event: KeyboardEvent) => {
-    if (event.key === "Enter" && !event.shiftKey && !event.isComposing && event.keyCode !== 229) {
+    if (event.isComposing || event.keyCode === 229) return;
+    if (menuOpen && onMenuKey(event)) {
       event.preventDefault();
-      store.submit();
       return;
     }
+    if (event.key === "Enter" && !event.shiftKey) {
+      event.preventDefault();
+      // A bare "/" whose list was closed opens it again rather than being sent.
+      if (text.trim() === "/" && store.pasted.peek().length === 0) setClosedFor(null);
+      else store.submit();
+      return;
+    }
+
     const el = area.current;
     if (event.key === "ArrowUp" && !event.shiftKey && !event.altKey && !event.ctrlKey && !event.metaKey && el && el.value === "" && el.selectionStart === 0) {
       const last = store.lastTyped();
@@ -73,6 +151,13 @@ export function Composer(props: { store: ChatStore }) {
         store.input.value = last;
       }
     }
+  };
+
+  const onComposerKey = (event: KeyboardEvent) => {
+    if (event.key !== "Escape" || event.defaultPrevented || !store.knowledgeMode.peek()) return;
+    event.preventDefault();
+    store.setKnowledgeMode(false);
+    area.current?.focus();
   };
 
   const onPaste = (event: ClipboardEvent) => {
@@ -93,7 +178,9 @@ export function Composer(props: { store: ChatStore }) {
   };
 
   return (
-    <div class="chat-composer">
+    // Escape anywhere in the composer (the input, the search chip, the switches) ends project search.
+    <div class="chat-composer" onKeyDown={onComposerKey}>
+      {menuOpen && <CommandMenu commands={commands} highlight={highlight} onHighlight={setHighlight} onPick={pick} />}
       <div class="chat-input-row">
         <button
           type="button"
@@ -108,14 +195,18 @@ export function Composer(props: { store: ChatStore }) {
         <input ref={picker} type="file" multiple hidden onChange={onPick} />
         <div class="chat-input-column">
           <PastedChips store={store} />
+          <SearchModeChip store={store} />
           <textarea
             ref={area}
             class="chat-input"
             rows={1}
             value={store.input.value}
-            placeholder={t("desktopPlaceholder")}
+            placeholder={store.knowledgeMode.value ? t("searchModePlaceholder") : t("desktopPlaceholder")}
             title={t("ocHint")}
-            aria-label={t("desktopPlaceholder")}
+            aria-label={store.knowledgeMode.value ? t("searchModePlaceholder") : t("desktopPlaceholder")}
+            aria-autocomplete="list"
+            aria-controls={menuOpen ? COMMAND_MENU_ID : undefined}
+            aria-activedescendant={menuOpen && commands[highlight] ? commandRowId(commands[highlight]!) : undefined}
             onInput={(event) => (store.input.value = (event.currentTarget as HTMLTextAreaElement).value)}
             onKeyDown={onKeyDown}
             onPaste={onPaste}
@@ -140,6 +231,7 @@ export function Composer(props: { store: ChatStore }) {
       </div>
       <div class="chat-lower-row">
         <ModelPicker />
+        <AgentChip onChoose={() => store.runCommand("agents")} />
         {busy && <Spinner />}
         {store.uploading.value && <span class="chat-muted">{t("uploading")}</span>}
         <span class="chat-spacer" />

@@ -4,3 +4,4 @@ export { describeApiError } from "./api-error.ts";
 export { currentChatTaskId } from "./current-task.ts";
 export { clearPersonalChatData } from "./history.ts";
 export type { ChatMessage, ChatShellInputs, PatchEntry, ReplyMeta, ToolItem } from "./types.ts";
+export { agentChoice, chooseAgent, type AgentChoice } from "./agent-choice.ts";

@@ -10,7 +10,7 @@ describe("routeSubmit", () => {
     { line: "/CLEAR", want: { kind: "slash", name: "clear", argument: "" } },
     { line: "/Editor   src/main.py  ", want: { kind: "slash", name: "editor", argument: "src/main.py" } },
     { line: "/projects", want: { kind: "unknown", word: "/projects" } },
-    { line: "/", want: { kind: "unknown", word: "/" } },
+    { line: "/", want: { kind: "nothing" } },
     { line: "/usr/bin/env python3", want: { kind: "send", text: "/usr/bin/env python3" } },
     { line: "build a landing page", want: { kind: "send", text: "build a landing page" } },
   ])("$line", ({ line, want }) => {

@@ -3,11 +3,11 @@
  * so every routing rule is tested without a page.
  */
 
-/** Slash commands the chat knows; any other "/word" is an unknown command. */
-export const SLASH_COMMANDS = [
-  "clear", "search", "editor", "terminal", "agents", "help", "create", "timeline", "referral", "zen", "new",
-] as const;
-export type SlashCommand = (typeof SLASH_COMMANDS)[number];
+import { SLASH_COMMANDS, type SlashCommand } from "./command-list.ts";
+
+// The commands themselves are listed once, with their descriptions and keys, in `command-list.ts`;
+// any other "/word" is an unknown command.
+export { SLASH_COMMANDS, type SlashCommand };
 
 /** Programs whose name at the start of a line makes it a shell line (case-sensitive). */
 export const SHELL_WORDS = [
@@ -64,7 +64,8 @@ export type SubmitAction =
 
 /** What a submit does with its composed text (steps before sending). */
 export function routeSubmit(text: string, state: { hasPastedBlocks: boolean; busy: boolean }): SubmitAction {
-  if (text === "") return { kind: "nothing" };
+  // A lone "/" asks for the list of commands (the composer shows it); it is never a command itself.
+  if (text === "" || text === "/") return { kind: "nothing" };
   if (text.startsWith("/")) {
     if (!state.hasPastedBlocks) {
       const space = text.indexOf(" ");

@@ -53,6 +53,8 @@ export interface ChatMessage {
   reasoning?: string;
   reasoning_tokens?: number;
   meta?: ReplyMeta;
+  /** An answer from the project's files (project search): its quotes are not offered to apply. */
+  knowledge?: boolean;
   /** A server approval whose decision is on its way (`sending`) or failed (`error`, shown beside the buttons). */
   decision?: { sending: boolean; error?: string };
   /** A request that was decided: shown with its outcome and time in place of the buttons. */

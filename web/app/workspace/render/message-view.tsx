@@ -63,9 +63,11 @@ export function MessageView({ message, busy, onOption, onApprove, onReject, onAp
   const streaming = !!message.streaming;
   const content = useThrottledText(typeof message.content === "string" ? message.content : "", streaming);
   const parts = useMemo(() => messageParts({ ...message, content }), [message, content]);
+  // Streamed text is not final yet, and a project search answer only quotes the files.
+  const quotes = streaming || !!message.knowledge;
   const actions = useMemo<RenderActions>(
-    () => (streaming ? NO_APPLY : { applyEnabled: true, onApplyCode }),
-    [streaming, onApplyCode],
+    () => (quotes ? NO_APPLY : { applyEnabled: true, onApplyCode }),
+    [quotes, onApplyCode],
   );
 
   if (message.reasoning) return <ReasoningBlock text={message.reasoning} tokens={message.reasoning_tokens} />;

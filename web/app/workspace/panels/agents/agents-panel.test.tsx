@@ -4,12 +4,14 @@ import { locale } from "../../../../lib/i18n/index.ts";
 import { fakeService, type FakeReply } from "../../../../components/fake-service.ts";
 import { AgentsPanel } from "./index.ts";
 import { resetAgentCatalogue } from "./agents-catalogue.ts";
+import { agentChoice, chooseAgent } from "../../chat/index.ts";
 
 afterEach(() => {
   cleanup();
   resetAgentCatalogue();
   locale.value = "ru";
   vi.unstubAllGlobals();
+  chooseAgent(null);
 });
 
 const agent = (n: number, tier: string) => ({
@@ -36,7 +38,10 @@ describe("agents panel", () => {
     const { onAgentPicked } = mount([{ body: list }]);
     await waitFor(() => expect(document.querySelector("button.agent-card")).not.toBeNull());
     // Class lookup rather than role queries: resolving roles over 200 cards takes seconds.
-    const cards = [...document.querySelectorAll<HTMLButtonElement>("button.agent-card")];
+    // The first card is the service's own choice of agents.
+    const [automatic, ...cards] = [...document.querySelectorAll<HTMLButtonElement>("button.agent-card")];
+    expect(automatic!.querySelector(".agent-name")!.textContent).toBe("Автоматически");
+    expect(automatic!.getAttribute("aria-pressed")).toBe("true");
     expect(cards).toHaveLength(200);
     expect(cards[0]!.textContent).toBe("Агент 0Описание 0Тестированиеглубокий");
     expect(cards[1]!.textContent).toContain("быстрый");
@@ -44,6 +49,21 @@ describe("agents panel", () => {
     expect(cards[199]!.textContent).toContain("Агент 199");
     fireEvent.click(cards[1]!);
     expect(onAgentPicked).toHaveBeenCalledWith("agent-1");
+    expect(agentChoice.value).toEqual({ id: "agent-1", name_ru: "Агент 1", name_en: "Agent 1" });
+    expect(JSON.parse(localStorage.getItem("quorix_agent")!).id).toBe("agent-1");
+  });
+
+  it("says what a choice changes, marks the chosen agent, and goes back to automatic", async () => {
+    chooseAgent({ id: "agent-2", name_ru: "Агент 2", name_en: "Agent 2" });
+    mount([{ body: [agent(1, "fast"), agent(2, "deep")] }]);
+    await waitFor(() => expect(document.querySelectorAll("button.agent-card")).toHaveLength(3));
+    expect(document.querySelector(".agents-note")!.textContent).toContain("Следующая новая задача пойдёт выбранному агенту");
+    const pressed = () => [...document.querySelectorAll("button.agent-card[aria-pressed='true'] .agent-name")].map((n) => n.textContent);
+    expect(pressed()).toEqual(["Агент 2"]);
+    fireEvent.click(document.querySelector("button.agent-card")!);
+    expect(agentChoice.value).toBeNull();
+    expect(localStorage.getItem("quorix_agent")).toBeNull();
+    await waitFor(() => expect(pressed()).toEqual(["Автоматически"]));
   });
 
   it("writes the names in English for an English interface", async () => {
