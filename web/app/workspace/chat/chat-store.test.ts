@@ -136,7 +136,7 @@ describe("chat store: decisions", () => {
     const ask = () => store.messages.value.find((m) => m.content.includes("write a.py"))!;
     service.rules.unshift([/^POST \/approvals\/a1\/decide$/, async () => Promise.reject(new ApiError("HTTP 500", { status: 500 }))]);
     await store.approve(ask());
-    expect(ask()).toMatchObject({ confirmCmd: "approval:a1", decision: { sending: false, error: "Решение не отправлено — нажмите кнопку ещё раз. Причина: HTTP 500" } });
+    expect(ask()).toMatchObject({ confirmCmd: "approval:a1", decision: { sending: false, error: "Решение не отправлено — нажмите кнопку ещё раз. Причина: Сервис временно недоступен. Попробуйте чуть позже" } });
     expect(store.busy.value).toBe(false);
     service.rules.shift();
     await store.approve(ask());
