@@ -47,6 +47,7 @@ export function ChangeReview({ name, original, proposed, isNew, onDecided, onRej
           mode,
           decisions: decides,
           phrases: editorPhrases(),
+          label: t("reviewLabel", { name }),
           // The pressed button went with its change: the review keeps the focus, so the keys
           // and Tab go on from there.
           onButtonDecided: () => group.current?.focus({ preventScroll: true }),

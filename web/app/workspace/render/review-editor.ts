@@ -22,6 +22,8 @@ export interface ReviewEditorOptions {
   decisions: boolean;
   /** The editor's own words in the page's language; "Accept" and "Reject" also name the per-change buttons. */
   phrases: Record<string, string>;
+  /** What the text areas are called for assistive technology (the file under review). */
+  label: string;
   /** Called after every decision and move, with the changes left and the focused one. */
   onUpdate: (state: { left: number; focused: number }) => void;
   /** Called once a per-change button decided: the pressed button is gone with its change, so focus needs a new place. */
@@ -97,6 +99,8 @@ export function createReviewEditor(parent: HTMLElement, options: ReviewEditorOpt
     lineNumbers(),
     EditorState.readOnly.of(true),
     EditorState.phrases.of(options.phrases),
+    // The editor's text area is a text box to assistive technology and needs a name of its own.
+    EditorView.contentAttributes.of({ "aria-label": options.label }),
     EditorView.lineWrapping,
     surface,
     EditorView.updateListener.of((update) => {
