@@ -5,19 +5,7 @@ import type { Logger } from "./log.ts";
 import type { WsRegistry } from "./ws/registry.ts";
 import type { TicketStore } from "./ws/tickets.ts";
 import type { TaskStreamHub } from "./ws/task-stream.ts";
-import type { Engine } from "./engine/engine.ts";
-
-/** Pace of the scripted agent; tests make it fast, demos keep it watchable. */
-export interface EngineTiming {
-  /** Pause between two actions of a script. */
-  stepDelayMs: number;
-  /** Pause between two streamed token frames (only while someone listens). */
-  tokenDelayMs: number;
-  /** How often a waiting task looks again at its job, approval or limits without a nudge. */
-  waitPollMs: number;
-  /** A local job nobody answers fails after this long. */
-  localJobTimeoutMs: number;
-}
+import type { Engine, EngineTiming } from "./engine/engine.ts";
 
 export interface ServiceOptions {
   port: number;

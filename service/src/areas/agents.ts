@@ -5,10 +5,11 @@ import { invalid } from "../http/errors.ts";
 import { optBool, optString, reqEnum } from "../http/validate.ts";
 import { AGENTS } from "../agents/catalogue.ts";
 import { CODEGEN_LANGUAGES, generateApp } from "../agents/codegen-templates.ts";
-import { assertWithinLimits, recordUsage } from "./limits.ts";
-import { costMinor, modelById } from "./models.ts";
-import { insertProject } from "./projects.ts";
-import { allocateProjectDir, resolveInside } from "./workspace-paths.ts";
+import { allocateProjectDir, resolveInside } from "../folders/workspace-paths.ts";
+import { costMinor, modelById } from "../llm/models.ts";
+import { insertProject } from "../store/projects.ts";
+import { recordUsage } from "../store/usage.ts";
+import { assertWithinLimits } from "./limits.ts";
 
 /** The model the code generator's usage is counted under. */
 const CODEGEN_MODEL = "quorix-coder-m";

@@ -6,10 +6,9 @@ import { conflict, forbidden, gone, HttpError, invalid, notFound, tooMany, unaut
 import { Reply, type Req } from "../http/router.ts";
 import { optEnum, optString, reqString, type Body } from "../http/validate.ts";
 import { sha256Hex } from "../util.ts";
-import {
-  createSession, createUser, DISPLAY_NAME_RULE, EMAIL_RULE, getUser, getUserByEmail, hashPassword, normalizeDisplayName,
-  REF_RULE, toAuthMe, userForToken, verifyPassword, type UserRow,
-} from "./accounts-store.ts";
+import { DISPLAY_NAME_RULE, EMAIL_RULE, hashPassword, normalizeDisplayName, REF_RULE, verifyPassword } from "../accounts/credentials.ts";
+import { createSession, userForToken } from "../store/sessions.ts";
+import { createUser, getUser, getUserByEmail, toAuthMe, type UserRow } from "../store/users.ts";
 import { checkSendRules, consumeCode, mailAvailable, sendCode } from "./mail.ts";
 
 const LOCALES = ["ru", "en"] as const;

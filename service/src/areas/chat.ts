@@ -1,16 +1,19 @@
 import { mkdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import type { ChatReply, ServerChatMessage, UploadAnswer } from "@quorix/protocol";
-import type { AppContext, Area } from "../context.ts";
+import type { Area } from "../context.ts";
 import { HttpError, invalid } from "../http/errors.ts";
 import { optEnum, optString, reqString } from "../http/validate.ts";
 import { languageOf } from "../engine/script.ts";
-import { assertWithinLimits, recordUsage } from "./limits.ts";
-import { costMinor, isKnownModel, MODELS, routeModel } from "./models.ts";
-import { appendEvent } from "./events.ts";
-import { checkWritableNames } from "./files.ts";
-import { addMessage, listMessages, ownTask } from "./tasks-store.ts";
-import { WORKSPACE_PREFIX, workspaceToFs } from "./workspace-paths.ts";
+import { costMinor, isKnownModel, MODELS, routeModel } from "../llm/models.ts";
+import { serverProjectByDir } from "../store/projects.ts";
+import { appendEvent } from "../store/task-events.ts";
+import { addMessage, listMessages } from "../store/tasks.ts";
+import { recordUsage } from "../store/usage.ts";
+import { checkWritableNames } from "../folders/user-folders.ts";
+import { assertWithinLimits } from "./limits.ts";
+import { ownTask } from "./ownership.ts";
+import { WORKSPACE_PREFIX, workspaceToFs } from "../folders/workspace-paths.ts";
 
 export const UPLOAD_LIMIT_BYTES = 8 * 1024 * 1024;
 
@@ -86,8 +89,8 @@ export const chatArea: Area = {
       const userId = req.user!.id;
       // Files land in the user's own server project when `dir` names one, else in the user's upload folder.
       const project = dir
-        ? (ctx.db.prepare("SELECT project_dir FROM projects WHERE user_id = ? AND local = 0 AND project_dir = ?").get(userId, dir.replace(/\/+$/, "")) as { project_dir: string } | undefined)
-        : undefined;
+        ? serverProjectByDir(ctx, userId, dir.replace(/\/+$/, ""))
+        : null;
       const interfaceDir = project ? project.project_dir : `${WORKSPACE_PREFIX}/.uploads/${userId}`;
       const fsDir = workspaceToFs(ctx, interfaceDir)!;
       mkdirSync(fsDir, { recursive: true });

@@ -3,10 +3,12 @@ import type { Area } from "../context.ts";
 import { notFound } from "../http/errors.ts";
 import type { Handler } from "../http/router.ts";
 import { optString, reqString } from "../http/validate.ts";
-import { getUserByEmail } from "./accounts-store.ts";
-import { createJob } from "./local-jobs.ts";
-import { getTask } from "./tasks-store.ts";
-import { PLAN_LIMITS } from "./limits.ts";
+import { PLAN_LIMITS } from "../commerce/limits.ts";
+import { devMailbox } from "../store/mail.ts";
+import { createJob, lastJobAction } from "../store/local-jobs.ts";
+import { getTask } from "../store/tasks.ts";
+import { forgetUsage } from "../store/usage.ts";
+import { getUserByEmail, setPlan } from "../store/users.ts";
 
 /**
  * Development helpers, present only with `--dev`, under "/dev/" (and the same under "/api/dev/").
@@ -24,8 +26,7 @@ export const devArea: Area = {
     /** Messages "sent" to an address, oldest first. */
     add("GET", "/mailbox", (req): DevMail[] => {
       const email = (req.query.get("email") ?? "").trim();
-      const rows = ctx.db.prepare("SELECT email, subject, purpose, code, ts FROM dev_mailbox WHERE email = ? ORDER BY id").all(email) as DevMail[];
-      return rows;
+      return devMailbox(ctx, email);
     });
 
     /** Process figures for benchmarks: memory and the number of running task runners. */
@@ -35,7 +36,7 @@ export const devArea: Area = {
     add("POST", "/usage/reset", (req) => {
       const user = getUserByEmail(ctx, reqString(req.body, "email").toLowerCase());
       if (!user) throw notFound();
-      ctx.db.prepare("DELETE FROM usage WHERE user_id = ?").run(user.id);
+      forgetUsage(ctx, user.id);
       ctx.engine.notify(`limits:${user.id}`);
       return { ok: true };
     });
@@ -46,7 +47,7 @@ export const devArea: Area = {
       if (!user) throw notFound();
       const plan = optString(req.body, "plan_code") ?? "free";
       if (!(plan in PLAN_LIMITS)) throw notFound("unknown_plan");
-      ctx.db.prepare("UPDATE users SET plan_code = ? WHERE id = ?").run(plan, user.id);
+      setPlan(ctx, user.id, plan);
       ctx.engine.notify(`limits:${user.id}`);
       return { ok: true, plan_code: plan };
     });
@@ -61,7 +62,7 @@ export const devArea: Area = {
       const body = req.body as { count?: unknown; cmd?: unknown };
       const count = typeof body.count === "number" && Number.isInteger(body.count) ? Math.min(Math.max(body.count, 1), 1000) : 1;
       const cmd = Array.isArray(body.cmd) && body.cmd.every((w) => typeof w === "string") ? (body.cmd as string[]) : ["true"];
-      const first = (ctx.db.prepare("SELECT COALESCE(MAX(action_index), 0) AS n FROM local_jobs WHERE task_id = ?").get(task.id) as { n: number }).n + 10_000;
+      const first = lastJobAction(ctx, task.id) + 10_000;
       const ids = ctx.db.transaction(() =>
         Array.from({ length: count }, (_, i) => createJob(ctx, { taskId: task.id, userId: task.user_id, actionIndex: first + i, type: "run_command", payload: { cmd } }).id),
       )();

@@ -7,8 +7,7 @@
 import { closeSync, lstatSync, mkdirSync, openSync, renameSync, rmSync, unlinkSync } from "node:fs";
 import path from "node:path";
 import { conflict, HttpError, invalid, notFound } from "../http/errors.ts";
-import { staysInside, type UserPath } from "../folders/user-folders.ts";
-import { checkWritableNames } from "./files.ts";
+import { checkWritableNames, staysInside, type UserPath } from "../folders/user-folders.ts";
 
 function exists(fsPath: string): boolean {
   try {

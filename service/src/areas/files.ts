@@ -4,7 +4,7 @@ import path from "node:path";
 import type { AppContext, Area } from "../context.ts";
 import { conflict, HttpError, invalid, notFound } from "../http/errors.ts";
 import { reqString } from "../http/validate.ts";
-import { isGitSegment, resolveUserPath, serverProjectFolders, staysInside } from "../folders/user-folders.ts";
+import { checkWritableNames, resolveUserPath, serverProjectFolders, staysInside } from "../folders/user-folders.ts";
 import { walkFolder } from "../folders/walk.ts";
 import { inlineEdit } from "./inline-edit.ts";
 import { createEntry, deleteEntry, renameEntry } from "./files-ops.ts";
@@ -17,23 +17,6 @@ const UTF8 = new TextDecoder("utf-8", { fatal: true, ignoreBOM: true });
 
 /** Largest listing of GET /workspace/files. */
 export const MAX_LISTED = 5000;
-
-/** Longest file or folder name file systems take, and longest path the system opens, in bytes. */
-export const MAX_NAME_BYTES = 255;
-export const MAX_PATH_BYTES = 4095;
-
-/**
- * The rule for every name the service writes into a project (editor and uploads alike): nothing
- * inside a repository's own folder, since git settings can run programs, and no name or path
- * longer than the file system takes, which would otherwise fail deep inside the write.
- */
-export function checkWritableNames(field: string, segments: string[], fsPath: string): void {
-  if (segments.some(isGitSegment)) throw invalid(field, "must not be inside .git");
-  if (segments.some((segment) => Buffer.byteLength(segment) > MAX_NAME_BYTES)) {
-    throw invalid(field, `names must be at most ${MAX_NAME_BYTES} bytes`);
-  }
-  if (Buffer.byteLength(fsPath) > MAX_PATH_BYTES) throw invalid(field, `must be at most ${MAX_PATH_BYTES} bytes`);
-}
 
 interface FileEntryOut {
   path: string;

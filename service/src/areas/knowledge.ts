@@ -3,9 +3,9 @@ import path from "node:path";
 import type { AppContext, Area } from "../context.ts";
 import { badRequest, notFound } from "../http/errors.ts";
 import { reqString } from "../http/validate.ts";
-import type { ProjectRow } from "./projects.ts";
+import { localProjectByDir } from "../store/projects.ts";
 import { realDir, resolveProjectFolder, serverProjectFolders } from "../folders/user-folders.ts";
-import { WORKSPACE_PREFIX, workspaceToFs } from "./workspace-paths.ts";
+import { WORKSPACE_PREFIX, workspaceToFs } from "../folders/workspace-paths.ts";
 import { walkFolder } from "../folders/walk.ts";
 import { isoNow } from "../util.ts";
 import { languageOf } from "../engine/script.ts";
@@ -189,7 +189,7 @@ function knowledgeFolder(ctx: AppContext, userId: string, projectDir: string): K
     const folder = resolveProjectFolder(ctx, userId, "project_dir", text);
     return { fsPath: folder.fsPath, key: `${folder.interfacePath}#${folder.folder.project.id}` };
   }
-  const row = ctx.db.prepare("SELECT * FROM projects WHERE user_id = ? AND local = 1 AND project_dir = ? ORDER BY created_at LIMIT 1").get(userId, text) as ProjectRow | undefined;
+  const row = localProjectByDir(ctx, userId, text);
   if (!row) throw notFound();
   // A public service's disk is not the person's computer at all.
   if (ctx.options.allowPublic || !path.isAbsolute(text)) throw badRequest("local_project");

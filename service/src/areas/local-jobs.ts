@@ -1,76 +1,21 @@
-import type { LocalJob, LocalJobAcceptAnswer, LocalJobCancelAnswer, LocalJobDetail, LocalJobResult, LocalJobResultAnswer, LocalJobStatus } from "@quorix/protocol";
+import type { LocalJob, LocalJobAcceptAnswer, LocalJobCancelAnswer, LocalJobDetail, LocalJobResult, LocalJobResultAnswer } from "@quorix/protocol";
 import type { AppContext, Area } from "../context.ts";
 import { invalid, notFound } from "../http/errors.ts";
 import { optInt, optString, reqBool, type Body } from "../http/validate.ts";
-import { isoNow, newId, parseJson } from "../util.ts";
-
-export interface JobRow {
-  id: string;
-  task_id: string;
-  user_id: string;
-  action_index: number;
-  type: LocalJob["type"];
-  status: LocalJobStatus;
-  payload: string;
-  result: string | null;
-  created_at: string;
-  accepted_at: string | null;
-  finished_at: string | null;
-}
-
-export const FINAL_JOB_STATUSES: readonly LocalJobStatus[] = ["done", "failed", "cancelled"];
-export const isFinalJob = (status: string): boolean => (FINAL_JOB_STATUSES as readonly string[]).includes(status);
-
-export function toJob(row: JobRow): LocalJob {
-  return { id: row.id, task_id: row.task_id, type: row.type, status: row.status, created_at: row.created_at, payload: parseJson(row.payload, { files: [] }) };
-}
-
-export function getJob(ctx: AppContext, id: string): JobRow | null {
-  return (ctx.db.prepare("SELECT * FROM local_jobs WHERE id = ?").get(id) as JobRow | undefined) ?? null;
-}
-
-export function jobForAction(ctx: AppContext, taskId: string, actionIndex: number): JobRow | null {
-  return (ctx.db.prepare("SELECT * FROM local_jobs WHERE task_id = ? AND action_index = ?").get(taskId, actionIndex) as JobRow | undefined) ?? null;
-}
-
-export function createJob(ctx: AppContext, fields: { taskId: string; userId: string; actionIndex: number; type: LocalJob["type"]; payload: LocalJob["payload"] }): JobRow {
-  const id = newId("job");
-  ctx.db.prepare(`INSERT INTO local_jobs (id, task_id, user_id, action_index, type, status, payload, created_at)
-    VALUES (?, ?, ?, ?, ?, 'pending', ?, ?)`).run(id, fields.taskId, fields.userId, fields.actionIndex, fields.type, JSON.stringify(fields.payload), isoNow(ctx.now()));
-  return getJob(ctx, id)!;
-}
-
-/** Ends a job with a result; the engine waiting for it is woken. */
-export function finishJob(ctx: AppContext, job: JobRow, result: LocalJobResult): JobRow {
-  const status: LocalJobStatus = result.status === "cancelled" ? "cancelled" : result.ok ? "done" : "failed";
-  ctx.db.prepare("UPDATE local_jobs SET status = ?, result = ?, finished_at = ? WHERE id = ?").run(status, JSON.stringify(result), isoNow(ctx.now()), job.id);
-  ctx.engine.notify(`job:${job.id}`);
-  return getJob(ctx, job.id)!;
-}
-
-/**
- * True when the person refused to let the command run. Clients say exactly "command not
- * approved"; older ones reported "requires approval: " and the command, which also meant that
- * nothing ran.
- */
-export function isRefusedCommand(result: LocalJobResult): boolean {
-  if (result.ok) return false;
-  const error = (result.error ?? "").trim();
-  return error === "command not approved" || error.startsWith("requires approval");
-}
-
-/** On a cancelled task: pending jobs are cancelled, accepted ones asked to cancel. */
-export function cancelTaskJobs(ctx: AppContext, taskId: string): void {
-  const now = isoNow(ctx.now());
-  ctx.db.prepare(`UPDATE local_jobs SET status = 'cancelled', finished_at = ?, result = '{"ok":false,"status":"cancelled","error":"task cancelled"}'
-    WHERE task_id = ? AND status = 'pending'`).run(now, taskId);
-  ctx.db.prepare("UPDATE local_jobs SET status = 'cancel_requested' WHERE task_id = ? AND status = 'accepted'").run(taskId);
-}
+import { acceptJob, finishJob, getJob, isFinalJob, listUserJobs, requestJobCancel, toJob, type JobRow } from "../store/local-jobs.ts";
+import { parseJson } from "../util.ts";
 
 function ownJob(ctx: AppContext, userId: string, id: string): JobRow {
   const row = getJob(ctx, id);
   if (!row || row.user_id !== userId) throw notFound();
   return row;
+}
+
+/** Ends a job with a result and wakes the runner waiting for it. */
+function finishAndWake(ctx: AppContext, job: JobRow, result: LocalJobResult): JobRow {
+  const done = finishJob(ctx, job, result);
+  ctx.engine.notify(`job:${job.id}`);
+  return done;
 }
 
 const TEXT_LIMIT = 200_000;
@@ -111,13 +56,7 @@ export const localJobsArea: Area = {
 
     /** Open jobs (pending, accepted, cancel_requested) of the user, optionally of one task, oldest first. */
     api.get("/local/jobs", (req): LocalJob[] => {
-      const taskId = req.query.get("task_id");
-      const all = req.query.get("status") === "all";
-      const filter = all ? "" : "AND status IN ('pending', 'accepted', 'cancel_requested')";
-      const rows = taskId
-        ? ctx.db.prepare(`SELECT * FROM local_jobs WHERE user_id = ? AND task_id = ? ${filter} ORDER BY created_at, rowid`).all(req.user!.id, taskId)
-        : ctx.db.prepare(`SELECT * FROM local_jobs WHERE user_id = ? ${filter} ORDER BY created_at, rowid`).all(req.user!.id);
-      return (rows as JobRow[]).map(toJob);
+      return listUserJobs(ctx, req.user!.id, req.query.get("task_id"), req.query.get("status") === "all").map(toJob);
     });
 
     api.get("/local/jobs/:id", (req): LocalJobDetail => {
@@ -128,7 +67,7 @@ export const localJobsArea: Area = {
     api.post("/local/jobs/:id/accept", (req): LocalJobAcceptAnswer => {
       const row = ownJob(ctx, req.user!.id, req.params.id!);
       if (row.status === "pending") {
-        ctx.db.prepare("UPDATE local_jobs SET status = 'accepted', accepted_at = ? WHERE id = ? AND status = 'pending'").run(isoNow(ctx.now()), row.id);
+        acceptJob(ctx, row.id);
         return { ok: true, duplicate: false, cancel_requested: false };
       }
       if (row.status === "accepted") return { ok: false, duplicate: true, cancel_requested: false };
@@ -139,11 +78,11 @@ export const localJobsArea: Area = {
     api.post("/local/jobs/:id/cancel", (req): LocalJobCancelAnswer => {
       const row = ownJob(ctx, req.user!.id, req.params.id!);
       if (row.status === "pending") {
-        finishJob(ctx, row, { ok: false, status: "cancelled", error: "cancelled by user" });
+        finishAndWake(ctx, row, { ok: false, status: "cancelled", error: "cancelled by user" });
         return { job_status: "cancelled" };
       }
       if (row.status === "accepted") {
-        ctx.db.prepare("UPDATE local_jobs SET status = 'cancel_requested' WHERE id = ?").run(row.id);
+        requestJobCancel(ctx, row.id);
         return { job_status: "cancel_requested" };
       }
       return { job_status: row.status };
@@ -154,7 +93,7 @@ export const localJobsArea: Area = {
       const result = readResult(req.body);
       // A result posted again (the runner keeps unsent results and retries) is acknowledged, not applied twice.
       if (isFinalJob(row.status)) return { ok: true, duplicate: true, job_status: row.status };
-      const done = finishJob(ctx, row, result);
+      const done = finishAndWake(ctx, row, result);
       return { ok: true, duplicate: false, job_status: done.status };
     }, { bodyLimit: 2 << 20 });
   },

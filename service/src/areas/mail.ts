@@ -1,7 +1,8 @@
 import { randomInt } from "node:crypto";
 import type { AppContext } from "../context.ts";
 import { HttpError, tooMany } from "../http/errors.ts";
-import { isoNow, sha256Hex } from "../util.ts";
+import { countWrongCode, currentCode, deleteCode, sendTimesSince, storeSentCode } from "../store/mail.ts";
+import { sha256Hex } from "../util.ts";
 
 /**
  * E-mailed one-time codes. There is no mail server: with `--dev` a sent message lands in the
@@ -13,15 +14,6 @@ export const CODE_TTL_MS = 10 * 60_000;
 export const RESEND_GAP_MS = 60_000;
 export const MAX_SENDS_PER_HOUR = 5;
 export const MAX_ATTEMPTS = 5;
-
-interface CodeRow {
-  email: string;
-  purpose: string;
-  code_hash: string;
-  expires_at: number;
-  attempts: number;
-  sent_at: number;
-}
 
 export function mailAvailable(ctx: AppContext): boolean {
   return ctx.options.dev;
@@ -37,13 +29,13 @@ function codeHash(email: string, purpose: CodePurpose, code: string): string {
  */
 export function checkSendRules(ctx: AppContext, email: string, purpose: CodePurpose): void {
   const now = ctx.now();
-  const row = ctx.db.prepare("SELECT * FROM email_codes WHERE email = ? AND purpose = ?").get(email, purpose) as CodeRow | undefined;
+  const row = currentCode(ctx, email, purpose);
   if (row && now - row.sent_at < RESEND_GAP_MS) {
     throw tooMany("resend_too_early", (row.sent_at + RESEND_GAP_MS - now) / 1000);
   }
-  const sends = ctx.db.prepare("SELECT ts FROM email_sends WHERE email = ? AND purpose = ? AND ts > ? ORDER BY ts").all(email, purpose, now - 3600_000) as { ts: number }[];
+  const sends = sendTimesSince(ctx, email, purpose, now - 3600_000);
   if (sends.length >= MAX_SENDS_PER_HOUR) {
-    throw tooMany("rate_limited", (sends[0]!.ts + 3600_000 - now) / 1000);
+    throw tooMany("rate_limited", (sends[0]! + 3600_000 - now) / 1000);
   }
 }
 
@@ -55,14 +47,7 @@ export function sendCode(ctx: AppContext, email: string, purpose: CodePurpose, l
   const subject = locale === "en"
     ? (purpose === "register" ? "QUORIX: confirm your e-mail" : "QUORIX: your sign-in code")
     : (purpose === "register" ? "QUORIX: подтвердите e-mail" : "QUORIX: код для входа");
-  ctx.db.transaction(() => {
-    ctx.db.prepare(`INSERT INTO email_codes (email, purpose, code_hash, expires_at, attempts, sent_at) VALUES (?, ?, ?, ?, 0, ?)
-      ON CONFLICT (email, purpose) DO UPDATE SET code_hash = excluded.code_hash, expires_at = excluded.expires_at, attempts = 0, sent_at = excluded.sent_at`)
-      .run(email, purpose, codeHash(email, purpose, code), now + CODE_TTL_MS, now);
-    ctx.db.prepare("INSERT INTO email_sends (email, purpose, ts) VALUES (?, ?, ?)").run(email, purpose, now);
-    ctx.db.prepare("DELETE FROM email_sends WHERE ts < ?").run(now - 2 * 3600_000);
-    ctx.db.prepare("INSERT INTO dev_mailbox (email, subject, purpose, code, ts) VALUES (?, ?, ?, ?, ?)").run(email, subject, purpose, code, isoNow(now));
-  })();
+  storeSentCode(ctx, { email, purpose, codeHash: codeHash(email, purpose, code), code, subject, sentAt: now, expiresAt: now + CODE_TTL_MS });
   // Codes are secrets; they reach the log only on a development service.
   ctx.log.info(`[dev mail] to ${email}: ${subject}: ${code}`);
   return true;
@@ -74,14 +59,14 @@ export function sendCode(ctx: AppContext, email: string, purpose: CodePurpose, l
  */
 export function consumeCode(ctx: AppContext, email: string, purpose: CodePurpose, code: string): void {
   const now = ctx.now();
-  const row = ctx.db.prepare("SELECT * FROM email_codes WHERE email = ? AND purpose = ?").get(email, purpose) as CodeRow | undefined;
+  const row = currentCode(ctx, email, purpose);
   if (!row) throw new HttpError(400, "code_invalid");
   if (row.attempts >= MAX_ATTEMPTS) throw tooMany("too_many_attempts");
   if (row.expires_at <= now) throw new HttpError(400, "code_expired");
   if (row.code_hash !== codeHash(email, purpose, code.trim())) {
-    ctx.db.prepare("UPDATE email_codes SET attempts = attempts + 1 WHERE email = ? AND purpose = ?").run(email, purpose);
+    countWrongCode(ctx, email, purpose);
     if (row.attempts + 1 >= MAX_ATTEMPTS) throw tooMany("too_many_attempts");
     throw new HttpError(400, "code_invalid");
   }
-  ctx.db.prepare("DELETE FROM email_codes WHERE email = ? AND purpose = ?").run(email, purpose);
+  deleteCode(ctx, email, purpose);
 }

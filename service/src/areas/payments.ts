@@ -6,7 +6,7 @@ import { optBool, reqString } from "../http/validate.ts";
 import { payPageHtml } from "../commerce/pay-page.ts";
 import { DAYS_PER_MONTH, findPlan, PERIOD_FACTORS, periodTotal, planOffers } from "../commerce/plans.ts";
 import { isoNow } from "../util.ts";
-import { getUser } from "./accounts-store.ts";
+import { getUser } from "../store/users.ts";
 
 /** Share of each paid amount that goes to the inviter's bonus credits. */
 export const REFERRAL_PAYMENT_SHARE = 0.1;

@@ -4,9 +4,9 @@ import { queryFlag } from "../http/validate.ts";
 import { realDir } from "../folders/user-folders.ts";
 import { projectActivity } from "../projectmap/activity.ts";
 import { buildSnapshot, type ArchitectureSnapshot } from "../projectmap/snapshot.ts";
-import { getUser } from "./accounts-store.ts";
-import { ownProject } from "./projects.ts";
-import { workspaceToFs } from "./workspace-paths.ts";
+import { getUser } from "../store/users.ts";
+import { ownProject } from "./ownership.ts";
+import { workspaceToFs } from "../folders/workspace-paths.ts";
 
 /** A snapshot is reused this long unless the page asks for a refresh (after a task, or by hand). */
 export const SNAPSHOT_TTL_MS = 30_000;

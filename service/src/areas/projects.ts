@@ -2,66 +2,22 @@ import { mkdirSync, rmSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import type { BulkDeleteAnswer, Preset, Project, ProjectCreateAnswer } from "@quorix/protocol";
 import type { AppContext, Area } from "../context.ts";
-import { invalid, notFound } from "../http/errors.ts";
+import { invalid } from "../http/errors.ts";
 import type { Req } from "../http/router.ts";
 import { optBool, optString, queryFlag, reqBool, reqString, reqStringArray } from "../http/validate.ts";
-import { isoNow, newId } from "../util.ts";
-import { getUser } from "./accounts-store.ts";
+import {
+  deleteProjectRows, findUserProject, insertProject, listUserProjects, projectTaskIds, renameProject, setProjectArchived, toProject,
+  type ProjectRow,
+} from "../store/projects.ts";
+import type { StoreContext } from "../store/store-context.ts";
+import { findUserTask } from "../store/tasks.ts";
+import { getUser } from "../store/users.ts";
+import { ownProject } from "./ownership.ts";
 import { PRESETS, presetCard } from "./presets.ts";
-import { deleteTasks } from "./tasks-store.ts";
-import { allocateProjectDir, isLocalAbsolute, resolveInside, workspaceToFs } from "./workspace-paths.ts";
-
-export interface ProjectRow {
-  id: string;
-  user_id: string;
-  name: string;
-  project_dir: string;
-  folder_path: string;
-  local: number;
-  archived: number;
-  preset_slug: string | null;
-  created_at: string;
-  updated_at: string;
-}
-
-export function toProject(row: ProjectRow): Project {
-  return {
-    id: row.id,
-    name: row.name,
-    project_dir: row.project_dir,
-    folder_path: row.folder_path,
-    created_at: row.created_at,
-    local: row.local === 1,
-    archived: row.archived === 1,
-    preset_slug: row.preset_slug,
-  };
-}
-
-/** The user's project, or 404 (also for another user's project). */
-export function ownProject(ctx: AppContext, userId: string, id: string): ProjectRow {
-  const row = ctx.db.prepare("SELECT * FROM projects WHERE id = ? AND user_id = ?").get(id, userId) as ProjectRow | undefined;
-  if (!row) throw notFound();
-  return row;
-}
-
-/** Ids of the user's tasks that belong to a project by the project rule (id, or folder with "-" suffix). */
-export function projectTaskIds(ctx: AppContext, project: ProjectRow): string[] {
-  const rows = ctx.db.prepare(`SELECT id FROM tasks WHERE user_id = @user AND (project_id = @id OR (
-      @dir <> '' AND project_dir IS NOT NULL AND (project_dir = @dir OR substr(project_dir, 1, length(@dir) + 1) = @dir || '-')))`)
-    .all({ user: project.user_id, id: project.id, dir: project.project_dir }) as { id: string }[];
-  return rows.map((row) => row.id);
-}
-
-export function insertProject(ctx: AppContext, userId: string, fields: { name: string; projectDir: string; folderPath: string; local: boolean; presetSlug: string | null }): ProjectRow {
-  const id = newId("prj");
-  const now = isoNow(ctx.now());
-  ctx.db.prepare(`INSERT INTO projects (id, user_id, name, project_dir, folder_path, local, archived, preset_slug, created_at, updated_at)
-    VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?)`).run(id, userId, fields.name, fields.projectDir, fields.folderPath, fields.local ? 1 : 0, fields.presetSlug, now, now);
-  return ctx.db.prepare("SELECT * FROM projects WHERE id = ?").get(id) as ProjectRow;
-}
+import { allocateProjectDir, isLocalAbsolute, resolveInside, workspaceToFs, type WorkspaceRoot } from "../folders/workspace-paths.ts";
 
 /** Makes a server project from a preset, writing the preset's files into its new folder. */
-export function createFromPreset(ctx: AppContext, userId: string, slug: string, name: string): ProjectRow {
+export function createFromPreset(ctx: StoreContext & WorkspaceRoot, userId: string, slug: string, name: string): ProjectRow {
   const preset = PRESETS.find((item) => item.slug === slug);
   if (!preset) throw invalid("preset_slug", "unknown preset");
   const dir = allocateProjectDir(ctx, name || preset.name_en);
@@ -78,9 +34,8 @@ function deleteProjects(ctx: AppContext, projects: ProjectRow[], withChats: bool
   const taskIds = withChats ? [...new Set(projects.flatMap((project) => projectTaskIds(ctx, project)))] : [];
   let chats = 0;
   ctx.db.transaction(() => {
-    chats = deleteTasks(ctx, taskIds);
-    const remove = ctx.db.prepare("DELETE FROM projects WHERE id = ?");
-    for (const project of projects) remove.run(project.id);
+    chats = ctx.engine.deleteTasks(taskIds);
+    deleteProjectRows(ctx, projects.map((project) => project.id));
   })();
   for (const project of projects) {
     if (project.local) continue; // The user's own folders are never touched.
@@ -98,7 +53,7 @@ function deleteProjects(ctx: AppContext, projects: ProjectRow[], withChats: bool
 
 function setArchived(ctx: AppContext, req: Req, archived: boolean): Project {
   const project = ownProject(ctx, req.user!.id, req.params.id!);
-  ctx.db.prepare("UPDATE projects SET archived = ?, updated_at = ? WHERE id = ?").run(archived ? 1 : 0, isoNow(ctx.now()), project.id);
+  setProjectArchived(ctx, project.id, archived);
   return toProject({ ...project, archived: archived ? 1 : 0 });
 }
 
@@ -108,9 +63,7 @@ export const projectsArea: Area = {
     const { api } = ctx.router;
 
     api.get("/projects", (req): Project[] => {
-      const rows = ctx.db.prepare("SELECT * FROM projects WHERE user_id = ? AND archived = ? ORDER BY created_at DESC, rowid DESC")
-        .all(req.user!.id, queryFlag(req.query, "archived") ? 1 : 0) as ProjectRow[];
-      return rows.map(toProject);
+      return listUserProjects(ctx, req.user!.id, queryFlag(req.query, "archived")).map(toProject);
     });
 
     api.post("/projects", (req): ProjectCreateAnswer => {
@@ -146,7 +99,7 @@ export const projectsArea: Area = {
     api.put("/projects/:id", (req): Project => {
       const project = ownProject(ctx, req.user!.id, req.params.id!);
       const name = reqString(req.body, "name", { max: 120 });
-      ctx.db.prepare("UPDATE projects SET name = ?, updated_at = ? WHERE id = ?").run(name, isoNow(ctx.now()), project.id);
+      renameProject(ctx, project.id, name);
       return toProject({ ...project, name });
     });
 
@@ -166,12 +119,12 @@ export const projectsArea: Area = {
       const userId = req.user!.id;
       // Unknown and foreign ids are skipped rather than failing the whole request.
       const projects = projectIds
-        .map((id) => ctx.db.prepare("SELECT * FROM projects WHERE id = ? AND user_id = ?").get(id, userId) as ProjectRow | undefined)
-        .filter((row): row is ProjectRow => row !== undefined);
-      const ownChats = chatIds.filter((id) => ctx.db.prepare("SELECT 1 FROM tasks WHERE id = ? AND user_id = ?").get(id, userId));
+        .map((id) => findUserProject(ctx, userId, id))
+        .filter((row): row is ProjectRow => row !== null);
+      const ownChats = chatIds.filter((id) => findUserTask(ctx, userId, id) !== null);
       let deletedChats = 0;
       ctx.db.transaction(() => {
-        deletedChats += deleteTasks(ctx, ownChats);
+        deletedChats += ctx.engine.deleteTasks(ownChats);
         deletedChats += deleteProjects(ctx, projects, withChats).chats;
       })();
       return { deleted_projects: projects.length, deleted_chats: deletedChats };

@@ -1,6 +1,6 @@
 import type { Area } from "../context.ts";
 import { unauthorized } from "../http/errors.ts";
-import { getUser } from "./accounts-store.ts";
+import { getUser } from "../store/users.ts";
 
 /** Bonus roubles an inviter gets when an invited address is confirmed (see migration 3's trigger). */
 export const REFERRAL_SIGNUP_BONUS_RUB = 100;

@@ -4,17 +4,15 @@ import type { EngineState } from "../engine/engine.ts";
 import { invalid } from "../http/errors.ts";
 import type { Req } from "../http/router.ts";
 import { optBool, optEnum, optString, queryFlag, reqString } from "../http/validate.ts";
-import { isoNow, newId, parseJson, slugify } from "../util.ts";
+import { isKnownModel } from "../llm/models.ts";
+import { serverProjectByDir, type ProjectRow } from "../store/projects.ts";
+import { listEvents } from "../store/task-events.ts";
+import { getTask, insertTask, listMessages, listUserTasks, renameTask, setTaskArchived, toTask, type TaskRow } from "../store/tasks.ts";
+import { taskCallStats } from "../store/usage.ts";
+import { parseJson, slugify } from "../util.ts";
 import { assertWithinLimits } from "./limits.ts";
-import { isKnownModel } from "./models.ts";
-import { ownProject, type ProjectRow } from "./projects.ts";
-import { listEvents } from "./events.ts";
-import { addMessage, deleteTasks, getTask, listMessages, ownTask, toTask, type TaskRow } from "./tasks-store.ts";
-import { isLocalAbsolute } from "./workspace-paths.ts";
-
-function escapeLike(text: string): string {
-  return text.replace(/[\\%_]/g, (ch) => `\\${ch}`);
-}
+import { ownProject, ownTask } from "./ownership.ts";
+import { isLocalAbsolute } from "../folders/workspace-paths.ts";
 
 /** Creates a task from a validated POST /tasks body and starts its runner. */
 function createTask(ctx: AppContext, req: Req): Task {
@@ -43,32 +41,24 @@ function createTask(ctx: AppContext, req: Req): Task {
     projectDir = project.project_dir;
   } else if (projectDirIn) {
     // A server task works only in a folder of the user's own projects; any other folder is ignored.
-    project = (ctx.db.prepare("SELECT * FROM projects WHERE user_id = ? AND project_dir = ? AND local = 0").get(userId, projectDirIn) as ProjectRow | undefined) ?? null;
+    project = serverProjectByDir(ctx, userId, projectDirIn);
     projectDir = project?.project_dir ?? null;
   } else {
     projectDir = null;
   }
   projectName ??= project?.name ?? null;
   assertWithinLimits(ctx, userId);
-  const id = newId("tsk");
-  const now = isoNow(ctx.now());
-  ctx.db.transaction(() => {
-    ctx.db.prepare(`INSERT INTO tasks (id, user_id, project_id, project_dir, project_name, title, prompt, status, execution, execution_os,
-        auto_exec, auto_resume, model, archived, created_at, updated_at)
-      VALUES (?, ?, ?, ?, ?, ?, ?, 'queued', ?, ?, ?, ?, ?, 0, ?, ?)`).run(
-      id, userId, project?.id ?? null, projectDir, projectName, title, prompt, execution, execution === "local" ? executionOs : null,
-      autoExec ? 1 : 0, autoResume ? 1 : 0, model === "auto" ? null : model, now, now,
-    );
-    addMessage(ctx, id, "user", prompt);
-  })();
+  const id = insertTask(ctx, {
+    userId, projectId: project?.id ?? null, projectDir, projectName, title, prompt, execution,
+    executionOs: execution === "local" ? executionOs : null, autoExec, autoResume, model: model === "auto" ? null : model,
+  });
   ctx.engine.start(id);
   return toTask(getTask(ctx, id)!);
 }
 
 function diagnosis(ctx: AppContext, task: TaskRow): TaskDiagnosis {
   const state = parseJson<EngineState>(task.engine_state, {});
-  const calls = ctx.db.prepare("SELECT COUNT(*) AS total, COALESCE(SUM(empty), 0) AS empty, COALESCE(SUM(reasoning_tokens), 0) AS reasoning FROM usage WHERE task_id = ?")
-    .get(task.id) as { total: number; empty: number; reasoning: number };
+  const calls = taskCallStats(ctx, task.id);
   const result: TaskDiagnosis = {
     status: task.status,
     doom_loop_hits: Math.max(0, (state.retries ?? 0) - 1),
@@ -125,15 +115,8 @@ export const tasksArea: Area = {
 
     /** The user's tasks, newest first: `?archived=true` for the archive, `?q=` to search titles and prompts, `?project_id=`. */
     api.get("/tasks", (req): Task[] => {
-      const archived = queryFlag(req.query, "archived") ? 1 : 0;
-      const q = (req.query.get("q") ?? "").trim().slice(0, 200);
-      const projectId = req.query.get("project_id");
-      const where = ["user_id = @user", "archived = @archived"];
-      if (q) where.push("(title LIKE @q ESCAPE '\\' OR prompt LIKE @q ESCAPE '\\')");
-      if (projectId) where.push("project_id = @project");
-      const rows = ctx.db.prepare(`SELECT * FROM tasks WHERE ${where.join(" AND ")} ORDER BY created_at DESC, rowid DESC LIMIT 1000`)
-        .all({ user: req.user!.id, archived, q: `%${escapeLike(q)}%`, project: projectId }) as TaskRow[];
-      return rows.map(toTask);
+      const search = (req.query.get("q") ?? "").trim().slice(0, 200);
+      return listUserTasks(ctx, req.user!.id, { archived: queryFlag(req.query, "archived"), search, projectId: req.query.get("project_id") }).map(toTask);
     });
 
     api.post("/tasks", (req) => createTask(ctx, req));
@@ -143,19 +126,19 @@ export const tasksArea: Area = {
     api.patch("/tasks/:id", (req): Task => {
       const task = ownTask(ctx, req.user!.id, req.params.id!);
       const title = reqString(req.body, "title", { max: 200 });
-      ctx.db.prepare("UPDATE tasks SET title = ?, updated_at = ? WHERE id = ?").run(title, isoNow(ctx.now()), task.id);
+      renameTask(ctx, task.id, title);
       return toTask(getTask(ctx, task.id)!);
     });
 
     api.del("/tasks/:id", (req) => {
       const task = ownTask(ctx, req.user!.id, req.params.id!);
-      deleteTasks(ctx, [task.id]);
+      ctx.engine.deleteTasks([task.id]);
       return { ok: true };
     });
 
     const setArchived = (req: Req, archived: boolean): Task => {
       const task = ownTask(ctx, req.user!.id, req.params.id!);
-      ctx.db.prepare("UPDATE tasks SET archived = ?, updated_at = ? WHERE id = ?").run(archived ? 1 : 0, isoNow(ctx.now()), task.id);
+      setTaskArchived(ctx, task.id, archived);
       return toTask(getTask(ctx, task.id)!);
     };
     api.post("/tasks/:id/archive", (req) => setArchived(req, true));

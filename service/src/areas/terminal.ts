@@ -5,9 +5,9 @@ import { HttpError } from "../http/errors.ts";
 import { resolveProjectFolder } from "../folders/user-folders.ts";
 import { TerminalHub, tabOf } from "../terminal/hub.ts";
 import { textFrame } from "../terminal/session.ts";
-import { getUser } from "./accounts-store.ts";
-import { limitsFor } from "./limits.ts";
-import { WORKSPACE_PREFIX } from "./workspace-paths.ts";
+import { getUser } from "../store/users.ts";
+import { limitsFor } from "../commerce/limits.ts";
+import { WORKSPACE_PREFIX } from "../folders/workspace-paths.ts";
 
 const hubs = new WeakMap<AppContext, TerminalHub>();
 

@@ -1,6 +1,7 @@
 import type { Area } from "../context.ts";
 import { invalid } from "../http/errors.ts";
-import { MODELS } from "./models.ts";
+import { MODELS } from "../llm/models.ts";
+import { usageSince } from "../store/usage.ts";
 
 const DAY_MS = 86_400_000;
 export const MAX_DAYS = 365;
@@ -22,10 +23,7 @@ export const tokenAnalyticsArea: Area = {
       const now = ctx.now();
       const today = Math.floor(now / DAY_MS) * DAY_MS;
       const from = today - (days - 1) * DAY_MS;
-      const rows = ctx.db.prepare(`SELECT u.model AS model, u.tokens AS tokens, u.cost_minor AS cost_minor, u.ts AS ts, u.empty AS empty,
-          COALESCE(p.name, t.project_name, '') AS project
-        FROM usage u LEFT JOIN projects p ON p.id = u.project_id LEFT JOIN tasks t ON t.id = u.task_id
-        WHERE u.user_id = ? AND u.ts >= ? ORDER BY u.ts`).all(req.user!.id, from) as { model: string; tokens: number; cost_minor: number; ts: number; empty: number; project: string }[];
+      const rows = usageSince(ctx, req.user!.id, from);
       const deep = new Set(MODELS.filter((model) => model.deep).map((model) => model.id));
       const byDay = Array.from({ length: days }, (_, i) => ({ date: new Date(from + i * DAY_MS).toISOString().slice(0, 10), tokens: 0, calls: 0, cost_minor: 0 }));
       const byProject = new Map<string, Bucket>();

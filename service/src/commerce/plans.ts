@@ -1,4 +1,4 @@
-import { PLAN_LIMITS, planLimits } from "../areas/limits.ts";
+import { PLAN_LIMITS, planLimits } from "./limits.ts";
 
 /** A plan as GET /subscriptions/plans lists it. */
 export interface PlanOffer {

@@ -1,15 +1,18 @@
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
-import type { ApprovalFile, LocalJobResult, PatchResult } from "@quorix/protocol";
-import { approvalForAction, createApproval, expireApprovals, getApproval } from "../areas/approvals.ts";
-import { createJob, cancelTaskJobs, finishJob, getJob, isFinalJob, isRefusedCommand, jobForAction, type JobRow } from "../areas/local-jobs.ts";
-import { limitsFor, recordUsage } from "../areas/limits.ts";
-import { costMinor, modelById, routeModel } from "../areas/models.ts";
-import { appendEvent } from "../areas/events.ts";
-import { addMessage, getTask, isFinal, setTaskStatus, type TaskRow } from "../areas/tasks-store.ts";
-import { resolveInside, workspaceToFs } from "../areas/workspace-paths.ts";
-import type { AppContext } from "../context.ts";
+import type { ApprovalFile, LocalJobResult, PatchResult, TaskStreamMessage } from "@quorix/protocol";
+import { limitsFor } from "../commerce/limits.ts";
+import { resolveInside, workspaceToFs } from "../folders/workspace-paths.ts";
+import { costMinor, modelById, routeModel } from "../llm/models.ts";
+import type { Logger } from "../log.ts";
+import { approvalForAction, createApproval, expireApprovals, getApproval } from "../store/approvals.ts";
+import { cancelTaskJobs, createJob, finishJob, getJob, isFinalJob, jobForAction, type JobRow } from "../store/local-jobs.ts";
+import type { StoreContext } from "../store/store-context.ts";
+import { appendEvent } from "../store/task-events.ts";
+import { addMessage, deleteTasks, getTask, isFinal, saveEngineState, setTaskStatus, unfinishedTaskIds, type TaskRow } from "../store/tasks.ts";
+import { recordUsage } from "../store/usage.ts";
 import { parseJson } from "../util.ts";
+import { isRefusedCommand } from "./job-results.ts";
 import { fileOutcome, recordCommand, recordFile, skipReason, taskEnd, type OutcomeRecords } from "./outcomes.ts";
 import { checkSummary, composeReport, failureOf, fileSummary } from "./report.ts";
 import { buildScript, commandText, languageOf, paceOf, type Action, type ScriptFile } from "./script.ts";
@@ -29,6 +32,37 @@ export interface EngineState extends OutcomeRecords {
   stop_detail?: { decision_reason?: string; command?: string; exit_code?: number | null; retries_used?: number; stderr_first_1kb?: string };
   finish_summary?: string;
   resume_requested?: boolean;
+}
+
+/** Pace of the scripted agent; tests make it fast, demos keep it watchable. */
+export interface EngineTiming {
+  /** Pause between two actions of a script. */
+  stepDelayMs: number;
+  /** Pause between two streamed token frames (only while someone listens). */
+  tokenDelayMs: number;
+  /** How often a waiting task looks again at its job, approval or limits without a nudge. */
+  waitPollMs: number;
+  /** A local job nobody answers fails after this long. */
+  localJobTimeoutMs: number;
+}
+
+/** Where the runners send a task's live frames; only sockets that are open see them. */
+export interface TaskStreams {
+  /** How many sockets watch the task (streaming stops when nobody does). */
+  listeners(taskId: string): number;
+  publish(taskId: string, kind: TaskStreamMessage["kind"], data: Record<string, unknown>): void;
+}
+
+/**
+ * What the runners need from the service: the store, the task streams, the log, the workspace
+ * root and the timing. The service's own context has all of it; the engine asks for no more, so
+ * it stays below the HTTP areas and sockets that drive it.
+ */
+export interface EngineContext extends StoreContext {
+  options: { engine: EngineTiming };
+  log: Logger;
+  streams: TaskStreams;
+  workspaceRoot: string;
 }
 
 type Outcome = "next" | "stop";
@@ -57,7 +91,7 @@ export class Engine {
   private readonly waiters = new Map<string, Set<() => void>>();
   private stopped = false;
 
-  constructor(private readonly ctx: AppContext) {}
+  constructor(private readonly ctx: EngineContext) {}
 
   /** Starts the runner of a task unless one is already running. */
   start(taskId: string): void {
@@ -76,8 +110,7 @@ export class Engine {
 
   /** Picks up every task a previous run of the service left unfinished. */
   resumeAll(): void {
-    const rows = this.ctx.db.prepare("SELECT id FROM tasks WHERE status IN ('queued', 'scheduled', 'running', 'paused_limit') ORDER BY created_at").all() as { id: string }[];
-    for (const row of rows) this.start(row.id);
+    for (const id of unfinishedTaskIds(this.ctx)) this.start(id);
   }
 
   isRunning(taskId: string): boolean {
@@ -97,6 +130,12 @@ export class Engine {
     this.runners.get(taskId)?.abort.abort();
   }
 
+  /** Deletes tasks with everything they own; their runners stop first. Returns how many were deleted. */
+  deleteTasks(ids: string[]): number {
+    for (const id of ids) this.forget(id);
+    return deleteTasks(this.ctx, ids);
+  }
+
   /** Cancels a task: final status, open jobs cancelled, pending approvals expired, stream told. */
   cancel(taskId: string): void {
     const ctx = this.ctx;
@@ -108,7 +147,7 @@ export class Engine {
       expireApprovals(ctx, taskId);
       const state = parseJson<EngineState>(task.engine_state, {});
       state.stop_reason = "cancelled_by_user";
-      ctx.db.prepare("UPDATE tasks SET engine_state = ? WHERE id = ?").run(JSON.stringify(state), taskId);
+      saveEngineState(ctx, taskId, state);
       appendEvent(ctx, taskId, "task_cancelled", {});
       appendEvent(ctx, taskId, "task_done", { status: "cancelled" });
     })();
@@ -124,7 +163,7 @@ export class Engine {
     if (!task) return;
     const state = parseJson<EngineState>(task.engine_state, {});
     state.resume_requested = true;
-    this.ctx.db.prepare("UPDATE tasks SET engine_state = ? WHERE id = ?").run(JSON.stringify(state), taskId);
+    saveEngineState(this.ctx, taskId, state);
     this.notify(`task:${taskId}`);
     this.start(taskId);
   }
@@ -177,7 +216,7 @@ export class Engine {
       const state = parseJson<EngineState>(task.engine_state, {});
       state.stop_reason = reason;
       if (detail) state.stop_detail = detail;
-      ctx.db.prepare("UPDATE tasks SET engine_state = ? WHERE id = ?").run(JSON.stringify(state), taskId);
+      saveEngineState(ctx, taskId, state);
       setTaskStatus(ctx, taskId, "failed", { last_error: error, failure_reason: reason });
       cancelTaskJobs(ctx, taskId);
       expireApprovals(ctx, taskId);
@@ -198,7 +237,7 @@ export class Engine {
     const pace = paceOf(first.prompt);
     const state = parseJson<EngineState>(first.engine_state, {});
     const save = (cursor: number): void => {
-      ctx.db.prepare("UPDATE tasks SET engine_cursor = ?, engine_state = ? WHERE id = ?").run(cursor, JSON.stringify(state), taskId);
+      saveEngineState(ctx, taskId, state, cursor);
     };
     for (let index = first.engine_cursor; index < script.length; index++) {
       const action = script[index]!;
@@ -313,7 +352,7 @@ export class Engine {
         const end = taskEnd(state);
         if (end.status === "failed") {
           const failure = failureOf(languageOf(task.prompt), end);
-          ctx.db.prepare("UPDATE tasks SET engine_state = ? WHERE id = ?").run(JSON.stringify(state), id);
+          saveEngineState(ctx, id, state);
           const detail: EngineState["stop_detail"] = { decision_reason: failure.decision_reason };
           if (failure.command !== undefined) detail.command = failure.command;
           this.fail(id, failure.error, end.reason, detail);
@@ -322,7 +361,7 @@ export class Engine {
         const duration = Math.max(1, ctx.now() - (state.started_ms ?? ctx.now()));
         state.stop_reason = "completed";
         ctx.db.transaction(() => {
-          ctx.db.prepare("UPDATE tasks SET engine_state = ? WHERE id = ?").run(JSON.stringify(state), id);
+          saveEngineState(ctx, id, state);
           this.event(id, "task_completed", { duration_ms: duration });
           setTaskStatus(ctx, id, "done");
           this.event(id, "task_done", { status: "done" });
@@ -404,7 +443,9 @@ export class Engine {
       if (!job) return null;
       if (isFinalJob(job.status)) return job;
       if (ctx.now() - Date.parse(job.created_at) > ctx.options.engine.localJobTimeoutMs) {
-        return finishJob(ctx, job, { ok: false, error: "local job timed out" });
+        const done = finishJob(ctx, job, { ok: false, error: "local job timed out" });
+        this.notify(`job:${jobId}`);
+        return done;
       }
       await this.wait([`job:${jobId}`, `task:${task.id}`], ctx.options.engine.waitPollMs, signal);
     }
@@ -544,7 +585,7 @@ export class Engine {
     const error = ru
       ? `Проверка не прошла: ${cmdText} → exit ${exitCode ?? "?"}${stderr ? ` (${stderr.trim().split("\n")[0]})` : ""}`
       : `Check failed: ${cmdText} → exit ${exitCode ?? "?"}${stderr ? ` (${stderr.trim().split("\n")[0]})` : ""}`;
-    ctx.db.prepare("UPDATE tasks SET engine_state = ? WHERE id = ?").run(JSON.stringify(state), task.id);
+    saveEngineState(ctx, task.id, state);
     this.fail(task.id, error, "verification_failed", {
       decision_reason: ru ? "команда проверки завершилась с ошибкой" : "the check command failed",
       command: cmdText, exit_code: exitCode, retries_used: state.retries ?? 0, stderr_first_1kb: stderr.slice(0, 1024),

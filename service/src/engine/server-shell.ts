@@ -1,5 +1,5 @@
 import { existsSync, readdirSync, readFileSync, statSync } from "node:fs";
-import { resolveInside } from "../areas/workspace-paths.ts";
+import { resolveInside } from "../folders/workspace-paths.ts";
 
 export interface ShellResult {
   exit_code: number;

@@ -2,8 +2,8 @@ import { lstatSync, realpathSync, statSync } from "node:fs";
 import path from "node:path";
 import type { AppContext } from "../context.ts";
 import { invalid, notFound } from "../http/errors.ts";
-import type { ProjectRow } from "../areas/projects.ts";
-import { WORKSPACE_PREFIX, workspaceToFs } from "../areas/workspace-paths.ts";
+import { localProjectByDir, userServerProjects, type ProjectRow } from "../store/projects.ts";
+import { WORKSPACE_PREFIX, workspaceToFs } from "./workspace-paths.ts";
 
 /**
  * Where a user's files may be touched. The workspace root is shared by every account, so a path is
@@ -31,7 +31,7 @@ export interface UserPath {
 
 /** The user's server projects whose folder is one level under the workspace root. */
 export function serverProjectFolders(ctx: AppContext, userId: string): ProjectFolder[] {
-  const rows = ctx.db.prepare("SELECT * FROM projects WHERE user_id = ? AND local = 0 ORDER BY created_at, rowid").all(userId) as ProjectRow[];
+  const rows = userServerProjects(ctx, userId);
   const folders: ProjectFolder[] = [];
   for (const project of rows) {
     const segments = project.project_dir.slice(WORKSPACE_PREFIX.length).split("/").filter(Boolean);
@@ -83,7 +83,7 @@ export function resolveProjectFolder(ctx: AppContext, userId: string, field: str
   // A local folder is on the user's own computer, which is this machine only for a loopback
   // service; a public one would be reading its own disk at a remote user's word.
   if (ctx.options.allowPublic) throw notFound();
-  const row = ctx.db.prepare("SELECT * FROM projects WHERE user_id = ? AND local = 1 AND project_dir = ? ORDER BY created_at LIMIT 1").get(userId, text) as ProjectRow | undefined;
+  const row = localProjectByDir(ctx, userId, text);
   if (!row) throw notFound();
   const fsPath = realDir(text);
   if (!fsPath) throw notFound("folder_missing");
@@ -134,4 +134,21 @@ export function staysInside(root: string, target: string): boolean {
 /** Some file systems fold case and trailing dots or blanks, so every spelling of ".git" counts. */
 export function isGitSegment(segment: string): boolean {
   return segment.replace(/[. ]+$/, "").toLowerCase() === ".git" || segment.toLowerCase().startsWith(".git ") || /^git~\d+$/i.test(segment);
+}
+
+/** Longest file or folder name file systems take, and longest path the system opens, in bytes. */
+export const MAX_NAME_BYTES = 255;
+export const MAX_PATH_BYTES = 4095;
+
+/**
+ * The rule for every name the service writes into a project (editor and uploads alike): nothing
+ * inside a repository's own folder, since git settings can run programs, and no name or path
+ * longer than the file system takes, which would otherwise fail deep inside the write.
+ */
+export function checkWritableNames(field: string, segments: string[], fsPath: string): void {
+  if (segments.some(isGitSegment)) throw invalid(field, "must not be inside .git");
+  if (segments.some((segment) => Buffer.byteLength(segment) > MAX_NAME_BYTES)) {
+    throw invalid(field, `names must be at most ${MAX_NAME_BYTES} bytes`);
+  }
+  if (Buffer.byteLength(fsPath) > MAX_PATH_BYTES) throw invalid(field, `must be at most ${MAX_PATH_BYTES} bytes`);
 }

@@ -1,5 +1,4 @@
 import type { IncomingHttpHeaders, IncomingMessage, ServerResponse } from "node:http";
-import type { IdempotencyStore } from "./idempotency.ts";
 import type { Body } from "./validate.ts";
 
 /** How a route treats the session: "required" answers 401 without a valid bearer token. */
@@ -60,12 +59,20 @@ export interface Match {
 export type RouteLookup = { kind: "match"; match: Match } | { kind: "method_not_allowed"; allow: string[] } | { kind: "none" };
 
 /**
+ * Runs a POST handler at most once per client key (see idempotency.ts); the router knows only
+ * this much of it, so the store can build on the router's request and reply types.
+ */
+export interface PostOnce {
+  run(req: Req, handler: Handler): Promise<unknown>;
+}
+
+/**
  * A small path router: patterns are absolute paths whose ":name" segments capture one decoded path
  * segment. Areas register their routes through `api` (prefixed with "/api") or `add` (absolute).
  */
 export class Router {
   private readonly routes: Route[] = [];
-  private idempotency: IdempotencyStore | null = null;
+  private idempotency: PostOnce | null = null;
 
   constructor(private readonly defaultBodyLimit: number) {}
 
@@ -73,7 +80,7 @@ export class Router {
    * Makes every POST honour `Idempotency-Key`: POST is how clients create things here (tasks,
    * chat messages, decisions, uploads), and a client that lost the answer may send it again.
    */
-  useIdempotency(store: IdempotencyStore): void {
+  useIdempotency(store: PostOnce): void {
     this.idempotency = store;
   }
 

@@ -1,6 +1,5 @@
 import type { AppContext } from "../context.ts";
-import type { ProjectRow } from "../areas/projects.ts";
-import { projectTaskIds } from "../areas/projects.ts";
+import { projectTaskIds, type ProjectRow } from "../store/projects.ts";
 import { parseJson } from "../util.ts";
 
 export interface ActivityEvent {

@@ -1,9 +1,8 @@
 import { lstat } from "node:fs/promises";
 import path from "node:path";
 import type { AppContext } from "../context.ts";
-import type { ProjectRow } from "../areas/projects.ts";
-import { projectTaskIds } from "../areas/projects.ts";
-import { isFinal } from "../areas/tasks-store.ts";
+import { projectTaskIds, type ProjectRow } from "../store/projects.ts";
+import { isFinal } from "../store/tasks.ts";
 import { walkFolderAsync } from "../folders/walk.ts";
 import { parseJson } from "../util.ts";
 import { readGitInfo } from "./git-info.ts";

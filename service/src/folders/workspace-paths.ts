@@ -1,7 +1,13 @@
 import { existsSync, mkdirSync } from "node:fs";
 import path from "node:path";
-import type { AppContext } from "../context.ts";
+import { projectDirTaken } from "../store/projects.ts";
+import type { StoreContext } from "../store/store-context.ts";
 import { slugify } from "../util.ts";
+
+/** The one folder the interface calls "/workspace". */
+export interface WorkspaceRoot {
+  workspaceRoot: string;
+}
 
 /** How the interface names the service's workspace root. */
 export const WORKSPACE_PREFIX = "/workspace";
@@ -10,7 +16,7 @@ export const WORKSPACE_PREFIX = "/workspace";
  * Maps an interface path under "/workspace/" to a real path inside the workspace root, or null
  * when it is not such a path or would leave the root (".." segments, NUL bytes, backslashes).
  */
-export function workspaceToFs(ctx: AppContext, interfacePath: string): string | null {
+export function workspaceToFs(ctx: WorkspaceRoot, interfacePath: string): string | null {
   if (interfacePath !== WORKSPACE_PREFIX && !interfacePath.startsWith(`${WORKSPACE_PREFIX}/`)) return null;
   return resolveInside(ctx.workspaceRoot, interfacePath.slice(WORKSPACE_PREFIX.length));
 }
@@ -26,12 +32,12 @@ export function resolveInside(root: string, relative: string): string | null {
 }
 
 /** Creates a fresh project folder "/workspace/<slug>" (with "-2", "-3", ... when taken). */
-export function allocateProjectDir(ctx: AppContext, name: string): { interfacePath: string; fsPath: string } {
+export function allocateProjectDir(ctx: StoreContext & WorkspaceRoot, name: string): { interfacePath: string; fsPath: string } {
   const slug = slugify(name);
   for (let n = 1; ; n++) {
     const candidate = n === 1 ? slug : `${slug}-${n}`;
     const fsPath = path.join(ctx.workspaceRoot, candidate);
-    const taken = existsSync(fsPath) || ctx.db.prepare("SELECT 1 FROM projects WHERE project_dir = ?").get(`${WORKSPACE_PREFIX}/${candidate}`);
+    const taken = existsSync(fsPath) || projectDirTaken(ctx, `${WORKSPACE_PREFIX}/${candidate}`);
     if (taken) continue;
     mkdirSync(fsPath, { recursive: true });
     return { interfacePath: `${WORKSPACE_PREFIX}/${candidate}`, fsPath };
