@@ -4,7 +4,9 @@
  * 50 lines, from confirming the file name to the first frame with the merge view drawn (the file
  * read from memory, so the figure is the diff and its drawing), inline and side by side; and an
  * approval's 5 000-line diff opened, to its first frame. All runs share one open page; the first
- * warms it and is left out.
+ * warms it and is left out. Beside the time to the frame it prints what the page's main thread
+ * spent meanwhile (its own processor time, so a busy machine inflates it far less), split into
+ * script, style and layout: where the first paint goes.
  * Budget: ≤ 100 ms to first paint.
  * Usage: npx tsx bench/web_review_diff.ts [--lines 5000] [--runs 7]
  */
@@ -50,13 +52,21 @@ async function main() {
     ${start}
   })`;
 
-  const stats = (values: number[]) => {
+  const sortedAt = (values: number[], q: number) => {
     const sorted = [...values].sort((a, b) => a - b);
-    const at = (q: number) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))]!;
-    return `median ${at(0.5).toFixed(1)} ms, p95 ${at(0.95).toFixed(1)} ms, best ${sorted[0]!.toFixed(1)} ms`;
+    return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))]!;
   };
+  const stats = (values: number[]) =>
+    `median ${sortedAt(values, 0.5).toFixed(1)} ms, p95 ${sortedAt(values, 0.95).toFixed(1)} ms, best ${sortedAt(values, 0).toFixed(1)} ms`;
 
-  const figures: Record<string, number[]> = { "apply, inline": [], "apply, side by side": [], "approval diff, inline": [] };
+  interface Run {
+    wall: number;
+    cpu: number;
+    script: number;
+    style: number;
+    layout: number;
+  }
+  const figures: Record<string, Run[]> = { "apply, inline": [], "apply, side by side": [], "approval diff, inline": [] };
   // The one-minute load average after each run: on shared cores a busy machine inflates every figure.
   const loads: number[] = [];
   // One page for all runs, as a person reviews in a page that is already open.
@@ -64,19 +74,31 @@ async function main() {
   await page.setViewportSize({ width: 1440, height: 900 });
   await page.goto(server.url + "/");
   await page.waitForFunction(() => typeof window.showReview === "function");
+  // Durations in the main thread's own processor time rather than the wall clock.
+  const cdp = await browser.context.newCDPSession(page);
+  await cdp.send("Performance.enable", { timeDomain: "threadTicks" });
+  const metrics = async () => {
+    const { metrics: list } = await cdp.send("Performance.getMetrics");
+    const value = (name: string) => (list.find((metric) => metric.name === name)?.value ?? 0) * 1000;
+    return { cpu: value("ThreadTime"), script: value("ScriptDuration"), style: value("RecalcStyleDuration"), layout: value("LayoutDuration") };
+  };
+  const measure = async (selector: string, start: string): Promise<Run> => {
+    const before = await metrics();
+    const wall = (await page.evaluate(timeToPaint(selector, start))) as number;
+    const after = await metrics();
+    return { wall, cpu: after.cpu - before.cpu, script: after.script - before.script, style: after.style - before.style, layout: after.layout - before.layout };
+  };
   for (let run = 0; run <= RUNS; run++) {
     await page.evaluate(([code, text]) => window.showReview([{ role: "assistant", content: "```ts big.ts\n" + code + "```" } as never], { "big.ts": text }, true), [proposed, file]);
     await page.locator(".rd-code .rd-small-btn.rd-ok").first().click();
     await page.locator(".rd-code-ask input").fill("big.ts");
-    const inline = (await page.evaluate(timeToPaint(".rd-review .cm-changedLine", `document.querySelector(".rd-code-ask").requestSubmit();`))) as number;
-    const split = (await page.evaluate(
-      timeToPaint(".rd-review .cm-mergeView .cm-changedLine", `document.querySelectorAll(".rd-review-modes button")[1].click();`),
-    )) as number;
+    const inline = await measure(".rd-review .cm-changedLine", `document.querySelector(".rd-code-ask").requestSubmit();`);
+    const split = await measure(".rd-review .cm-mergeView .cm-changedLine", `document.querySelectorAll(".rd-review-modes button")[1].click();`);
     await page.evaluate(
       (d) => window.showReview([{ role: "assistant", content: "Write?", confirmCmd: "approval:a", patch: [{ path: "big.ts", content: "", diff: d }] } as never], {}, true),
       diff,
     );
-    const approval = (await page.evaluate(timeToPaint(".rd-patch .cm-changedLine", `document.querySelector(".rd-patch summary").click();`))) as number;
+    const approval = await measure(".rd-patch .cm-changedLine", `document.querySelector(".rd-patch summary").click();`);
     // The first run warms the browser's compiler and is left out.
     if (run === 0) continue;
     figures["apply, inline"]!.push(inline);
@@ -87,7 +109,11 @@ async function main() {
   await page.close();
   console.log(`review of a ${LINES}-line file with ${Math.ceil(LINES / 50)} changes, ${RUNS} runs (budget ≤ 100 ms to first paint):`);
   const load = `load ${Math.min(...loads).toFixed(1)}–${Math.max(...loads).toFixed(1)} on ${cpus().length} cores`;
-  for (const [name, values] of Object.entries(figures)) console.log(`  ${name.padEnd(24)} ${stats(values)}  (${load})`);
+  for (const [name, runs] of Object.entries(figures)) {
+    const median = (key: keyof Run) => sortedAt(runs.map((item) => item[key]), 0.5).toFixed(1);
+    console.log(`  ${name.padEnd(24)} ${stats(runs.map((item) => item.wall))}  (${load})`);
+    console.log(`  ${"".padEnd(24)} main thread median ${median("cpu")} ms: script ${median("script")}, style ${median("style")}, layout ${median("layout")}`);
+  }
   await browser.close();
   await server.close();
 }

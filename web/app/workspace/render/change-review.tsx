@@ -6,7 +6,7 @@
  * Without those two it only shows the change (an approval's file), with the moves between
  * changes and no decisions.
  */
-import { useEffect, useRef, useState } from "preact/hooks";
+import { useLayoutEffect, useRef, useState } from "preact/hooks";
 import { Check, CheckCheck, ChevronDown, ChevronUp, X } from "lucide-preact";
 import { t } from "../../../lib/i18n/index.ts";
 import type { ReviewEditor, ReviewMode } from "./review-editor.ts";
@@ -36,7 +36,9 @@ export function ChangeReview({ name, original, proposed, isNew, onDecided, onRej
   decided.current = onDecided;
   const decides = onDecided !== undefined;
 
-  useEffect(() => {
+  // Built before the browser paints: a plain effect would wait for the frame after the review's
+  // bar is drawn, and the merge view would show one frame later than it can.
+  useLayoutEffect(() => {
     let live = true;
     void import("./review-editor.ts").then(
       (module) => {
