@@ -16,6 +16,7 @@ run_suite() {
   results+=("$code $((SECONDS - started))s")
 }
 
+run_suite layers   bash tests/layers/check.sh
 run_suite host     make --no-print-directory test-host
 run_suite agent    make --no-print-directory test-agent
 run_suite web      make --no-print-directory test-web
