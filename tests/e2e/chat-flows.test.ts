@@ -83,16 +83,18 @@ describe("workspace chat", () => {
     const decided = page.waitForRequest((r) => r.url().includes("/decide"));
     await page.locator(".rd-decision-approve").click();
     assert.deepEqual((await decided).postDataJSON(), { decision: "approved" });
-    // The next step's approval may follow the decision at once: the first one's buttons are gone
-    // once two approvals are shown with one pair of buttons between them.
-    await countIs(messages(page, "⚠️ Нужно ваше подтверждение"), 2);
+    // The next step's approval may follow the decision at once: the first one reads as approved,
+    // without buttons, and only the second one still asks.
+    await countIs(page.locator(".rd-decided", { hasText: /^Одобрено в / }), 1);
+    await countIs(messages(page, "⚠️ Нужно ваше подтверждение"), 1);
     await countIs(decisions, 1);
     const rejected = page.waitForRequest((r) => r.url().includes("/decide"));
     await decisions.locator(".rd-decision-btn:not(.rd-decision-approve)").click();
     assert.deepEqual((await rejected).postDataJSON(), { decision: "rejected" });
     await messages(page, "Изменения этого шага отклонены").waitFor(WAIT);
     await messages(page, "✅ Задача выполнена").waitFor(WAIT);
-    await countIs(messages(page, "⚠️ Нужно ваше подтверждение"), 2);
+    await countIs(page.locator(".rd-decided", { hasText: /^Отклонено в / }), 1);
+    await countIs(messages(page, "⚠️ Нужно ваше подтверждение"), 0);
     await countIs(decisions, 0);
     await page.close();
   });
@@ -193,7 +195,7 @@ describe("workspace chat", () => {
     await countIs(messages(page, "🚀 Задача запущена"), 1);
 
     await page.locator(".rd-decision-approve").click();
-    await countIs(messages(page, "⚠️ Нужно ваше подтверждение"), 2);
+    await countIs(page.locator(".rd-decided"), 1);
     await countIs(page.locator(".rd-decision"), 1);
     await page.locator(".rd-decision-approve").click();
     await messages(page, "✅ Задача выполнена").waitFor(WAIT);
