@@ -40,10 +40,11 @@ describe("the map's request to open a file in the workspace", () => {
     const stop = followEditorFileRequest({ projectId: "p1", path: "a.ts" }, { status, currentId }, open);
     status.value = "error";
     expect(open).not.toHaveBeenCalled();
-    // The retry's load brings the list.
+    // The retry's load brings the list: it says it is done first, and names the current project after.
     status.value = "loading";
-    currentId.value = "p1";
     status.value = "done";
+    expect(open).not.toHaveBeenCalled();
+    currentId.value = "p1";
     expect(open.mock.calls).toEqual([["a.ts"]]);
     // Later loads of the list do not open it again.
     status.value = "loading";
@@ -52,10 +53,11 @@ describe("the map's request to open a file in the workspace", () => {
     stop();
 
     const elsewhere = vi.fn();
-    const other = signal<string | null>("p2");
+    const other = signal<string | null>(null);
     const doneAlready = signal("loading");
     const stopOther = followEditorFileRequest({ projectId: "p1", path: "a.ts" }, { status: doneAlready, currentId: other }, elsewhere);
     doneAlready.value = "done";
+    other.value = "p2";
     // Nor later, when the person picks that project themselves.
     other.value = "p1";
     doneAlready.value = "loading";

@@ -47,17 +47,19 @@ export interface ProjectsView {
 }
 
 /**
- * Opens the requested file once the project list has loaded: with `open` when the request's
- * project is current then, and not at all otherwise. A failed load waits for the next one (the
- * workspace's retry), so a service that answers late still gets the file opened.
+ * Opens the requested file once the project list has loaded and named its current project:
+ * with `open` when that is the request's project, and not at all otherwise. The list says it is
+ * done a moment before it names the current project, so both are waited for. A failed load waits
+ * for the next one (the workspace's retry), so a service that answers late still gets the file
+ * opened.
  */
 export function followEditorFileRequest(request: EditorFileRequest | null, projects: ProjectsView, open: (path: string) => void): () => void {
   if (!request) return () => undefined;
   let settled = false;
-  const stop = effect(() => {
-    if (settled || projects.status.value !== "done") return;
+  return effect(() => {
+    const current = projects.currentId.value;
+    if (settled || projects.status.value !== "done" || current === null) return;
     settled = true;
-    if (projects.currentId.peek() === request.projectId) open(request.path);
+    if (current === request.projectId) open(request.path);
   });
-  return stop;
 }
