@@ -14,6 +14,7 @@ import {
   onUpdateStatus,
   type UpdateInfo,
 } from "../lib/desktop.ts";
+import { errorMessage } from "../lib/error-message.ts";
 
 /** The host calls the prompt needs; the real ones come from the page bridge. */
 export interface UpdateHost {
@@ -39,10 +40,6 @@ export type UpdateStatus = { kind: "up-to-date" } | { kind: "failed"; cause: str
 
 export type UpdatePhase = "idle" | "offer" | "downloading" | "installing" | "restarting" | "error";
 
-function messageOf(error: unknown): string {
-  if (error instanceof Error) return error.message;
-  return typeof error === "string" ? error : String(error);
-}
 
 export function createUpdateController(host: UpdateHost) {
   const version = signal<string | null>(null);
@@ -82,7 +79,7 @@ export function createUpdateController(host: UpdateHost) {
         status.value = { kind: "up-to-date" };
       }
     } catch (error) {
-      status.value = { kind: "failed", cause: messageOf(error).slice(0, 160) };
+      status.value = { kind: "failed", cause: errorMessage(error).slice(0, 160) };
     } finally {
       running = false;
       if (forced) forcedRunning.value = false;

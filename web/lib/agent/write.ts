@@ -3,6 +3,7 @@
  * happened, so before reporting "unavailable" the outcome is asked for by run id.
  */
 import { isDesktop } from "../desktop.ts";
+import { errorMessage } from "../error-message.ts";
 import { agentPost, bindAgentProject, bindAgentProjectAgain, currentBinding, newRunId } from "./client.ts";
 import { AgentHttpError, isAgentUnavailable } from "./errors.ts";
 import { isAbsolutePath, projectRelativePath } from "./paths.ts";
@@ -31,10 +32,6 @@ function failed(code: Exclude<WriteCode, "ok">, error: string): WriteResult {
 
 function written(path: unknown): WriteResult {
   return typeof path === "string" ? { ok: true, code: "ok", path } : { ok: true, code: "ok" };
-}
-
-function message(err: unknown): string {
-  return err instanceof Error ? err.message : String(err);
 }
 
 const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
@@ -99,7 +96,7 @@ async function writeTarget(path: string, projectDir: string | undefined, again: 
     if (again && folder) await bindAgentProjectAgain(folder);
     else await bindAgentProject(projectDir);
   } catch (err) {
-    return failed(isAgentUnavailable(err) ? "agent_unavailable" : "binding_config", message(err));
+    return failed(isAgentUnavailable(err) ? "agent_unavailable" : "binding_config", errorMessage(err));
   }
   const binding = currentBinding();
   if (!binding) return failed("binding_config", "no project folder bound");
@@ -151,7 +148,7 @@ export async function writeLocalFile(
       if (isAgentUnavailable(err)) {
         return (await pollWriteStatus(id)) ?? failed("result_unknown", "local agent /write_file transport error (run " + id + ")");
       }
-      return failed("agent_rejected", message(err));
+      return failed("agent_rejected", errorMessage(err));
     }
   }
 }

@@ -4,6 +4,7 @@
  */
 import type { LocalJob, LocalJobResult, PatchResult, RunCommandPayload, WritePatchPayload } from "@quorix/protocol";
 import type { ExecuteAnswer, WriteResult } from "../../../lib/agent.ts";
+import { errorMessage } from "../../../lib/error-message.ts";
 
 /** The texts the service reads in results; fixed, not translated. */
 export const AGENT_UNAVAILABLE = "local agent unavailable";
@@ -25,7 +26,6 @@ export interface JobAgent {
 
 export type UserOs = "windows" | "macos" | "linux";
 
-const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
 /**
  * Runs `job` in `localDir` and answers its result; it never throws. A write job writes none of
@@ -72,7 +72,7 @@ async function runCommand(job: LocalJob, localDir: string, os: UserOs, agent: Jo
     answer = await agent.runLocalCommand(line, localDir, job.id);
   } catch (error) {
     if (agent.isAgentUnavailable(error)) answer = null;
-    else return { ok: false, error: messageOf(error) };
+    else return { ok: false, error: errorMessage(error) };
   }
   if (!answer) return { ok: false, error: AGENT_UNAVAILABLE };
   // Still asking for approval means the host gave no grant: the person refused the command.

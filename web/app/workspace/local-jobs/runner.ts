@@ -7,6 +7,7 @@
  */
 import { signal, type ReadonlySignal } from "@preact/signals";
 import type { LocalJob, LocalJobAcceptAnswer, LocalJobCancelAnswer, LocalJobResult } from "@quorix/protocol";
+import { errorMessage } from "../../../lib/error-message.ts";
 import { t } from "../../../lib/i18n/index.ts";
 import { AGENT_UNAVAILABLE, COMMAND_NOT_APPROVED, REJECTED_BY_PERSON, runLocalJob, type JobAgent, type UserOs } from "./run-job.ts";
 
@@ -51,7 +52,6 @@ export interface JobIndicator {
 
 const GAVE_UP_RESULT: LocalJobResult = { ok: false, error: AGENT_UNAVAILABLE + " for " + PATIENCE_MINUTES + " minutes" };
 
-const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
 const shouldNotify = (count: number) => count === 1 || count % NOTICE_EVERY === 0;
 
 export class LocalJobRunner {
@@ -132,7 +132,7 @@ export class LocalJobRunner {
       try {
         answer = await this.services.cancelLocalJob(job.id);
       } catch (error) {
-        this.inputs.notice("⚠ " + t("localCancelFailed", { why: messageOf(error) }));
+        this.inputs.notice("⚠ " + t("localCancelFailed", { why: errorMessage(error) }));
         return;
       }
       if (answer.job_status === "cancel_requested" && (await this.services.agentHealthy())) {
@@ -227,7 +227,7 @@ export class LocalJobRunner {
     this.handled.add(job.id);
     const leftOut = job.type === "write_patch" ? this.inputs.leftOutFiles?.(job.task_id) : undefined;
     const result = await runLocalJob(job, this.inputs.localDir(), this.inputs.os(), this.services, leftOut).catch(
-      (error: unknown): LocalJobResult => ({ ok: false, error: this.services.isAgentUnavailable(error) ? AGENT_UNAVAILABLE : messageOf(error) }),
+      (error: unknown): LocalJobResult => ({ ok: false, error: this.services.isAgentUnavailable(error) ? AGENT_UNAVAILABLE : errorMessage(error) }),
     );
 
     if (!result.ok && result.error === AGENT_UNAVAILABLE) {

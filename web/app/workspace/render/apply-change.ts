@@ -5,6 +5,7 @@
  * after the change keeps the edits. Line ends, a byte-order mark and the final newline stay as
  * the file had them.
  */
+import { errorMessage } from "../../../lib/error-message.ts";
 import { ReviewFileError, type ReviewFiles, type ReviewFormat } from "./review-files.ts";
 
 export type ApplyErrorCode = "binary" | "too_large" | "changed" | "deleted" | "unavailable" | "failed" | "no_project";
@@ -36,7 +37,7 @@ function failure(code: ApplyErrorCode, detail = ""): ApplyFailure {
 
 function fromError(error: unknown): ApplyFailure {
   if (error instanceof ReviewFileError) return failure(error.code, error.message);
-  return failure("failed", error instanceof Error ? error.message : String(error));
+  return failure("failed", errorMessage(error));
 }
 
 /**
