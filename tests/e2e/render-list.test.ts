@@ -28,6 +28,36 @@ const waitAtEnd = (page: Page) =>
     return list.scrollTop > 0 && list.scrollHeight - list.scrollTop - list.clientHeight <= 1;
   });
 
+/** Replies of differing heights, so that a height estimated from some of them is wrong for others. */
+const unevenReplies = (count: number): Message[] =>
+  Array.from({ length: count }, (_, i) => ({ role: "assistant", content: `Reply ${i}\n\n` + "Line of text in a reply. ".repeat(4 + ((i * 7) % 30)) }));
+
+const HOLD_IDLE = `(() => {
+  const held = [];
+  window.requestIdleCallback = (work) => held.push(work);
+  window.cancelIdleCallback = (handle) => { if (held[handle - 1]) held[handle - 1] = null; };
+  window.runIdle = () => {
+    const due = held.splice(0);
+    for (const work of due) work?.({ didTimeout: false, timeRemaining: () => 10 });
+    return due.length;
+  };
+})();`;
+
+/** Runs the held idle work until every entry of the history is drawn. */
+const drawEverything = (page: Page, count: number) =>
+  page.waitForFunction((count) => {
+    window.runIdle();
+    return document.querySelectorAll(".rd-item").length >= count;
+  }, count);
+
+/** The first entry whose top is in view, by its title line, and where its top is. */
+const firstInView = (page: Page) =>
+  page.evaluate(() => {
+    const top = document.querySelector(".rd-list")!.getBoundingClientRect().top;
+    const item = [...document.querySelectorAll(".rd-item")].find((element) => element.getBoundingClientRect().top >= top)!;
+    return { title: item.textContent!.split("Line")[0], top: item.getBoundingClientRect().top };
+  });
+
 describe("message list in Chromium", () => {
   let servers: RenderPageServers;
   let browser: TestBrowser;
@@ -42,14 +72,21 @@ describe("message list in Chromium", () => {
     await browser?.close();
     await servers?.close();
   });
-  beforeEach(async () => {
+  /**
+   * A fresh page. With `holdIdle` the page's idle callbacks wait until the test runs them
+   * (`window.runIdle()`), so the older entries of a long history are drawn exactly when a case
+   * wants them to be.
+   */
+  const openPage = async (options: { holdIdle?: boolean; motion?: "reduce" | "no-preference" } = {}) => {
     await page?.close();
     page = await browser.context.newPage();
     await page.setViewportSize({ width: 1000, height: 700 });
-    await page.emulateMedia({ reducedMotion: "reduce" });
+    await page.emulateMedia({ reducedMotion: options.motion ?? "reduce" });
+    if (options.holdIdle) await page.addInitScript(HOLD_IDLE);
     await page.goto(servers.page.url + "/");
     await page.waitForFunction(() => typeof window.renderMessages === "function");
-  });
+  };
+  beforeEach(() => openPage());
 
   it("opens at the end, counts replies that arrive while scrolled up, and jumps back", async () => {
     const history = replies(20);
@@ -93,6 +130,90 @@ describe("message list in Chromium", () => {
     await waitAtEnd(page);
     assert.equal(await page.locator(".md-cursor").count(), 1);
     assert.equal(await page.locator(".rd-jump").count(), 0);
+  });
+
+  it("draws a long history's newest entries first and keeps the reader's place while older ones are drawn and a reply streams", async () => {
+    await openPage({ holdIdle: true });
+    const history = unevenReplies(200);
+    await show(page, history);
+    await waitAtEnd(page);
+    const drawnFirst = await page.locator(".rd-item").count();
+    assert.ok(drawnFirst < 40, `only about a screenful is drawn before the page is idle, drew ${drawnFirst}`);
+
+    // Read up by a few screens: the entries reached are drawn at once, with no gap on screen.
+    await page.locator(".rd-list").evaluate((list) => (list.scrollTop -= 2500));
+    await page.waitForSelector(".rd-jump");
+    await page.waitForFunction(() => document.querySelector(".rd-history-gap")!.getBoundingClientRect().bottom <= document.querySelector(".rd-list")!.getBoundingClientRect().top);
+    const before = await firstInView(page);
+
+    let text = "";
+    for (let step = 0; step < 5; step++) {
+      text += `Streamed line ${step}.\n\n`;
+      await show(page, [...history, { role: "assistant", content: text, streaming: true }]);
+      await page.evaluate(() => window.runIdle());
+    }
+    await drawEverything(page, 201);
+    await page.waitForFunction(() => document.querySelector(".rd-list")!.textContent!.includes("Streamed line 4."));
+    const after = await firstInView(page);
+    // Within a pixel: the engine rounds scroll positions, and wrapped text has fractional heights.
+    assert.equal(after.title, before.title);
+    assert.ok(Math.abs(after.top - before.top) <= 1, `${before.title} moved from ${before.top} to ${after.top}`);
+    assert.equal(await page.locator(".rd-jump-count").count(), 0);
+    assert.ok((await page.locator(".rd-history-gap").evaluate((gap) => gap.getBoundingClientRect().height)) === 0);
+  });
+
+  it("goes to the very top of a long history, and to its middle without showing the gap", async () => {
+    await openPage({ holdIdle: true });
+    const history = unevenReplies(200);
+    await show(page, history);
+    await waitAtEnd(page);
+    const gapPx = await page.locator(".rd-history-gap").evaluate((gap) => gap.getBoundingClientRect().height);
+    await page.locator(".rd-list").evaluate((list, top) => (list.scrollTop = top), Math.round(gapPx / 2));
+    await page.waitForFunction(() => document.querySelector(".rd-history-gap")!.getBoundingClientRect().bottom <= document.querySelector(".rd-list")!.getBoundingClientRect().top);
+
+    await page.keyboard.press("Tab");
+    await page.locator(".rd-list").focus();
+    await page.keyboard.press("Home");
+    await page.waitForFunction(() => document.querySelectorAll(".rd-item").length === 200 && document.querySelector(".rd-list")!.scrollTop === 0);
+    assert.equal((await firstInView(page)).title, "Reply 0");
+  });
+
+  it("lands a smooth jump at the true end while older entries wait and the reply grows", async () => {
+    await openPage({ holdIdle: true, motion: "no-preference" });
+    const history = unevenReplies(200);
+    await show(page, history);
+    await waitAtEnd(page);
+    await page.locator(".rd-list").evaluate((list) => (list.scrollTop -= 3000));
+    await page.waitForSelector(".rd-jump");
+    await page.click(".rd-jump");
+    let text = "";
+    for (let step = 0; step < 12; step++) {
+      text += `Growing line ${step}.\n\n`;
+      await show(page, [...history, { role: "assistant", content: text, streaming: true }]);
+      await page.evaluate(() => window.runIdle());
+    }
+    await page.waitForFunction(() => document.querySelector(".rd-list")!.textContent!.includes("Growing line 11."));
+    await page.waitForFunction(() => !document.querySelector(".rd-jump"));
+    await waitAtEnd(page);
+    // Older entries drawn after the jump keep the list at its end.
+    await drawEverything(page, 201);
+    await waitAtEnd(page);
+    assert.equal(await page.locator(".rd-jump").count(), 0);
+  });
+
+  it("opens another chat at its end, without the previous chat's reading place or unread count", async () => {
+    const first = replies(30);
+    await show(page, first);
+    await waitAtEnd(page);
+    await page.locator(".rd-list").evaluate((list) => (list.scrollTop = 0));
+    await page.waitForSelector(".rd-jump");
+    await show(page, [...first, ...replies(2, 30)]);
+    await page.waitForFunction(() => document.querySelector(".rd-jump-count")?.textContent === "2");
+
+    await show(page, unevenReplies(120));
+    await waitAtEnd(page);
+    await page.waitForFunction(() => !document.querySelector(".rd-jump"));
+    assert.equal(await page.locator("[aria-live=polite]").textContent(), "");
   });
 
   it("copies a code block, says so, and turns idle again", async () => {
@@ -139,5 +260,6 @@ declare global {
   interface Window {
     renderMessages(messages: unknown[]): void;
     decisions: string[];
+    runIdle(): number;
   }
 }

@@ -1,7 +1,8 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { cleanup, fireEvent, render, waitFor } from "@testing-library/preact";
 import type { ChatMessage } from "../chat/types.ts";
-import { FIRST_DRAW_ENTRIES, MessageList } from "./message-list.tsx";
+import { MessageList } from "./message-list.tsx";
+import { FIRST_GUESS_ENTRIES } from "./history-window.ts";
 import type { MessageListProps } from "./message-list-props.ts";
 
 afterEach(cleanup);
@@ -51,8 +52,8 @@ describe("message list", () => {
     const history: ChatMessage[] = Array.from({ length: 150 }, (_, i) => ({ role: "system", content: "entry " + i }));
     const root = render(<MessageList messages={history} {...noop} />).container;
     const texts = () => [...root.querySelectorAll(".rd-plain")].map((el) => el.textContent);
-    expect(texts()).toHaveLength(FIRST_DRAW_ENTRIES);
-    expect(texts()[0]).toBe("entry " + (150 - FIRST_DRAW_ENTRIES));
+    expect(texts()).toHaveLength(FIRST_GUESS_ENTRIES);
+    expect(texts()[0]).toBe("entry " + (150 - FIRST_GUESS_ENTRIES));
     await waitFor(() => expect(texts()).toHaveLength(150));
     expect(texts()).toEqual(history.map((m) => m.content));
   });

@@ -1,7 +1,8 @@
 /**
  * The chat's scrolling list. It follows the bottom while the user is there (new messages and
  * growing content keep it pinned), counts what arrives while the user reads further up, and
- * offers a jump back with that count.
+ * offers a jump back with that count. A long history is drawn from its end, a screenful first
+ * (see use-history-window.ts).
  */
 import { Component } from "preact";
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "preact/hooks";
@@ -12,11 +13,8 @@ import type { ChatMessage } from "../chat/types.ts";
 import type { ApplyCodeRequest, MessageListProps } from "./message-list-props.ts";
 import { afterMessages, afterScroll, INITIAL_FOLLOW, type FollowState } from "./follow-bottom.ts";
 import { MessageView, type MessageViewProps } from "./message-view.tsx";
+import { useHistoryWindow } from "./use-history-window.ts";
 import "./render.css";
-
-/** A long history first draws its newest entries (what the user sees), then the older ones in steps. */
-export const FIRST_DRAW_ENTRIES = 40;
-const REVEAL_STEP_ENTRIES = 60;
 
 /**
  * One list entry, redrawn only when its message or the busy flag changes: the chat replaces the
@@ -63,22 +61,6 @@ export function MessageList(props: MessageListProps) {
   const stored = messages.filter((message) => !message.streaming);
   const streamed = messages.filter((message) => message.streaming);
 
-  // A history that arrives in an empty list is drawn from its end. Only then: when old entries
-  // are trimmed from a shown list, a reader scrolled up must not see them vanish and come back.
-  const reveal = useRef({ shown: 0, start: 0 });
-  if (reveal.current.shown === 0 && stored.length > 0) reveal.current.start = Math.max(0, stored.length - FIRST_DRAW_ENTRIES);
-  reveal.current.shown = stored.length;
-  const [, revealStep] = useState(0);
-  useEffect(() => {
-    if (reveal.current.start === 0) return;
-    const timer = setTimeout(() => {
-      reveal.current.start = Math.max(0, reveal.current.start - REVEAL_STEP_ENTRIES);
-      revealStep((step) => step + 1);
-    }, 0);
-    return () => clearTimeout(timer);
-  });
-  const start = Math.min(reveal.current.start, stored.length);
-
   const jumpToEnd = (behavior: ScrollBehavior) => {
     const element = scroller.current;
     if (!element) return;
@@ -86,10 +68,22 @@ export function MessageList(props: MessageListProps) {
     else element.scrollTop = element.scrollHeight;
   };
 
+  const gap = useRef<HTMLDivElement>(null);
+  const drawn = useHistoryWindow(stored, {
+    scroller,
+    gap,
+    following: () => followRef.current.following,
+    jumping: () => smoothJump.current,
+    keepAtEnd: () => jumpToEnd("instant"),
+  });
+  const start = drawn.start;
+
   useLayoutEffect(() => {
     const count = stored.length;
     const last = stored[count - 1];
-    const step = afterMessages(followRef.current, previousCount.current, count, last?.role === "user");
+    // Another chat opened in the list starts at its end, whatever was read in the one before.
+    const before = drawn.fresh ? 0 : previousCount.current;
+    const step = afterMessages(drawn.fresh ? INITIAL_FOLLOW : followRef.current, before, count, last?.role === "user");
     previousCount.current = count;
     if (step.state.following !== followRef.current.following || step.state.unread !== followRef.current.unread) {
       followRef.current = step.state;
@@ -103,7 +97,9 @@ export function MessageList(props: MessageListProps) {
     const element = column.current;
     if (!element || typeof ResizeObserver === "undefined") return;
     const observer = new ResizeObserver(() => {
-      if (followRef.current.following && !smoothJump.current) jumpToEnd("instant");
+      if (!followRef.current.following) return;
+      // A smooth jump under way is sent on to the new end, so that it lands at the true end.
+      jumpToEnd(smoothJump.current ? "smooth" : "instant");
     });
     observer.observe(element);
     return () => observer.disconnect();
@@ -114,6 +110,7 @@ export function MessageList(props: MessageListProps) {
   const onScroll = () => {
     const element = scroller.current;
     if (!element) return;
+    drawn.onScroll();
     const movedUp = element.scrollTop < lastTop.current - 1;
     lastTop.current = element.scrollTop;
     const distance = element.scrollHeight - element.scrollTop - element.clientHeight;
@@ -163,6 +160,7 @@ export function MessageList(props: MessageListProps) {
             <div class="rd-card rd-greeting">{t("desktopGreeting")}</div>
           ) : (
             <>
+              <div ref={gap} class="rd-history-gap" style={{ height: `${drawn.gapPx}px` }} aria-hidden="true" />
               {stored.slice(start).map((message, index) => renderMessage(message, start + index))}
               {footer}
               {streamed.map((message, index) => renderMessage(message, stored.length + index))}

@@ -31,10 +31,22 @@ window.appliedCode = [];
 window.decisions = [];
 window.demoMessages = DEMO_MESSAGES;
 
+// The chat keeps an unchanged message as the same object from one draw to the next, and the list
+// tells another chat from the same one grown by that. Messages handed in from outside the page
+// arrive as new objects on every call, so one equal to the message shown at its place is taken
+// as that message.
+let shown: readonly ChatMessage[] = [];
+const keepUnchanged = (messages: ChatMessage[]) =>
+  messages.map((message, index) => {
+    const before = shown[index];
+    return before !== undefined && JSON.stringify(before) === JSON.stringify(message) ? before : message;
+  });
+
 window.renderMessages = (messages) => {
+  shown = keepUnchanged(messages);
   render(
     <MessageList
-      messages={messages}
+      messages={shown}
       busy={false}
       onOption={() => {}}
       onApprove={(message) => window.decisions.push("approve " + message.confirmCmd)}
