@@ -70,3 +70,20 @@ describe("a task report's footer", () => {
     expect(root.querySelector(".md")!.textContent).toBe("Готово: два файла.");
   });
 });
+
+describe("our own notices", () => {
+  it.each([
+    { name: "a picture inside a notice", message: { role: "system", content: "💡 Источники не найдены — проиндексируйте проект кнопкой 🧠 в редакторе" }, text: "Источники не найдены — проиндексируйте проект кнопкой  в редакторе", icons: 2 },
+    { name: "the attached-file line", message: { role: "user", content: "📎 Прикреплён файл: a.txt (5 Б)" }, text: "Прикреплён файл: a.txt (5 Б)", icons: 1 },
+  ] as const)("draw $name as icons, keeping the symbols for assistive technology", ({ message, text, icons }) => {
+    const root = show({ ...message });
+    expect(root.querySelectorAll("svg")).toHaveLength(icons);
+    // What is drawn as text holds no emoji; the symbols stay only as hidden text or picture names.
+    const drawn = [...root.querySelectorAll(".rd-bubble-content")].map((el) => {
+      const copy = el.cloneNode(true) as Element;
+      copy.querySelectorAll(".rd-sr-only, [role=img]").forEach((hidden) => hidden.remove());
+      return copy.textContent;
+    });
+    expect(drawn).toEqual([text]);
+  });
+});

@@ -18,6 +18,9 @@ import { MetaLine } from "./meta-line.tsx";
 import { CopyControl } from "./copy-control.tsx";
 import { leadingStatus, StatusIcon, StatusText } from "./status-symbol.tsx";
 
+/** The chat's own line for a file the person attached, led by a paperclip drawn as an icon. */
+const attachedLine = (text: string) => text.startsWith("\u{1F4CE}") && !text.includes("\n");
+
 /** Replies at least this long get a copy control under them. */
 export const COPY_MESSAGE_MIN_CHARS = 80;
 
@@ -51,6 +54,12 @@ function StatusMarkdown({ text, streaming }: { text: string; streaming: boolean 
 function decisionBusy(message: ChatMessage, chatBusy: boolean): boolean {
   if (message.confirmCmd?.startsWith("approval:")) return message.decision?.sending === true;
   return chatBusy;
+}
+
+/** A server approval with files writes them; a command line runs; any other approval is simply allowed. */
+function decisionAction(message: ChatMessage): DecisionAction {
+  if (!message.confirmCmd?.startsWith("approval:")) return "run";
+  return message.patch && message.patch.length > 0 ? "apply" : "approve";
 }
 
 /** A server approval with files writes them; a command line runs; any other approval is simply allowed. */
@@ -96,7 +105,13 @@ export function MessageView({ message, busy, onOption, onApprove, onReject, onAp
         )}
         <div class="rd-bubble-content">
           {role === "user" ? (
-            <PastedText content={parts.text} />
+            attachedLine(parts.text) ? (
+              <div class="rd-plain">
+                <StatusText text={parts.text} />
+              </div>
+            ) : (
+              <PastedText content={parts.text} />
+            )
           ) : role === "system" || !plainReply ? (
             <div class="rd-plain">
               <StatusText text={parts.text} />
@@ -105,6 +120,12 @@ export function MessageView({ message, busy, onOption, onApprove, onReject, onAp
             <RenderActionsContext.Provider value={actions}>
               <StatusMarkdown text={parts.text} streaming={streaming} />
             </RenderActionsContext.Provider>
+          )}
+          {parts.footer !== null && (
+            <p class="rd-report-footer" title={t("renderReportFooter")}>
+              <Bot size={14} aria-hidden="true" />
+              <span>{parts.footer}</span>
+            </p>
           )}
           {parts.footer !== null && (
             <p class="rd-report-footer" title={t("renderReportFooter")}>
@@ -144,6 +165,12 @@ export function MessageView({ message, busy, onOption, onApprove, onReject, onAp
                 onApprove={() => onApprove(message)}
                 onReject={() => onReject(message)}
               />
+            </>
+          )}
+          {decided && (
+            <>
+              <PatchReview entries={message.patch ?? []} approvalId="" busy={false} decided />
+              <DecidedMark decided={decided} />
             </>
           )}
           {decided && (

@@ -5,12 +5,14 @@
  */
 import type { ComponentType } from "preact";
 import {
+  Brain,
   CircleCheck,
   CircleHelp,
   CircleX,
   Hourglass,
   Lightbulb,
   Monitor,
+  Paperclip,
   Pause,
   Rocket,
   Search,
@@ -32,7 +34,38 @@ const SYMBOLS: ReadonlyArray<readonly [string, IconComponent, string]> = [
   ["\u{1F50D}", Search, "var(--accent-blue)"],
   ["\u{1F4A1}", Lightbulb, "var(--warn)"],
   ["\u2753", CircleHelp, "var(--accent-blue)"],
+  ["\u{1F4CE}", Paperclip, "var(--muted)"],
 ];
+
+/**
+ * Pictures our own notices name inside a sentence ("index the project with the 🧠 button"): the
+ * same icons as the buttons they point at, with the symbol kept as the picture's name.
+ */
+const INLINE: Readonly<Record<string, IconComponent>> = {
+  "\u{1F9E0}": Brain,
+  "\u{1F50D}": Search,
+  "\u{1F4CE}": Paperclip,
+};
+const INLINE_PATTERN = new RegExp("(" + Object.keys(INLINE).join("|") + ")\uFE0F?", "u");
+
+/** A text whose known pictures inside it are drawn as icons; all else stays plain text. */
+export function InlineSymbols({ text }: { text: string }) {
+  if (!INLINE_PATTERN.test(text)) return <>{text}</>;
+  const parts = text.split(INLINE_PATTERN);
+  return (
+    <>
+      {parts.map((part, index) => {
+        const Icon = index % 2 === 1 ? INLINE[part] : undefined;
+        if (!Icon) return part;
+        return (
+          <span key={index} class="rd-inline-symbol" role="img" aria-label={part}>
+            <Icon size={13} aria-hidden="true" />
+          </span>
+        );
+      })}
+    </>
+  );
+}
 
 /** The icon for a leading status symbol and the text after it, or null when there is none. */
 export function leadingStatus(text: string): { Icon: IconComponent; color: string; symbol: string; rest: string } | null {
@@ -55,14 +88,14 @@ export function StatusIcon({ status, size }: { status: NonNullable<ReturnType<ty
   );
 }
 
-/** Plain text whose leading status symbol, when known, is drawn as an icon. */
+/** Plain text whose leading status symbol, and known pictures inside, are drawn as icons. */
 export function StatusText({ text }: { text: string }) {
   const status = leadingStatus(text);
-  if (!status) return <>{text}</>;
+  if (!status) return <InlineSymbols text={text} />;
   return (
     <>
       <StatusIcon status={status} size={14} />
-      {status.rest}
+      <InlineSymbols text={status.rest} />
     </>
   );
 }
