@@ -18,6 +18,7 @@ describe("tasks", () => {
       [{ ...base, execution: "local", execution_os: "linux", project_dir: "relative" }, 422, "project_dir: must be an absolute local folder when execution is local"],
       [{ ...base, execution_os: "beos" }, 422, "execution_os: must be one of windows, macos, linux"],
       [{ ...base, model: "gpt-17" }, 422, "model: unknown model or level"],
+      [{ ...base, agent: "nobody" }, 422, "agent: unknown agent"],
       [{ ...base, project_id: "prj_missing" }, 404, "not_found"],
       [{ ...base, title: "x".repeat(201) }, 422, "title: must be at most 200 characters"],
     ];
@@ -31,8 +32,8 @@ describe("tasks", () => {
     const s = await startTestService(t);
     const token = await s.signUp();
     const project = (await s.api("POST", "/api/projects", { token, body: { name: "Site" } })).body;
-    const task = (await s.api("POST", "/api/tasks", { token, body: { title: "Build a landing page", prompt: "Build a landing page #steps=2", project_id: project.project_id, execution: "server", auto_exec: true, model: "deep" } })).body;
-    assert.deepEqual([task.project_dir, task.project_name, task.model], ["/workspace/site", "Site", "deep"]);
+    const task = (await s.api("POST", "/api/tasks", { token, body: { title: "Build a landing page", prompt: "Build a landing page #steps=2", project_id: project.project_id, execution: "server", auto_exec: true, model: "deep", agent: "frontend-dev" } })).body;
+    assert.deepEqual([task.project_dir, task.project_name, task.model, task.agent], ["/workspace/site", "Site", "deep", "frontend-dev"]);
     const done = await waitForStatus(s, token, task.id, ["done"]);
     assert.equal(done.failure_reason, null);
     const html = readFileSync(path.join(s.dataDir, "workspace", "site", "build-a-landing-page.html"), "utf8");
@@ -40,6 +41,9 @@ describe("tasks", () => {
     const events = (await s.api("GET", `/api/tasks/${task.id}/events`, { token })).body;
     const routed = events.find((event: { kind: string }) => event.kind === "model_routed");
     assert.deepEqual(routed.data, { level: "deep", model: "quorix-reasoner-l", name: "Quorix Reasoner L", routed: false });
+    // The chosen agent does the writing; the plan stays with the planner.
+    const called = events.filter((event: { kind: string }) => event.kind === "agent_called").map((event: { data: { agent: string } }) => event.data.agent);
+    assert.deepEqual(called, ["planner", "frontend-dev", "frontend-dev"]);
     const plan = events.find((event: { kind: string }) => event.kind === "plan_ready").data.plan;
     assert.deepEqual(plan.map((entry: { name: string }) => entry.name), ["Analyse the task", "Write build-a-landing-page.html", "Write build-a-landing-page-part2.html", "Verify the result"]);
     const listing = events.find((event: { kind: string }) => event.kind === "command_result");

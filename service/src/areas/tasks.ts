@@ -5,6 +5,7 @@ import { invalid } from "../http/errors.ts";
 import type { Req } from "../http/router.ts";
 import { optBool, optEnum, optString, queryFlag, reqString } from "../http/validate.ts";
 import { isKnownModel } from "../llm/models.ts";
+import { AGENTS } from "../agents/catalogue.ts";
 import { serverProjectByDir, type ProjectRow } from "../store/projects.ts";
 import { listEvents } from "../store/task-events.ts";
 import { getTask, insertTask, listMessages, listUserTasks, renameTask, setTaskArchived, toTask, type TaskRow } from "../store/tasks.ts";
@@ -29,6 +30,8 @@ function createTask(ctx: AppContext, req: Req): Task {
   const projectDirIn = optString(body, "project_dir", { max: 1024 }) || null;
   const model = optString(body, "model", { max: 64 }) || null;
   if (model && !isKnownModel(model)) throw invalid("model", "unknown model or level");
+  const agent = optString(body, "agent", { max: 64 }) || null;
+  if (agent && !AGENTS.some((known) => known.id === agent)) throw invalid("agent", "unknown agent");
   if (execution === "local" && !executionOs) throw invalid("execution_os", "required when execution is local");
   if (execution === "local" && (!projectDirIn || !isLocalAbsolute(projectDirIn))) {
     throw invalid("project_dir", "must be an absolute local folder when execution is local");
@@ -50,7 +53,7 @@ function createTask(ctx: AppContext, req: Req): Task {
   assertWithinLimits(ctx, userId);
   const id = insertTask(ctx, {
     userId, projectId: project?.id ?? null, projectDir, projectName, title, prompt, execution,
-    executionOs: execution === "local" ? executionOs : null, autoExec, autoResume, model: model === "auto" ? null : model,
+    executionOs: execution === "local" ? executionOs : null, autoExec, autoResume, model: model === "auto" ? null : model, agent,
   });
   ctx.engine.start(id);
   return toTask(getTask(ctx, id)!);

@@ -270,4 +270,11 @@ export const migrations: Migration[] = [
       CREATE INDEX idempotency_keys_created ON idempotency_keys(created_at);
     `,
   },
+  {
+    version: 5,
+    name: "task_agent",
+    sql: `
+      ALTER TABLE tasks ADD COLUMN agent TEXT;
+    `,
+  },
 ];

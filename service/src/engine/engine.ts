@@ -313,7 +313,9 @@ export class Engine {
       case "llm": {
         if (!(await this.ensureLimits(id, signal))) return "stop";
         const model = this.use(task, state, action.tokens, {});
-        const data: Record<string, unknown> = { agent: action.agent, model: model.id, tokens: action.tokens, duration_ms: 400 + Math.round(action.tokens / 4) };
+        // The agent the person chose does the writing; planning and review stay with their own agents.
+        const agent = action.agent === "coder" && task.agent ? task.agent : action.agent;
+        const data: Record<string, unknown> = { agent, model: model.id, tokens: action.tokens, duration_ms: 400 + Math.round(action.tokens / 4) };
         if (action.step !== undefined) data.step = action.step;
         this.event(id, "agent_called", data);
         return "next";
@@ -477,7 +479,7 @@ export class Engine {
           return { path: file.path, content: file.content, diff: newFileDiff(file, old) };
         });
         approval = ctx.db.transaction(() => {
-          const row = createApproval(ctx, { taskId: task.id, userId: task.user_id, actionIndex: index, reason: action.reason, agent: "coder", files });
+          const row = createApproval(ctx, { taskId: task.id, userId: task.user_id, actionIndex: index, reason: action.reason, agent: task.agent ?? "coder", files });
           this.event(task.id, "approval_requested", { approval_id: row.id, reason: row.reason, agent: row.agent });
           return row;
         })();

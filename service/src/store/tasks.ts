@@ -16,6 +16,8 @@ export interface TaskRow {
   auto_exec: number;
   auto_resume: number;
   model: string | null;
+  /** The catalogue agent the person chose for the task's work; null when the service picks. */
+  agent: string | null;
   archived: number;
   last_error: string | null;
   failure_reason: string | null;
@@ -51,6 +53,7 @@ export function toTask(row: TaskRow): Task {
     auto_exec: row.auto_exec === 1,
     auto_resume: row.auto_resume === 1,
     model: row.model,
+    agent: row.agent,
   };
 }
 
@@ -105,6 +108,8 @@ export interface NewTask {
   autoExec: boolean;
   autoResume: boolean;
   model: string | null;
+  /** Left out, the service picks the agents itself. */
+  agent?: string | null;
 }
 
 /** Records a queued task with the prompt as its first message; the caller starts its runner. */
@@ -113,10 +118,10 @@ export function insertTask(ctx: StoreContext, task: NewTask): string {
   const now = isoNow(ctx.now());
   ctx.db.transaction(() => {
     ctx.db.prepare(`INSERT INTO tasks (id, user_id, project_id, project_dir, project_name, title, prompt, status, execution, execution_os,
-        auto_exec, auto_resume, model, archived, created_at, updated_at)
-      VALUES (?, ?, ?, ?, ?, ?, ?, 'queued', ?, ?, ?, ?, ?, 0, ?, ?)`).run(
+        auto_exec, auto_resume, model, agent, archived, created_at, updated_at)
+      VALUES (?, ?, ?, ?, ?, ?, ?, 'queued', ?, ?, ?, ?, ?, ?, 0, ?, ?)`).run(
       id, task.userId, task.projectId, task.projectDir, task.projectName, task.title, task.prompt, task.execution, task.executionOs,
-      task.autoExec ? 1 : 0, task.autoResume ? 1 : 0, task.model, now, now,
+      task.autoExec ? 1 : 0, task.autoResume ? 1 : 0, task.model, task.agent ?? null, now, now,
     );
     addMessage(ctx, id, "user", task.prompt);
   })();
