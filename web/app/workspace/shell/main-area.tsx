@@ -2,10 +2,10 @@
  * The working screen's main area: the chat, built from the current project and the shell's
  * callbacks.
  */
-import { useMemo } from "preact/hooks";
+import { useEffect, useMemo } from "preact/hooks";
 import { isAbsolutePath } from "../../../lib/agent.ts";
 import { t } from "../../../lib/i18n/index.ts";
-import { ChatArea, type ChatShellInputs } from "../chat/index.ts";
+import { ChatArea, currentChatTaskId, type ChatShellInputs } from "../chat/index.ts";
 import { LimitsDock } from "../panels/limits/limits-dock.tsx";
 import { createCommandCallback, openFileInEditor, printLocalOutput } from "./commands.ts";
 import type { WorkspaceController } from "./workspace-controller.ts";
@@ -23,6 +23,10 @@ export function MainArea(props: { controller: WorkspaceController }) {
   const current = projects.current.value;
   const folders = chatFolders(current?.project_dir, desktop);
   const projectId = current?.id ?? "";
+  // The diagnosis belongs to the task it was opened for: when the chat follows another task, or
+  // none, it closes, so it never comes back by itself with the next task.
+  const followedTask = currentChatTaskId.value;
+  useEffect(() => void (state.diagnosisOpen.value = false), [followedTask]);
   // One file access per project and folder, so code blocks are not redrawn for a new object.
   const reviewFiles = useMemo(() => reviewFilesFor(projectId, folders), [projectId, folders.projectDir, folders.localDir]);
   const inputs: ChatShellInputs = {

@@ -32,7 +32,7 @@ export interface PanelProps {
   timelineTaskId: string | null;
   /** Palette: its entries in order. */
   paletteEntries: readonly PaletteEntry[];
-  /** Agents: an agent was picked (the shell stores it and closes the panel). */
+  /** Agents: an agent was picked and kept as the chat's choice (the shell closes the panel). */
   onAgentPicked: (agentId: string) => void;
   /** Code generator: files were saved into a project folder. */
   onGeneratorSaved: (projectFolder: string, file: { path: string } | null) => void;

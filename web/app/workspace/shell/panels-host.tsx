@@ -7,7 +7,6 @@ import type { ComponentType } from "preact";
 import { useMemo } from "preact/hooks";
 import { t, type DictKey } from "../../../lib/i18n/index.ts";
 import { isDark } from "../../../lib/theme.ts";
-import { writeStorage } from "../../../lib/storage.ts";
 import { currentChatTaskId } from "../chat/index.ts";
 import type { ProjectItem } from "../projects/index.ts";
 import { createCommandCallback, generatedFilePath, paletteEntries } from "./commands.ts";
@@ -56,10 +55,6 @@ const loadDiagnosisPanel = () => import("./diagnosis-panel.tsx").then((m) => m.D
 // The plan dialog brings the price list and payment code; most sessions never open it.
 const loadLimitsDialog = () => import("../../../components/limits-dialog.tsx").then((m) => m.LimitsDialog);
 
-/** Where the agents panel's choice is kept. */
-export const AGENT_KEY = "quorix_agent";
-
-
 export function PanelsHost(props: { controller: WorkspaceController; replayWelcome: (() => void) | null }) {
   const { controller } = props;
   const { state, projects, desktop } = controller;
@@ -79,10 +74,8 @@ export function PanelsHost(props: { controller: WorkspaceController; replayWelco
     tasks: state.tasks.value,
     timelineTaskId: state.timelineTaskId.value,
     paletteEntries: entries,
-    onAgentPicked: (agentId) => {
-      writeStorage(AGENT_KEY, agentId);
-      closePanel(state);
-    },
+    // The panel has kept the choice with the chat, which sends it with the next task.
+    onAgentPicked: () => closePanel(state),
     onGeneratorSaved: (projectFolder, file) => {
       state.dialogs.generator.value = false;
       if (!projectFolder || !file?.path) return;

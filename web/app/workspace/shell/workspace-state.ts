@@ -67,7 +67,7 @@ export interface WorkspaceState {
   /** The task the timeline dialog opens on. */
   timelineTaskId: Signal<string | null>;
   signInDismissed: Signal<boolean>;
-  /** The diagnosis panel's flag: cleared only by closing it, so it returns for the next task. */
+  /** The diagnosis panel's flag: cleared by closing it and whenever the chat follows another task. */
   diagnosisOpen: Signal<boolean>;
   /** The editor docked beside the chat, when the person chose that form. */
   editorDock: EditorDockState;
