@@ -1,9 +1,15 @@
 // Build-time tool: compresses every file of the static export folder with Brotli and writes a
-// C++ source holding the sorted page table. Identical files are stored once.
+// C++ source holding the sorted page table. Identical files are stored once. Built with
+// QUORIX_EMBED_ZLIB it compresses with zlib instead, for the Windows build, whose page server
+// decodes with zlib (MinGW-w64 has no Brotli library).
 //
 // usage: embed_pages <folder> <output.cpp>
 
+#ifdef QUORIX_EMBED_ZLIB
+#include <zlib.h>
+#else
 #include <brotli/encode.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -27,6 +33,19 @@ std::string read_file(const fs::path& path)
     return buffer.str();
 }
 
+#ifdef QUORIX_EMBED_ZLIB
+std::string compress(const std::string& data)
+{
+    uLongf out_size = compressBound(static_cast<uLong>(data.size()));
+    std::string out(out_size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &out_size, reinterpret_cast<const Bytef*>(data.data()),
+            static_cast<uLong>(data.size()), Z_BEST_COMPRESSION)
+        != Z_OK)
+        throw std::runtime_error("zlib compression failed");
+    out.resize(out_size);
+    return out;
+}
+#else
 std::string compress(const std::string& data)
 {
     std::string out(BrotliEncoderMaxCompressedSize(data.size()) + 16, '\0');
@@ -37,6 +56,7 @@ std::string compress(const std::string& data)
     out.resize(out_size);
     return out;
 }
+#endif
 
 // A C++ string literal for a key, safe for any byte.
 std::string literal(const std::string& text)

@@ -2,7 +2,11 @@
 
 #include "core/encoding.h"
 
+#ifdef QUORIX_PAGES_ZLIB
+#include <zlib.h>
+#else
 #include <brotli/decode.h>
+#endif
 
 #include <array>
 #include <utility>
@@ -19,12 +23,18 @@ std::string_view extension_of(std::string_view path)
     return dot == std::string_view::npos ? std::string_view {} : name.substr(dot + 1);
 }
 
+// The table is Brotli-compressed, or zlib-compressed in the Windows build (see embed_pages).
 std::expected<std::vector<std::uint8_t>, std::string> decompress(const EmbeddedFile& file)
 {
     std::vector<std::uint8_t> out(file.original_size);
+#ifdef QUORIX_PAGES_ZLIB
+    uLongf decoded_size = static_cast<uLongf>(out.size());
+    bool decoded = ::uncompress(out.data(), &decoded_size, file.compressed, static_cast<uLong>(file.compressed_size)) == Z_OK;
+#else
     size_t decoded_size = out.size();
-    auto result = BrotliDecoderDecompress(file.compressed_size, file.compressed, &decoded_size, out.data());
-    if (result != BROTLI_DECODER_RESULT_SUCCESS || decoded_size != file.original_size)
+    bool decoded = BrotliDecoderDecompress(file.compressed_size, file.compressed, &decoded_size, out.data()) == BROTLI_DECODER_RESULT_SUCCESS;
+#endif
+    if (!decoded || decoded_size != file.original_size)
         return std::unexpected("failed to decompress page file " + std::string(file.key));
     return out;
 }

@@ -2,9 +2,33 @@
 
 #include <cerrno>
 #include <cstring>
+
+#ifdef _WIN32
+#include <windows.h>
+#include <bcrypt.h>
+#else
 #include <sys/random.h>
+#endif
 
 namespace quorix {
+
+#ifdef _WIN32
+
+std::expected<std::vector<std::uint8_t>, std::string> host_random_bytes(std::size_t count)
+{
+    std::vector<std::uint8_t> bytes(count);
+    std::size_t filled = 0;
+    while (filled < count) {
+        auto chunk = static_cast<ULONG>(std::min<std::size_t>(count - filled, 1u << 30));
+        NTSTATUS status = BCryptGenRandom(nullptr, bytes.data() + filled, chunk, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+        if (status < 0)
+            return std::unexpected("BCryptGenRandom failed: status " + std::to_string(static_cast<unsigned long>(status)));
+        filled += chunk;
+    }
+    return bytes;
+}
+
+#else
 
 std::expected<std::vector<std::uint8_t>, std::string> host_random_bytes(std::size_t count)
 {
@@ -21,5 +45,7 @@ std::expected<std::vector<std::uint8_t>, std::string> host_random_bytes(std::siz
     }
     return bytes;
 }
+
+#endif
 
 }

@@ -5,11 +5,17 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <sstream>
+
+#ifdef _WIN32
+#include "platform/windows/known_folders.h"
+#include "platform/windows/replace_file.h"
+#else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace quorix {
 
@@ -83,6 +89,11 @@ std::expected<void, std::string> write_folders(const std::filesystem::path& file
     std::filesystem::create_directories(folder, error);
     if (error)
         return std::unexpected("failed to save remembered commands: " + error.message());
+#ifdef _WIN32
+    if (auto replaced = replace_file_contents(file, text); !replaced)
+        return std::unexpected("failed to save remembered commands: " + replaced.error());
+    return {};
+#else
     std::string temporary = (folder / ".remembered-commands-XXXXXX").string();
     int fd = ::mkstemp(temporary.data());
     if (fd < 0)
@@ -116,6 +127,7 @@ std::expected<void, std::string> write_folders(const std::filesystem::path& file
         return std::unexpected(message);
     }
     return {};
+#endif
 }
 
 std::vector<RememberedCommand>* find_folder(Folders& folders, std::string_view folder)
@@ -132,12 +144,18 @@ std::vector<RememberedCommand>* find_folder(Folders& folders, std::string_view f
 std::filesystem::path remembered_commands_file(std::string_view app_identifier)
 {
     std::filesystem::path data;
+#ifdef _WIN32
+    data = user_folder(UserFolder::Data);
+    if (data.empty())
+        return {};
+#else
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
         data = xdg;
     else if (const char* home = std::getenv("HOME"); home && *home == '/')
         data = std::filesystem::path(home) / ".local" / "share";
     else
         return {};
+#endif
     return data / std::string(app_identifier) / "remembered-commands.json";
 }
 

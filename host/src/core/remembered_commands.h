@@ -21,7 +21,7 @@ struct RememberedCommand {
 };
 
 // "<data folder>/<app identifier>/remembered-commands.json", the data folder being
-// $XDG_DATA_HOME or ~/.local/share; nothing when neither can be found.
+// $XDG_DATA_HOME or ~/.local/share (Windows: %APPDATA%); nothing when neither can be found.
 std::filesystem::path remembered_commands_file(std::string_view app_identifier);
 
 class RememberedCommands {

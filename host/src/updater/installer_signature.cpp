@@ -1,16 +1,20 @@
 #include "updater/installer_signature.h"
 
+#include "updater/signature_crypto.h"
 #include "updater/signature_text.h"
-
-#include <sodium.h>
 
 #include <cerrno>
 #include <cstring>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <utility>
-#include <unistd.h>
 #include <vector>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace quorix {
 
@@ -25,9 +29,20 @@ template <typename Consume>
 std::expected<void, std::string> read_file(int fd, Consume&& consume)
 {
     std::vector<std::uint8_t> block(kReadBlock);
+#ifdef _WIN32
+    // Windows has no positioned read on a descriptor: the file is read from its start instead;
+    // nothing else reads this descriptor meanwhile.
+    if (::_lseeki64(fd, 0, SEEK_SET) < 0)
+        return std::unexpected("cannot read the installer: " + std::string(std::strerror(errno)));
+#else
     off_t offset = 0;
+#endif
     for (;;) {
+#ifdef _WIN32
+        int got = ::_read(fd, block.data(), static_cast<unsigned>(block.size()));
+#else
         ssize_t got = ::pread(fd, block.data(), block.size(), offset);
+#endif
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -36,22 +51,41 @@ std::expected<void, std::string> read_file(int fd, Consume&& consume)
         if (got == 0)
             return {};
         consume(block.data(), static_cast<std::size_t>(got));
+#ifndef _WIN32
         offset += got;
+#endif
     }
 }
 
 std::expected<std::array<std::uint8_t, 64>, std::string> blake2b_512_of(int fd)
 {
-    crypto_generichash_state state;
-    crypto_generichash_init(&state, nullptr, 0, 64);
-    auto read = read_file(fd, [&](const std::uint8_t* data, std::size_t size) { crypto_generichash_update(&state, data, size); });
+    Blake2b512 hash;
+    auto read = read_file(fd, [&](const std::uint8_t* data, std::size_t size) { hash.update(data, size); });
     if (!read)
         return std::unexpected(read.error());
-    std::array<std::uint8_t, 64> hash;
-    crypto_generichash_final(&state, hash.data(), hash.size());
-    return hash;
+    return hash.finish();
 }
 
+#ifdef _WIN32
+// The legacy form signs the whole file, so it has to be seen at once. The Windows build reads it
+// into memory; the descriptor denies writers while it is open, so the bytes cannot change.
+class MappedFile {
+public:
+    static std::expected<MappedFile, std::string> map(int fd)
+    {
+        MappedFile file;
+        auto read = read_file(fd, [&](const std::uint8_t* data, std::size_t size) { file.m_bytes.insert(file.m_bytes.end(), data, data + size); });
+        if (!read)
+            return std::unexpected(read.error());
+        return file;
+    }
+    const std::uint8_t* data() const { return m_bytes.data(); }
+    std::size_t size() const { return m_bytes.size(); }
+
+private:
+    std::vector<std::uint8_t> m_bytes;
+};
+#else
 // The legacy form signs the whole file, so it has to be seen at once: mapped, not copied. The
 // descriptor is read-only and its file has no name left, so the mapping cannot change under us.
 class MappedFile {
@@ -91,6 +125,7 @@ private:
     const std::uint8_t* m_data { nullptr };
     std::size_t m_size { 0 };
 };
+#endif
 
 }
 
@@ -131,32 +166,30 @@ std::expected<InstallerSignature, std::string> InstallerSignature::parse(std::st
 
 std::expected<void, std::string> InstallerSignature::verify(int fd, const UpdatePublicKey& key) const
 {
-    if (sodium_init() < 0)
-        return std::unexpected(std::string("the signature library cannot start"));
+    if (auto started = start_signature_library(); !started)
+        return std::unexpected(started.error());
     if (m_key_id != key.key_id())
         return std::unexpected(std::string("installer was signed with another key (key id mismatch)"));
 
-    int file_check = -1;
+    bool file_matches = false;
     if (m_algorithm == SignatureAlgorithm::PrehashedEd25519) {
         auto hash = blake2b_512_of(fd);
         if (!hash)
             return std::unexpected(hash.error());
-        file_check = crypto_sign_verify_detached(m_signature.data(), hash->data(), hash->size(), key.ed25519().data());
+        file_matches = ed25519_signature_valid(m_signature, *hash, key.ed25519());
     } else {
         auto contents = MappedFile::map(fd);
         if (!contents)
             return std::unexpected(contents.error());
-        static const std::uint8_t kNothing = 0;
-        file_check = crypto_sign_verify_detached(m_signature.data(), contents->data() ? contents->data() : &kNothing, contents->size(),
-            key.ed25519().data());
+        file_matches = ed25519_signature_valid(m_signature, std::span(contents->data(), contents->size()), key.ed25519());
     }
-    if (file_check != 0)
+    if (!file_matches)
         return std::unexpected(std::string("installer signature does not match"));
 
     // The trusted comment is only trusted because this covers it together with the signature.
     std::vector<std::uint8_t> global_message(m_signature.begin(), m_signature.end());
     global_message.insert(global_message.end(), m_trusted_comment.begin(), m_trusted_comment.end());
-    if (crypto_sign_verify_detached(m_global_signature.data(), global_message.data(), global_message.size(), key.ed25519().data()) != 0)
+    if (!ed25519_signature_valid(m_global_signature, global_message, key.ed25519()))
         return std::unexpected(std::string("installer signature's trusted comment does not match"));
     return {};
 }
