@@ -3,6 +3,8 @@
  * the user may type or pick Windows paths, so everything is normalised before comparing.
  */
 
+import { WORKSPACE_ROOT } from "../workspace-path.ts";
+
 /** Backslashes become "/", surrounding blanks and trailing "/" go. */
 export function normalizeAgentPath(path: string | null | undefined): string {
   return (path ?? "").trim().replace(/\\/g, "/").replace(/\/+$/, "");
@@ -16,7 +18,7 @@ export function isAbsolutePath(path: string | null | undefined): boolean {
   const p = (path ?? "").trim();
   if (/^[A-Za-z]:[\\/]/.test(p)) return true;
   if (p.startsWith("\\\\")) return true;
-  return p.startsWith("/") && !p.startsWith("/workspace/");
+  return p.startsWith("/") && !p.startsWith(WORKSPACE_ROOT + "/");
 }
 
 /** The part of a binding the relative-path rule needs. */

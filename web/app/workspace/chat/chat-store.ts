@@ -12,6 +12,7 @@ import type { ChatReply, CreateTaskBody, ServerChatMessage, Task, TaskEvent } fr
 import { ApiError, api, isDesktop } from "../../../lib/api.ts";
 import { isAbsolutePath } from "../../../lib/agent.ts";
 import { locale, t } from "../../../lib/i18n/index.ts";
+import { stripWorkspaceRoot } from "../../../lib/workspace-path.ts";
 import { showToast } from "../../../components/toast-store.ts";
 import { describeApiError } from "./api-error.ts";
 import { agentChoice } from "./agent-choice.ts";
@@ -41,7 +42,7 @@ const isAbort = (error: unknown) => error instanceof DOMException && error.name 
 
 /** Where a file of the project lives for the service: the folder without "/workspace", then the name. */
 export function serverFilePath(projectDir: string, name: string): string {
-  const folder = projectDir.replace(/^\/workspace(?:\/|$)/, "");
+  const folder = stripWorkspaceRoot(projectDir);
   return folder ? folder + "/" + name : name;
 }
 

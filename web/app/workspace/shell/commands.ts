@@ -5,6 +5,7 @@
 import { SERVICE_ORIGIN, isDesktop } from "../../../lib/api.ts";
 import { openExternal } from "../../../lib/agent.ts";
 import type { DictKey } from "../../../lib/i18n/index.ts";
+import { stripWorkspaceRoot } from "../../../lib/workspace-path.ts";
 import { requestFileAction } from "./file-action-link.ts";
 import { snippetsRequest, snippetsShown } from "./snippets-link.ts";
 import { pendingTerminalCommand, terminalPrint, terminalSend } from "./terminal-link.ts";
@@ -119,5 +120,5 @@ export function paletteEntries(state: WorkspaceState): PaletteEntry[] {
 
 /** The editor path for a file the code generator saved: the project folder without its "/workspace" root. */
 export function generatedFilePath(projectFolder: string, filePath: string): string {
-  return projectFolder.replace(/^\/workspace(\/|$)/, "") + "/" + filePath;
+  return stripWorkspaceRoot(projectFolder) + "/" + filePath;
 }

@@ -4,9 +4,9 @@
  * project's folder off the front and puts it back when it talks to the service.
  */
 
-/** The service's workspace root, and the folder the editor works in when the project names none. */
-export const WORKSPACE_ROOT = "/workspace";
-const ROOT_PREFIX = WORKSPACE_ROOT + "/";
+import { isUnderWorkspace, stripWorkspaceRoot, WORKSPACE_ROOT } from "../../../../lib/workspace-path.ts";
+
+// The workspace root is also the folder the editor works in when the project names none.
 
 /** The project folder the editor uses: the given one, or the workspace root when it is empty. */
 export function effectiveProjectFolder(projectFolder: string): string {
@@ -15,7 +15,7 @@ export function effectiveProjectFolder(projectFolder: string): string {
 
 /** "/workspace/abc" gives "abc"; any other folder gives "". A trailing "/" is kept as it is. */
 export function workspaceSubPath(projectFolder: string): string {
-  return projectFolder.startsWith(ROOT_PREFIX) ? projectFolder.slice(ROOT_PREFIX.length) : "";
+  return isUnderWorkspace(projectFolder) ? stripWorkspaceRoot(projectFolder) : "";
 }
 
 /** The path the service knows for a tree path. */
