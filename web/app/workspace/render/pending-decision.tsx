@@ -50,7 +50,7 @@ export function PendingDecision({ action, busy, error, onApprove, onReject }: Pe
 
   return (
     <div class="rd-decision" role="group" aria-label={t("renderDecisionLabel")} tabIndex={-1} onKeyDown={onKeyDown}>
-      <button type="button" class="rd-decision-btn rd-decision-approve" disabled={busy} title={t("renderApproveKeyTip", { action: word })} onClick={onApprove}>
+      <button type="button" class="rd-decision-btn rd-decision-approve" disabled={busy} title={t("renderApproveKeyTip", { what: word })} onClick={onApprove}>
         <Check size={16} aria-hidden="true" /> {word}
       </button>
       <button type="button" class="rd-decision-btn" disabled={busy} title={t("renderRejectTip")} onClick={onReject}>
