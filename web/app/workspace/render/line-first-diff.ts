@@ -11,8 +11,12 @@
  */
 import { Change, diff, type DiffConfig } from "@codemirror/merge";
 
-/** The line pass may look deep: its texts are as long as the files have lines. */
-const LINE_PASS: DiffConfig = { scanLimit: 10_000, timeout: 150 };
+/**
+ * The line pass may look deep, since its texts are only as long as the files have lines; past
+ * about two thousand changed lines it settles for the library's rougher match. No time limit:
+ * the answer must not depend on how busy the computer is.
+ */
+const LINE_PASS: DiffConfig = { scanLimit: 4_000 };
 /** Inside one changed run the library's own default limits hold. */
 const CHARACTER_PASS: DiffConfig = { scanLimit: 500 };
 
