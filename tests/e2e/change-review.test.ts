@@ -1,8 +1,10 @@
 /**
  * Reviewing a change before it is written, in Chromium with the real renderer and the editor's
  * merge view: the keys move between changes and accept or reject the focused one in both the
- * inline and the side-by-side view, and what is written is exactly what was decided; in an
- * approval the keys move between changes and an unticked file is held back for the job runner.
+ * inline and the side-by-side view, each change's own buttons work from the keyboard, and what is
+ * written is exactly what was decided; after a reload the block still offers its undo while the
+ * file is as the write left it; in an approval the keys move between changes and an unticked file
+ * is held back for the job runner.
  */
 import { after, before, beforeEach, describe, it } from "node:test";
 import assert from "node:assert/strict";
@@ -56,6 +58,8 @@ describe("change review in Chromium", () => {
     await page.setViewportSize({ width: 1200, height: 860 });
     await page.goto(server.url + "/");
     await page.waitForFunction(() => typeof window.showReview === "function");
+    // Every case starts with nothing applied: the record of applied changes outlives the page.
+    await page.evaluate(() => localStorage.clear());
   });
 
   for (const mode of ["inline", "split"] as const) {
@@ -122,6 +126,37 @@ describe("change review in Chromium", () => {
     await page.keyboard.press("Alt+Shift+KeyA");
     await page.locator(".rd-chip.rd-ok").waitFor();
     assert.equal(await page.evaluate(() => window.reviewTexts["a.txt"]), PROPOSED);
+  });
+
+  it("after a reload the block still says Applied and undoes the change, or says the file changed since", async () => {
+    const show = (file: string) =>
+      page.evaluate(([message, text]) => window.showReview([message as never], { "a.txt": text as string }, true), [codeMessage(PROPOSED), file] as const);
+    await show(FILE);
+    await openReview(page);
+    await page.keyboard.press("Alt+Shift+KeyA");
+    await page.locator(".rd-chip.rd-ok").waitFor();
+
+    // The file as the write left it: Undo apply is offered again and puts the old text back.
+    await page.reload();
+    await page.waitForFunction(() => typeof window.showReview === "function");
+    await show(PROPOSED);
+    assert.match((await page.locator(".rd-chip.rd-ok").textContent()) ?? "", /a\.txt/);
+    await page.getByRole("button", { name: "Отменить применение" }).click();
+    await page.getByText("Применение отменено").waitFor();
+    assert.equal(await page.evaluate(() => window.reviewTexts["a.txt"]), FILE);
+
+    // Applied again, then the file is edited elsewhere before the next reload: no undo, and it says why.
+    await page.getByRole("button", { name: "Применить" }).click();
+    await page.locator(".rd-code-ask").evaluate((form: HTMLFormElement) => form.requestSubmit());
+    await page.locator(".rd-review .cm-editor").first().waitFor();
+    await page.locator(".rd-review").focus();
+    await page.keyboard.press("Alt+Shift+KeyA");
+    await page.locator(".rd-chip.rd-ok").waitFor();
+    await page.reload();
+    await page.waitForFunction(() => typeof window.showReview === "function");
+    await show(PROPOSED + "edited\n");
+    await page.getByText("Файл изменился после применения — отменить нельзя").waitFor();
+    assert.equal(await page.getByRole("button", { name: "Отменить применение" }).count(), 0);
   });
 
   it("in an approval moves between changes by keys and holds back an unticked file", async () => {

@@ -2,7 +2,8 @@
  * A fenced block of model output: its language, a copy control and, where the chat allows it,
  * "apply to file": the person confirms the file name, reviews the change against the file as it
  * is now, and only a write that went through shows as applied; it can be undone while the file
- * is still as the write left it. The apply state lives only while the message is on screen.
+ * is still as the write left it. After a reload the project's record of applied changes brings
+ * "Applied" and the undo back, and a file changed since says so instead of offering the undo.
  */
 import { useContext, useRef, useState } from "preact/hooks";
 import { Check, Undo2, X } from "lucide-preact";
@@ -14,17 +15,30 @@ import { ReviewFilesContext } from "./review-files.ts";
 import { prepareApply, undoApplied, writeReviewed, type AppliedChange, type ApplyBase } from "./apply-change.ts";
 import { applyErrorText } from "./apply-error-text.ts";
 import { ChangeReview } from "./change-review.tsx";
-import { markUndoneByChange, recordApplied } from "./applied-log.ts";
+import { codeFingerprint, markUndoneByChange, recordApplied } from "./applied-log.ts";
+import { useRecordedApply, type RecordedApply } from "./use-recorded-apply.ts";
 
 type Decision =
   | { step: "" | "ask" | "reading" | "writing" | "rejected" | "undone" | "same" }
   | { step: "review"; base: ApplyBase; proposed: string }
-  | { step: "applied"; change: AppliedChange };
+  | { step: "applied"; path: string; change: AppliedChange | null; undoable: boolean | null };
 
 export interface CodeBlockProps {
   language: string;
   meta: string;
   code: string;
+}
+
+/**
+ * The block's own state, or the record's where the block has none of its own yet (the page was
+ * reloaded) or its change was taken back elsewhere (the list of applied changes).
+ */
+function withRecord(own: Decision, recorded: RecordedApply | null): Decision {
+  if (!recorded) return own;
+  const { entry } = recorded;
+  if (own.step === "applied") return entry.undone && entry.change?.at === own.change?.at && entry.change?.sha256 === own.change?.sha256 ? { step: "undone" } : own;
+  if (own.step !== "") return own;
+  return entry.undone ? { step: "undone" } : { step: "applied", path: entry.path, change: entry.change, undoable: recorded.undoable };
 }
 
 /** Selects the code in the page, so a failed copy can be finished by hand. */
@@ -41,7 +55,8 @@ function selectContents(element: HTMLElement | null) {
 export function CodeBlock({ language, meta, code }: CodeBlockProps) {
   const actions = useContext(RenderActionsContext);
   const files = useContext(ReviewFilesContext);
-  const [decision, setDecision] = useState<Decision>({ step: "" });
+  const [own, setDecision] = useState<Decision>({ step: "" });
+  const decision = withRecord(own, useRecordedApply(files, actions.applyEnabled, code));
   const [error, setError] = useState("");
   const [fileName, setFileName] = useState(() => defaultFileName(language, meta));
   const body = useRef<HTMLElement>(null);
@@ -71,15 +86,18 @@ export function CodeBlock({ language, meta, code }: CodeBlockProps) {
       setError(applyErrorText(written));
       return setDecision({ step: "" });
     }
-    recordApplied(files.projectKey, written.change, files.currentTask());
-    setDecision({ step: "applied", change: written.change });
+    recordApplied(files.projectKey, written.change, files.currentTask(), codeFingerprint(code));
+    setDecision({ step: "applied", path: base.path, change: written.change, undoable: true });
     actions.onApplyCode?.({ name: base.path, code });
   };
 
-  const undo = async (change: AppliedChange) => {
-    if (!files) return;
+  const undo = async (applied: Extract<Decision, { step: "applied" }>) => {
+    const change = applied.change;
+    if (!files || !change) return;
     setError("");
     const undone = await undoApplied(files, change);
+    // A file edited or removed since the write keeps its edits: the block says so instead.
+    if (!undone.ok && (undone.code === "changed" || undone.code === "deleted")) return setDecision({ ...applied, undoable: false });
     if (!undone.ok) return setError(applyErrorText(undone));
     markUndoneByChange(files.projectKey, change);
     setDecision({ step: "undone" });
@@ -107,11 +125,14 @@ export function CodeBlock({ language, meta, code }: CodeBlockProps) {
           {decision.step === "applied" && (
             <>
               <span class="rd-chip rd-ok">
-                <Check size={13} aria-hidden="true" /> {t("appliedTo")} <span class="rd-mono">{fileName}</span>
+                <Check size={13} aria-hidden="true" /> {t("appliedTo")} <span class="rd-mono">{decision.path}</span>
               </span>
-              <button type="button" class="rd-small-btn" onClick={() => void undo(decision.change)}>
-                <Undo2 size={13} aria-hidden="true" /> {t("undoApply")}
-              </button>
+              {decision.undoable === true && (
+                <button type="button" class="rd-small-btn" onClick={() => void undo(decision)}>
+                  <Undo2 size={13} aria-hidden="true" /> {t("undoApply")}
+                </button>
+              )}
+              {decision.undoable === false && decision.change && <span class="rd-chip rd-muted">{t("appliedUndoGone")}</span>}
             </>
           )}
           {step === "undone" && <span class="rd-chip">{t("applyUndone")}</span>}

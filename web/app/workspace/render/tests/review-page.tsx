@@ -19,8 +19,8 @@ declare global {
   }
 }
 
-const versions = new Map<string, number>();
-const hashOf = (path: string) => (path in window.reviewTexts ? path + "@" + (versions.get(path) ?? 0) : null);
+/** The text itself stands in for its hash, so a file keeps its hash across a reload of the page. */
+const hashOf = (path: string) => (path in window.reviewTexts ? "text:" + window.reviewTexts[path] : null);
 
 function memoryFiles(local: boolean): ReviewFiles {
   return {
@@ -32,7 +32,6 @@ function memoryFiles(local: boolean): ReviewFiles {
     save: async (path, text, _format, expected) => {
       if (hashOf(path) !== expected) return { ok: false, sha256: hashOf(path) };
       window.reviewTexts[path] = text;
-      versions.set(path, (versions.get(path) ?? 0) + 1);
       return { ok: true, sha256: hashOf(path)! };
     },
     remove: async (path) => void delete window.reviewTexts[path],
@@ -45,7 +44,6 @@ const root = document.getElementById("list")!;
 
 window.showReview = (messages, files, local) => {
   window.reviewTexts = { ...files };
-  versions.clear();
   render(null, root);
   render(
     <ReviewFilesContext.Provider value={memoryFiles(local)}>
