@@ -1,10 +1,17 @@
+import MarkdownIt from "markdown-it";
+import footnote from "markdown-it-footnote";
 import { describe, expect, it } from "vitest";
 import { splitBlocks } from "./markdown-blocks.ts";
-import { renderHtmlForTests } from "./markdown-parser.ts";
+import { parseMarkdown } from "./markdown-parser.ts";
 import { sampleMarkdown } from "./tests/sample-markdown.ts";
 
+// The chat's own tokens, written out as HTML by markdown-it's renderer (with the footnote rules),
+// so two token lists compare as text.
+const writer = new MarkdownIt().use(footnote);
+const renderHtml = (text: string) => writer.renderer.render(parseMarkdown(text), writer.options, {});
+
 /** What the blocks render to one by one, which must equal rendering the whole text. */
-const blockwise = (text: string) => splitBlocks(text).map(renderHtmlForTests).join("");
+const blockwise = (text: string) => splitBlocks(text).map(renderHtml).join("");
 
 describe("top-level blocks", () => {
   it("render exactly like the whole text at every step of a streamed reply", () => {
@@ -12,7 +19,7 @@ describe("top-level blocks", () => {
     const faults: number[] = [];
     for (let end = 1; end <= text.length; end += 7) {
       const prefix = text.slice(0, end);
-      if (blockwise(prefix) !== renderHtmlForTests(prefix)) faults.push(end);
+      if (blockwise(prefix) !== renderHtml(prefix)) faults.push(end);
     }
     expect(faults).toEqual([]);
     // The equality above would hold trivially for one block; the split must really cut.
@@ -29,13 +36,13 @@ describe("top-level blocks", () => {
     { name: "a fence inside a list item", text: "- item\n\n  ```\n  code\n\n  more\n  ```\n- next" },
     { name: "a quote then a list", text: "> q\n\n- a\n\n- b" },
   ])("$name", ({ text }) => {
-    expect(blockwise(text)).toBe(renderHtmlForTests(text));
+    expect(blockwise(text)).toBe(renderHtml(text));
   });
 
   it("keeps texts with reference or footnote definitions whole, since they act across blocks", () => {
     for (const text of ["See [docs][d].\n\nMore.\n\n[d]: https://example.com", "Claim[^1].\n\nMore.\n\n[^1]: Source."]) {
       expect(splitBlocks(text)).toEqual([text]);
-      expect(blockwise(text)).toBe(renderHtmlForTests(text));
+      expect(blockwise(text)).toBe(renderHtml(text));
     }
   });
 

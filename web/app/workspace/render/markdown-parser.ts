@@ -16,11 +16,6 @@ export function parseMarkdown(source: string): MarkdownToken[] {
   return parser.parse(source, {});
 }
 
-/** The HTML markdown-it itself would make; used only by tests to compare block-wise parsing. */
-export function renderHtmlForTests(source: string): string {
-  return parser.render(source);
-}
-
 /** Backslash escapes and entities of a fence's info text resolved, as markdown-it does for its own HTML. */
 export function unescapeInfo(info: string): string {
   return parser.utils.unescapeAll(info);
