@@ -20,7 +20,8 @@ APT_PACKAGES := build-essential cmake pkg-config python3 git \
   librsvg2-bin librsvg2-dev desktop-file-utils appstream lintian
 
 .PHONY: deps apt-deps node-deps build web host run test test-host test-web test-service \
-  test-agent test-e2e test-desktop test-install release package bench clean FORCE
+  test-agent test-e2e test-desktop test-install release package bench clean FORCE \
+  windows-deps windows test-windows
 
 deps: apt-deps node-deps
 
@@ -131,6 +132,24 @@ test-install: host
 
 bench: build
 	@bash bench/run-all.sh
+
+# Windows, cross-compiled on Debian: everything but the window part (see README.md), and its unit
+# tests under Wine with a prefix of its own in build/windows. Separate from `make test`.
+WINDOWS_BUILD    := $(BUILD)/windows
+WINDOWS_PACKAGES := mingw-w64 libgcrypt-mingw-w64-dev libz-mingw-w64-dev wine wine64 libgtest-dev nlohmann-json3-dev cmake
+WINE_RUN         := WINEPREFIX=$(CURDIR)/$(WINDOWS_BUILD)/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+
+windows-deps:
+	@$(MAKE) --no-print-directory apt-deps APT_PACKAGES="$(WINDOWS_PACKAGES)"
+
+windows: windows-deps web
+	@cmake -S host -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/host/cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DCMAKE_TARGET_MESSAGES=OFF -DQUORIX_SERVICE_ORIGIN=$(QUORIX_SERVICE_ORIGIN) >/dev/null
+	@cmake --build $(WINDOWS_BUILD) -j$(JOBS) -- --no-print-directory
+
+test-windows: windows
+	@$(WINE_RUN) wineboot --init >/dev/null 2>&1
+	cd $(WINDOWS_BUILD) && $(WINE_RUN) ctest --output-on-failure
 
 clean:
 	rm -rf $(BUILD) web/out
