@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { cleanup, fireEvent, render, screen } from "@testing-library/preact";
-import { advance, fakeService, settle, useFakeClock } from "./fake-service.ts";
+import { advance, fakeService, settle, useFakeClock } from "./fake-service.testing.ts";
 import { LimitsDialog } from "./limits-dialog.tsx";
 
 vi.mock("../lib/agent.ts", () => ({ openExternal: vi.fn(async () => {}) }));

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/preact";
-import { fakeService, settle, useFakeClock, type FakeReply } from "./fake-service.ts";
+import { fakeService, settle, useFakeClock, type FakeReply } from "./fake-service.testing.ts";
 import { PlanPicker } from "./plan-picker.tsx";
 import { locale } from "../lib/i18n/index.ts";
 

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { cleanup, fireEvent, render, screen } from "@testing-library/preact";
 import { clearToken, getToken, setToken } from "../lib/api.ts";
 import { SiteHeader } from "./site-header.tsx";
-import { fakeService } from "./fake-service.ts";
+import { fakeService } from "./fake-service.testing.ts";
 
 beforeEach(() => {
   clearToken();

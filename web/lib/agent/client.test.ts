@@ -11,7 +11,7 @@ import {
 } from "./client.ts";
 import { locale } from "../i18n/locale.ts";
 import { AgentBindingError, AgentHttpError, AgentUnavailableError } from "./errors.ts";
-import { HANDSHAKE, agentNeverAnswers, bound, fakeAgent, installBridge } from "./testing.ts";
+import { HANDSHAKE, agentNeverAnswers, bound, fakeAgent, installBridge } from "./agent-fakes.testing.ts";
 
 let warn: ReturnType<typeof vi.spyOn>;
 

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { openExternal } from "./external.ts";
-import { installBridge } from "./testing.ts";
+import { installBridge } from "./agent-fakes.testing.ts";
 
 let assign: ReturnType<typeof vi.spyOn>;
 let warn: ReturnType<typeof vi.spyOn>;

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { resetLocalAgentClient } from "./client.ts";
 import { AgentHttpError } from "./errors.ts";
 import { localFileOp, readLocalFile, saveLocalFileChecked, searchLocalFiles } from "./files.ts";
-import { bound, fakeAgent, installBridge } from "./testing.ts";
+import { bound, fakeAgent, installBridge } from "./agent-fakes.testing.ts";
 
 const FOLDER = "/home/u/proj";
 

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { resetLocalAgentClient } from "./client.ts";
 import { AgentBindingError, AgentHttpError } from "./errors.ts";
 import { cancelLocalRun, pickFolder, runLocalCommand } from "./run.ts";
-import { bound, fakeAgent, installBridge, type Reply } from "./testing.ts";
+import { bound, fakeAgent, installBridge, type Reply } from "./agent-fakes.testing.ts";
 
 beforeEach(() => {
   resetLocalAgentClient();

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { bindAgentProject, resetLocalAgentClient } from "./client.ts";
-import { bound, fakeAgent, installBridge, type Reply } from "./testing.ts";
+import { bound, fakeAgent, installBridge, type Reply } from "./agent-fakes.testing.ts";
 import { pollWriteStatus, saveLocalFile, writeLocalFile, type WriteResult } from "./write.ts";
 
 beforeEach(() => {

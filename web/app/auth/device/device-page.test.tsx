@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { cleanup, fireEvent, render, screen } from "@testing-library/preact";
-import { advance, fakeService, settle, useFakeClock, type FakeReply } from "../../../components/fake-service.ts";
+import { advance, fakeService, settle, useFakeClock, type FakeReply } from "../../../components/fake-service.testing.ts";
 import { clearToken, getToken, setToken } from "../../../lib/api.ts";
 import { ApprovingView, RequestingView } from "./device-page.tsx";
 

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/preact";
 import { locale } from "../../../../lib/i18n/index.ts";
-import { fakeService, type FakeReply } from "../../../../components/fake-service.ts";
+import { fakeService, type FakeReply } from "../../../../components/fake-service.testing.ts";
 import { AgentsPanel } from "./index.ts";
 import { resetAgentCatalogue } from "./agents-catalogue.ts";
 import { agentChoice, chooseAgent } from "../../chat/index.ts";

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/preact";
-import { fakeService, type FakeReply } from "../../../../components/fake-service.ts";
+import { fakeService, type FakeReply } from "../../../../components/fake-service.testing.ts";
 import { GeneratorDialog } from "./index.ts";
 
 afterEach(() => {

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/preact";
-import { fakeService, type FakeReply } from "../../../../components/fake-service.ts";
+import { fakeService, type FakeReply } from "../../../../components/fake-service.testing.ts";
 import { HelpPanel } from "./index.ts";
 import { resetHelpState } from "./help-state.ts";
 import { readRoadmap } from "./roadmap.ts";

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/preact";
-import { fakeService, type FakeReply } from "../../../../components/fake-service.ts";
+import { fakeService, type FakeReply } from "../../../../components/fake-service.testing.ts";
 
 const clipboard = vi.hoisted(() => ({ copied: [] as string[] }));
 vi.mock("../../render/index.ts", () => ({
