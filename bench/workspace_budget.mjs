@@ -7,14 +7,19 @@
 //    input is on screen (browser); on the desktop (a page-side bridge), that the start-up overlay
 //    has found everything ready and starts fading out.
 // Each load uses a fresh browser profile (cold cache), signed in with a token in storage.
-// Usage: node bench/workspace_budget.mjs [runs]
+// With --waterfall, the last browser load also prints what the page waited for: every request
+// with its start and end, the first paints and the moment the screen was working.
+// A returning person's load is timed too: the same profile loaded once before, so the page finds
+// what the last session stored, with the browser's caches emptied in between.
+// Usage: node bench/workspace_budget.mjs [runs] [--waterfall]
 import { mkdtemp, rm } from "node:fs/promises";
 import { loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { CHROMIUM_ARGS, pageScriptBytes, post, signIn as signInFresh, startSiteService } from "./site-service.mjs";
 
-const RUNS = Number(process.argv[2] ?? 5);
+const RUNS = Number(process.argv.slice(2).find((arg) => /^\d+$/.test(arg)) ?? 5);
+const WATERFALL = process.argv.includes("--waterfall");
 const SCRIPT_BUDGET_GZ = 120 * 1024;
 const READY_BUDGET_MS = 500;
 const PROJECT = "Bench project";
@@ -43,7 +48,26 @@ async function signIn(origin) {
   return token;
 }
 
-async function timeToReady(origin, token, desktop) {
+/** The page's own record of its load: requests (start to end), first paints and the working screen. */
+async function printWaterfall(page) {
+  const rows = await page.evaluate(() => {
+    const entries = performance.getEntriesByType("resource").map((entry) => ({
+      start: entry.startTime,
+      end: entry.responseEnd,
+      what: new URL(entry.name).pathname + (entry.initiatorType === "fetch" ? " (fetch)" : ""),
+    }));
+    const navigation = performance.getEntriesByType("navigation")[0];
+    entries.push({ start: 0, end: navigation.responseEnd, what: "page" });
+    entries.push({ start: navigation.domContentLoadedEventEnd, end: navigation.domContentLoadedEventEnd, what: "DOMContentLoaded" });
+    for (const paint of performance.getEntriesByType("paint")) entries.push({ start: paint.startTime, end: paint.startTime, what: paint.name });
+    entries.push({ start: window.__readyAt, end: window.__readyAt, what: "working screen" });
+    return entries.sort((a, b) => a.start - b.start);
+  });
+  console.log(`  waterfall of one browser load (ms from navigation; load average ${loadavg().map((n) => n.toFixed(1)).join(" ")}):`);
+  for (const row of rows) console.log(`  ${row.start.toFixed(0).padStart(6)} ${row.end.toFixed(0).padStart(6)}  ${row.what}`);
+}
+
+async function timeToReady(origin, token, desktop, waterfall = false, returning = false) {
   const profile = await mkdtemp(join(tmpdir(), "quorix-bench-"));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: process.env.QUORIX_CHROMIUM ?? "/usr/bin/chromium",
@@ -63,6 +87,14 @@ async function timeToReady(origin, token, desktop) {
     await page.addInitScript(READY_PROBE);
     await page.goto(origin + "/workspace/");
     await page.waitForFunction(() => window.__readyAt !== undefined, null, { timeout: 15000 });
+    if (returning) {
+      const cdp = await context.newCDPSession(page);
+      await cdp.send("Network.clearBrowserCache");
+      await page.goto(origin + "/404.html");
+      await page.goto(origin + "/workspace/");
+      await page.waitForFunction(() => window.__readyAt !== undefined, null, { timeout: 15000 });
+    }
+    if (waterfall) await printWaterfall(page);
     return await page.evaluate(() => window.__readyAt);
   } finally {
     await context.close();
@@ -79,13 +111,13 @@ try {
   const token = await signIn(origin);
   // Timings on a busy machine say more about the machine than about the page.
   console.log(`load average while timing: ${loadavg().map((n) => n.toFixed(1)).join(" ")} on this machine's cores`);
-  for (const desktop of [false, true]) {
+  for (const [desktop, returning] of [[false, false], [false, true], [true, false], [true, true]]) {
     const samples = [];
-    for (let i = 0; i < RUNS; i++) samples.push(await timeToReady(origin, token, desktop));
+    for (let i = 0; i < RUNS; i++) samples.push(await timeToReady(origin, token, desktop, WATERFALL && !desktop && i === RUNS - 1, returning));
     samples.sort((a, b) => a - b);
     const median = samples[Math.floor(samples.length / 2)];
     console.log(
-      `workspace ${desktop ? "desktop" : "browser"} navigation to working screen over ${samples.length} cold loads: median ${median.toFixed(0)} ms, min ${samples[0].toFixed(0)} ms, max ${samples.at(-1).toFixed(0)} ms (budget ${READY_BUDGET_MS} ms: ${median <= READY_BUDGET_MS ? "within" : "OVER"})`,
+      `workspace ${desktop ? "desktop" : "browser"}${returning ? ", returning person," : ""} navigation to working screen over ${samples.length} cold loads: median ${median.toFixed(0)} ms, min ${samples[0].toFixed(0)} ms, max ${samples.at(-1).toFixed(0)} ms (budget ${READY_BUDGET_MS} ms: ${median <= READY_BUDGET_MS ? "within" : "OVER"}); load average ${loadavg().map((n) => n.toFixed(1)).join(" ")}`,
     );
   }
 } finally {

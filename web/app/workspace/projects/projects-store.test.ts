@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { clearToken, setToken } from "../../../lib/api.ts";
 import { readStorage, removeStorage, writeStorage } from "../../../lib/storage.ts";
 import { CURRENT_PROJECT_KEY, createProjectsStore, type ProjectItem } from "./projects-store.ts";
+import { LAST_PROJECTS_KEY, saveLastProjects } from "./last-projects.ts";
 
 const project = (id: string): ProjectItem => ({ id, name: id, project_dir: "/workspace/" + id, folder_path: "", created_at: "" });
 
@@ -20,6 +21,7 @@ const list = (...ids: string[]) => new Response(JSON.stringify(ids.map(project))
 beforeEach(() => {
   setToken("tok");
   removeStorage(CURRENT_PROJECT_KEY);
+  removeStorage(LAST_PROJECTS_KEY);
 });
 afterEach(() => {
   vi.unstubAllGlobals();
@@ -106,5 +108,37 @@ describe("ProjectsStore", () => {
     store.setCurrent(project("fresh"));
     expect(store.projects.value.map((p) => p.id)).toEqual(["fresh", "a"]);
     expect([store.current.value?.id, readStorage(CURRENT_PROJECT_KEY)]).toEqual(["fresh", "fresh"]);
+  });
+
+  describe("the last session's list", () => {
+    /** The service never answers, so only what the store drew from storage is on screen. */
+    const silentService = () => vi.stubGlobal("fetch", vi.fn(() => new Promise<Response>(() => {})));
+
+    it("draws at once, stays done while the service is asked, and gives way to its answer", async () => {
+      saveLastProjects("tok", [project("a"), project("b")]);
+      writeStorage(CURRENT_PROJECT_KEY, "b");
+      let answer!: (response: Response) => void;
+      vi.stubGlobal("fetch", vi.fn(() => new Promise<Response>((done) => (answer = done))));
+      const store = createProjectsStore();
+      expect([store.status.value, store.current.value?.name]).toEqual(["done", "b"]);
+      await vi.waitFor(() => expect(answer).toBeDefined());
+      expect(store.status.value).toBe("done");
+      answer(list("c", "b", "d"));
+      await vi.waitFor(() => expect(store.projects.value.map((p) => p.id)).toEqual(["c", "b", "d"]));
+      // The next start draws what the service said last.
+      silentService();
+      expect(createProjectsStore().projects.value.map((p) => p.id)).toEqual(["c", "b", "d"]);
+    });
+
+    it.each([
+      { name: "saved in another session", save: () => saveLastProjects("someone else's token", [project("theirs")]) },
+      { name: "unreadable", save: () => writeStorage(LAST_PROJECTS_KEY, '{"session":1,"projects":[{"id":5}]}') },
+      { name: "forgotten at sign-out", save: () => { saveLastProjects("tok", [project("a")]); createProjectsStore({ autoLoad: false }).clear(); } },
+    ])("is not drawn when $name", ({ save }) => {
+      save();
+      silentService();
+      const store = createProjectsStore();
+      expect([store.status.value, store.projects.value]).toEqual(["loading", []]);
+    });
   });
 });

@@ -6,6 +6,7 @@ import { computed, signal, type ReadonlySignal } from "@preact/signals";
 import type { Project } from "@quorix/protocol";
 import { ApiError, UNAUTHORIZED, api, getToken } from "../../../lib/api.ts";
 import { readStorage, writeStorage } from "../../../lib/storage.ts";
+import { forgetLastProjects, loadLastProjects, saveLastProjects } from "./last-projects.ts";
 
 /** The fields of a project the interface reads; a project made by the new-project dialog has just these. */
 export type ProjectItem = Pick<Project, "id" | "name" | "project_dir" | "folder_path" | "created_at">;
@@ -59,16 +60,20 @@ export function createProjectsStore(options: ProjectsStoreOptions = {}): Project
   let disposed = false;
   // Only the latest load may write: an older answer arriving late must not replace a newer list.
   let loadTurn = 0;
+  // The last session's list is on screen: its refresh runs without going back to "loading".
+  let showingLast = false;
 
   async function load(): Promise<void> {
     if (disposed || getToken() === "") return;
     const turn = ++loadTurn;
-    status.value = "loading";
+    if (!showingLast) status.value = "loading";
     try {
       const list = asProjectList(await api.get<unknown>("/projects"));
       if (disposed || turn !== loadTurn) return;
+      showingLast = false;
       projects.value = list;
       status.value = "done";
+      saveLastProjects(getToken(), list);
       const next = pickCurrentId(list, readStorage(CURRENT_PROJECT_KEY));
       if (next !== null) {
         currentId.value = next;
@@ -96,6 +101,8 @@ export function createProjectsStore(options: ProjectsStoreOptions = {}): Project
     setCurrent,
     clear: () => {
       loadTurn++;
+      showingLast = false;
+      forgetLastProjects();
       projects.value = [];
       currentId.value = null;
       status.value = "idle";
@@ -104,6 +111,16 @@ export function createProjectsStore(options: ProjectsStoreOptions = {}): Project
       disposed = true;
     },
   };
-  if (options.autoLoad ?? true) void load();
+  if (options.autoLoad ?? true) {
+    // The list the last session read draws the page at once; the load replaces it.
+    const last = loadLastProjects(getToken());
+    if (last !== null) {
+      showingLast = true;
+      projects.value = last;
+      currentId.value = pickCurrentId(last, readStorage(CURRENT_PROJECT_KEY));
+      status.value = "done";
+    }
+    void load();
+  }
   return store;
 }
