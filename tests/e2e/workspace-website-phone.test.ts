@@ -72,7 +72,7 @@ async function send(page: Page, line: string): Promise<void> {
 }
 
 describe("the chat list on the website", () => {
-  it("lists the person's chats beside the chat and opens one, with the archive and integrations at hand", async () => {
+  it("lists the person's chats beside the chat, opens one, finds it by search, and opens the archive", async () => {
     const who = await account("Сайт");
     const task = await serviceApi<{ id: string }>(service, who.token, "POST", "/tasks", {
       title: "Прошлый чат",
@@ -92,6 +92,10 @@ describe("the chat list on the website", () => {
     await sidebar.getByRole("button", { name: /Прошлый чат/ }).click();
     await page.locator(".rd-column", { hasText: "Напиши заметку о кэше" }).waitFor(WAIT);
     await noSeriousAxeFindings(page, "the wide workspace with its sidebar");
+
+    await sidebar.getByRole("searchbox", { name: "Поиск по чатам" }).fill("Прошлый");
+    await sidebar.locator(".chat-search-results .ws-chat-btn", { hasText: "Прошлый чат" }).waitFor(WAIT);
+    await sidebar.getByRole("searchbox", { name: "Поиск по чатам" }).fill("");
 
     await sidebar.getByRole("button", { name: "Архив", exact: true }).click();
     await page.getByRole("dialog", { name: /Архив/ }).waitFor(WAIT);
