@@ -114,8 +114,10 @@ test-service: node-deps
 	npm test -w service
 test-agent:
 	cd agent && python3 -m unittest
+# The browser tests copy the pages `make web` built (web/out) for each test service instead of
+# building the whole site again per test file.
 test-e2e: web
-	npm test -w tests/e2e
+	QUORIX_E2E_SITE=$(CURDIR)/web/out npm test -w tests/e2e
 test-desktop: host
 	python3 -m unittest discover -s tests/desktop -p 'test_*.py' -v
 

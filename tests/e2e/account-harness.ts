@@ -2,7 +2,7 @@
  * The reference service with the website built for its own address, for the browser tests. The
  * site bakes the service origin in at build time, so the service is started first on port 0
  * (serving a still-empty folder) and the site is then built into that folder with the origin it
- * announced. Pages and API share one origin, as in production. The service can be restarted on
+ * announced (or copied from the run's one build, see prebuilt-site.ts). Pages and API share one origin, as in production. The service can be restarted on
  * the same port and data, for tests of reconnection.
  */
 import { spawn, type ChildProcess } from "node:child_process";
@@ -11,6 +11,7 @@ import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { createInterface } from "node:readline";
 import { launchBrowser, type TestBrowser } from "./browser.ts";
+import { copySiteFor, prebuiltSite } from "./prebuilt-site.ts";
 
 const REPO = resolve(import.meta.dirname, "../..");
 const BIN = join(REPO, "node_modules/.bin");
@@ -64,6 +65,8 @@ function firstLine(child: ChildProcess): Promise<string> {
 
 /** Builds the website into `siteDir` for pages that reach the service at `origin`. */
 export function buildSite(siteDir: string, origin: string): Promise<void> {
+  const prebuilt = prebuiltSite();
+  if (prebuilt) return copySiteFor(prebuilt.dir, prebuilt.origin, siteDir, origin);
   return run(join(BIN, "vite"), ["build", "--outDir", siteDir, "--emptyOutDir", "--logLevel", "error"], {
     cwd: join(REPO, "web"),
     env: { QUORIX_SERVICE_ORIGIN: origin },
