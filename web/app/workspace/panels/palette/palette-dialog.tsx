@@ -12,6 +12,7 @@ import type { PanelProps } from "../../shell/panel-props.ts";
 import { PaletteIcon } from "./palette-icons.tsx";
 import { paletteAction, paletteCommands, type PaletteCommand } from "./palette-catalogue.ts";
 import { matchingEntries, moveHighlight } from "./palette-query.ts";
+import { CHAT_COMMANDS, shortcutText, type ChatCommand } from "../../chat/command-list.ts";
 import "./palette.css";
 
 export type PaletteDialogProps = Pick<PanelProps, "paletteEntries" | "onClose" | "command">;
@@ -24,6 +25,12 @@ interface PaletteRow {
 /** An entry's searchable text: both languages, whatever the page shows now. */
 function searchText(entry: PaletteCommand): string {
   return [entry.id, ru[entry.label], en[entry.label], ru[entry.words], en[entry.words], entry.slash].join(" ");
+}
+
+/** The key of the chat command an entry answers to, as the chat's own command list gives it. */
+function entryKey(entry: PaletteCommand): string {
+  const command = (CHAT_COMMANDS as readonly ChatCommand[]).find((known) => "/" + known.name === entry.slash);
+  return command?.shortcut ? shortcutText(command.shortcut) : "";
 }
 
 // Pages are left the plain way: the palette closes first, so nothing of the workspace waits.
@@ -105,6 +112,7 @@ export function PaletteDialog(props: PaletteDialogProps) {
                 </span>
                 <span class="palette-label">{t(row.entry.label)}</span>
                 {row.entry.slash && <kbd class="palette-hint">{row.entry.slash}</kbd>}
+                {entryKey(row.entry) && <kbd class="palette-hint palette-key">{entryKey(row.entry)}</kbd>}
               </li>
             ))}
           </ul>
