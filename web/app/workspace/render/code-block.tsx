@@ -106,7 +106,8 @@ export function CodeBlock({ language, meta, code }: CodeBlockProps) {
   return (
     <div class="rd-code">
       <div class="rd-code-head">
-        <span class="rd-code-lang">{language || "text"}</span>
+        {/* A block with no language is named "text" only where it can be applied to a file. */}
+        <span class="rd-code-lang">{language || (actions.applyEnabled ? "text" : "")}</span>
         <span class="rd-code-tools">
           <CopyControl text={code} label={t("copyCodeTip")} form="labelled" onFailure={() => selectContents(body.current)} />
           {actions.applyEnabled && (step === "" || step === "undone") && (
