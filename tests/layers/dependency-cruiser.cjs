@@ -29,6 +29,13 @@ module.exports = {
       to: { path: `${WORKSPACE}panels/`, pathNot: `${WORKSPACE}panels/$1/` },
     },
     {
+      name: "shipped-code-imports-no-test-helper",
+      comment: "Test helpers are named *.testing.ts and only tests import them (or the test libraries).",
+      severity: "error",
+      from: { path: "^(web|service/src|protocol)/", pathNot: "\\.(test|testing)\\.tsx?$" },
+      to: { path: "\\.testing\\.tsx?$|(^|/)node_modules/(vitest|@testing-library/[^/]+)/" },
+    },
+    {
       name: "service-and-protocol-not-web",
       comment: "The service and the wire types stand on their own; the interface builds on them, never the reverse.",
       severity: "error",

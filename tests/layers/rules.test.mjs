@@ -14,6 +14,10 @@ const root = path.resolve(here, "../..");
 const tree = {
   "web/lib/format.ts": `import { Button } from "../components/button.tsx";\nexport const label = String(Button);\n`,
   "web/lib/api.ts": `import { label } from "./format.ts";\nexport const api = label;\n`,
+  // A helper for tests, used by a test (allowed) and by shipped code (not).
+  "web/lib/fake.testing.ts": `export const fake = 1;\n`,
+  "web/lib/api.test.ts": `import { fake } from "./fake.testing.ts";\nimport { api } from "./api.ts";\nexport const both = [fake, api];\n`,
+  "web/lib/connection.ts": `import { fake } from "./fake.testing.ts";\nexport const online = fake;\n`,
   "web/components/button.tsx": `export function Button() { return <button />; }\n`,
   "web/components/card.tsx": `import { words } from "../app/workspace/chat/words.ts";\nexport const Card = () => <p>{words}</p>;\n`,
   "web/app/workspace/panels/alpha/index.ts": `import { Beta } from "../beta/view.tsx";\nimport { Alpha } from "./view.tsx";\nexport const panel = [Alpha, Beta];\n`,
@@ -63,6 +67,7 @@ test("each rule names the import that breaks it, and only those", () => {
     "service-engine-below-areas: service/src/engine/engine.ts -> service/src/areas/tasks.ts",
     "service-no-cycle: service/src/engine/engine.ts <-> service/src/store/tasks.ts",
     "service-store-is-the-bottom: service/src/store/tasks.ts -> service/src/engine/engine.ts",
+    "shipped-code-imports-no-test-helper: web/lib/connection.ts -> web/lib/fake.testing.ts",
     "workspace-folders-no-cycle: web/app/workspace/chat <-> web/app/workspace/render",
   ]);
 });
