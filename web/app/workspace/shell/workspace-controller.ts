@@ -163,6 +163,7 @@ export function createWorkspaceController(options: ControllerOptions): Workspace
       state.tasks.value = [];
       // Whoever signs in next starts on a clean screen, not on the last user's open tools.
       state.openPanel.value = null;
+      state.editorDock.open.value = false;
       state.editorFile.value = null;
       state.openChatRequest.value = null;
       state.zen.value = false;
