@@ -82,6 +82,8 @@ describe("message list in Chromium", () => {
     page = await browser.context.newPage();
     await page.setViewportSize({ width: 1000, height: 700 });
     await page.emulateMedia({ reducedMotion: options.motion ?? "reduce" });
+    // The TypeScript runner names inner functions through a helper the page does not have.
+    await page.addInitScript("window.__name = (f) => f");
     if (options.holdIdle) await page.addInitScript(HOLD_IDLE);
     await page.goto(servers.page.url + "/");
     await page.waitForFunction(() => typeof window.renderMessages === "function");
@@ -178,25 +180,34 @@ describe("message list in Chromium", () => {
     assert.equal((await firstInView(page)).title, "Reply 0");
   });
 
-  it("lands a smooth jump at the true end while older entries wait and the reply grows", async () => {
+  it("lands a smooth jump at the true end while the content grows and older entries wait", async () => {
     await openPage({ holdIdle: true, motion: "no-preference" });
     const history = unevenReplies(200);
     await show(page, history);
     await waitAtEnd(page);
     await page.locator(".rd-list").evaluate((list) => (list.scrollTop -= 3000));
     await page.waitForSelector(".rd-jump");
+    // The last entry grows under the running jump, as when a picture in it arrives; older
+    // entries offered for drawing meanwhile wait until the jump has landed.
     await page.click(".rd-jump");
-    let text = "";
-    for (let step = 0; step < 12; step++) {
-      text += `Growing line ${step}.\n\n`;
-      await show(page, [...history, { role: "assistant", content: text, streaming: true }]);
-      await page.evaluate(() => window.runIdle());
-    }
-    await page.waitForFunction(() => document.querySelector(".rd-list")!.textContent!.includes("Growing line 11."));
+    await page.evaluate(
+      () =>
+        new Promise<void>((done) => {
+          const last = document.querySelector<HTMLElement>(".rd-column > .rd-item:last-child")!;
+          let step = 0;
+          const grow = () => {
+            last.style.paddingBottom = `${++step * 150}px`;
+            window.runIdle();
+            if (step < 8) requestAnimationFrame(grow);
+            else done();
+          };
+          requestAnimationFrame(grow);
+        }),
+    );
     await page.waitForFunction(() => !document.querySelector(".rd-jump"));
     await waitAtEnd(page);
     // Older entries drawn after the jump keep the list at its end.
-    await drawEverything(page, 201);
+    await drawEverything(page, 200);
     await waitAtEnd(page);
     assert.equal(await page.locator(".rd-jump").count(), 0);
   });
