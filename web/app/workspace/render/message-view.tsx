@@ -62,12 +62,6 @@ function decisionAction(message: ChatMessage): DecisionAction {
   return message.patch && message.patch.length > 0 ? "apply" : "approve";
 }
 
-/** A server approval with files writes them; a command line runs; any other approval is simply allowed. */
-function decisionAction(message: ChatMessage): DecisionAction {
-  if (!message.confirmCmd?.startsWith("approval:")) return "run";
-  return message.patch && message.patch.length > 0 ? "apply" : "approve";
-}
-
 export function MessageView({ message, busy, onOption, onApprove, onReject, onApplyCode }: MessageViewProps) {
   const streaming = !!message.streaming;
   const content = useThrottledText(typeof message.content === "string" ? message.content : "", streaming);
@@ -127,12 +121,6 @@ export function MessageView({ message, busy, onOption, onApprove, onReject, onAp
               <span>{parts.footer}</span>
             </p>
           )}
-          {parts.footer !== null && (
-            <p class="rd-report-footer" title={t("renderReportFooter")}>
-              <Bot size={14} aria-hidden="true" />
-              <span>{parts.footer}</span>
-            </p>
-          )}
           {hasOptions && (
             <div class="rd-options">
               {parts.options.map((option, index) => (
@@ -165,12 +153,6 @@ export function MessageView({ message, busy, onOption, onApprove, onReject, onAp
                 onApprove={() => onApprove(message)}
                 onReject={() => onReject(message)}
               />
-            </>
-          )}
-          {decided && (
-            <>
-              <PatchReview entries={message.patch ?? []} approvalId="" busy={false} decided />
-              <DecidedMark decided={decided} />
             </>
           )}
           {decided && (
