@@ -164,7 +164,9 @@ describe("editor beside the chat", () => {
   });
 
   it("shows one pane at a time on a phone-wide window, with a switch that leads back", async () => {
+    // A page opened on a phone starts with the sidebar folded away; the docked editor comes back.
     await page.setViewportSize({ width: 390, height: 844 });
+    await page.reload();
     const tabs = page.getByRole("tablist", { name: "Чат или редактор" });
     await tabs.waitFor(WAIT);
     await docked().waitFor({ state: "visible", ...WAIT });
