@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { CSS_HEAL_FLAG, HEALED_ATTRIBUTE, inspectStyleSheets, repairLink } from "./style-repair.ts";
+import { HEALED_ATTRIBUTE, inspectStyleSheets, repairLink } from "./style-repair.ts";
+import { CSS_HEAL_FLAG } from "../lib/storage/keys.ts";
 
 let fetched: string[] = [];
 

@@ -8,9 +8,9 @@
  * fetch on every page. Runs as an inline script in the head, before the sheets load, so that
  * their load errors are seen.
  */
-import { readSession, removeSession, writeSession } from "../lib/storage.ts";
+import { readSession, removeSession, writeSession } from "../lib/storage/storage.ts";
+import { CSS_HEAL_FLAG } from "../lib/storage/keys.ts";
 
-export const CSS_HEAL_FLAG = "quorix_css_heal";
 export const HEALED_ATTRIBUTE = "data-quorix-healed";
 /** When the page inspects its sheets, in milliseconds after start. */
 export const INSPECTION_DELAYS_MS = [800, 3000] as const;

@@ -8,7 +8,8 @@
  */
 import { isDesktop } from "./desktop.ts";
 import { connection } from "./connection.ts";
-import { readSession, readStorage, removeSession, removeStorage, writeSession, writeStorage } from "./storage.ts";
+import { readSession, readStorage, removeSession, removeStorage, writeSession, writeStorage } from "./storage/storage.ts";
+import { SESSION_ENDED_KEY, TOKEN_KEY } from "./storage/keys.ts";
 
 export { isDesktop };
 
@@ -17,7 +18,6 @@ export const SERVICE_ORIGIN: string = __SERVICE_ORIGIN__.replace(/\/+$/, "");
 /** Base of every REST path. */
 export const API_BASE: string = SERVICE_ORIGIN + "/api";
 
-const TOKEN_KEY = "quorix_token";
 
 /** The stored session token; "" when there is no session. */
 export function getToken(): string {
@@ -51,7 +51,6 @@ export class ApiError extends Error {
   }
 }
 
-const SESSION_ENDED_KEY = "quorix_session_ended";
 
 /** True once after the service ended the session (the flag is cleared by reading it). */
 export function takeSessionEnded(): boolean {

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { API_BASE } from "./api.ts";
-import { ACCENT_KEY, THEME_KEY, accent, isDark, setAccent, setTheme, startTheme, theme } from "./theme.ts";
+import { accent, isDark, setAccent, setTheme, startTheme, theme } from "./theme.ts";
+import { ACCENT_KEY, THEME_KEY } from "./storage/keys.ts";
 
 /** A colour-scheme query the test can flip, like the operating system switching its preference. */
 function fakeColourScheme(prefersDark: boolean) {

@@ -7,11 +7,10 @@
  * version of the interface never breaks an older one.
  */
 import { signal } from "@preact/signals";
-import { readStorage, writeStorage } from "./storage.ts";
+import { readStorage, writeStorage } from "./storage/storage.ts";
+import { ACCENT_KEY, THEME_KEY } from "./storage/keys.ts";
 import { sendPreferenceUpdate } from "./preferences.ts";
 
-export const THEME_KEY = "quorix_theme";
-export const ACCENT_KEY = "quorix_accent";
 export const DEFAULT_THEME = "dark";
 export const DEFAULT_ACCENT = "sky";
 

@@ -6,7 +6,8 @@ import { useEffect, useRef, useState } from "preact/hooks";
 import { ApiError, api, setToken, takeSessionEnded } from "../../lib/api.ts";
 import { locale, t } from "../../lib/i18n/index.ts";
 import { errorText } from "../../lib/error-message.ts";
-import { readSession, removeSession } from "../../lib/storage.ts";
+import { readSession, removeSession } from "../../lib/storage/storage.ts";
+import { SIGNED_UP_EMAIL_KEY } from "../../lib/storage/keys.ts";
 import type { AuthTokenAnswer } from "@quorix/protocol";
 import { AccountCard } from "../../components/site-page.tsx";
 import { useCountdown } from "../../components/use-countdown.ts";
@@ -14,12 +15,6 @@ import { LabeledInput } from "../../components/labeled-input.tsx";
 import { ErrorLine } from "../../components/error-line.tsx";
 import { CODE_LENGTH, RESEND_SECONDS, codeDigits } from "../../lib/sign-in-code.ts";
 import { isValidEmail } from "../../lib/email-rule.ts";
-
-/**
- * Where registration leaves the address it has just confirmed, so that sign-in starts with it
- * filled in. Session storage: it concerns this tab only and is read once.
- */
-export const SIGNED_UP_EMAIL_KEY = "quorix_signed_up_email";
 
 /** The address a registration in this tab has just confirmed, taken once. */
 function takeSignedUpEmail(): string {

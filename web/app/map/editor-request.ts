@@ -5,9 +5,9 @@
  * same project current: a path means nothing in another project's folder.
  */
 import { effect, type ReadonlySignal } from "@preact/signals";
-import { readSession, removeSession, writeSession } from "../../lib/storage.ts";
+import { readSession, removeSession, writeSession } from "../../lib/storage/storage.ts";
+import { MAP_OPEN_FILE_KEY } from "../../lib/storage/keys.ts";
 
-const REQUEST_KEY = "quorix_map_open_file";
 
 export interface EditorFileRequest {
   projectId: string;
@@ -23,14 +23,14 @@ export function isProjectFilePath(path: string): boolean {
 
 /** Leaves the request for the workspace page the caller goes to next. */
 export function requestEditorFile(request: EditorFileRequest): void {
-  if (request.projectId !== "" && isProjectFilePath(request.path)) writeSession(REQUEST_KEY, JSON.stringify(request));
+  if (request.projectId !== "" && isProjectFilePath(request.path)) writeSession(MAP_OPEN_FILE_KEY, JSON.stringify(request));
 }
 
 /** The request left for this page, taken out of storage so that a reload does not repeat it. */
 export function takeEditorFileRequest(): EditorFileRequest | null {
-  const raw = readSession(REQUEST_KEY);
+  const raw = readSession(MAP_OPEN_FILE_KEY);
   if (raw === null) return null;
-  removeSession(REQUEST_KEY);
+  removeSession(MAP_OPEN_FILE_KEY);
   try {
     const parsed = JSON.parse(raw) as Partial<EditorFileRequest> | null;
     const { projectId, path } = parsed ?? {};

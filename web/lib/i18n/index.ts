@@ -5,7 +5,6 @@ export { fill, placeholdersOf } from "./fill.ts";
 export {
   DEFAULT_LOCALE,
   followDocumentLanguage,
-  LOCALE_KEY,
   intlLocale,
   isLocale,
   loadStoredLocale,

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { API_BASE } from "../api.ts";
-import { LOCALE_KEY, firstLocale, loadStoredLocale, locale, setLocale } from "./locale.ts";
+import { firstLocale, loadStoredLocale, locale, setLocale } from "./locale.ts";
+import { LOCALE_KEY } from "../storage/keys.ts";
 
 let sent: { url: string; init: RequestInit }[] = [];
 

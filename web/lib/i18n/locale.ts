@@ -7,7 +7,8 @@
  * chosen yet gets the system's language, so an English system starts in English.
  */
 import { effect, signal } from "@preact/signals";
-import { readStorage, writeStorage } from "../storage.ts";
+import { readStorage, writeStorage } from "../storage/storage.ts";
+import { LOCALE_KEY } from "../storage/keys.ts";
 import { isDesktop } from "../desktop.ts";
 import { sendPreferenceUpdate } from "../preferences.ts";
 import { ru, type DictKey } from "./ru.ts";
@@ -16,7 +17,6 @@ import { fill } from "./fill.ts";
 
 export type Locale = "ru" | "en";
 
-export const LOCALE_KEY = "quorix_locale";
 export const DEFAULT_LOCALE: Locale = "ru";
 
 const dictionaries: Record<Locale, Readonly<Record<string, string>>> = { ru, en };

@@ -5,10 +5,10 @@
  * asking the service for the whole catalogue.
  */
 import { signal } from "@preact/signals";
-import { readStorage, removeStorage, writeStorage } from "../../../lib/storage.ts";
+import { readStorage, removeStorage, writeStorage } from "../../../lib/storage/storage.ts";
+import { AGENT_KEY } from "../../../lib/storage/keys.ts";
 
 /** Where the choice is kept. Older versions kept the bare id here; that still reads as a choice. */
-export const AGENT_KEY = "quorix_agent";
 
 export interface AgentChoice {
   id: string;

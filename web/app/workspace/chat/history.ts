@@ -3,20 +3,16 @@
  * and the knowledge switch; plus the two settings shared by all projects. Without a project
  * nothing is kept.
  */
-import { readStorage, readStorageList, removeStorage, removeStorageByPrefix, writeStorage } from "../../../lib/storage.ts";
+import { readStorage, readStorageList, removeStorage, removeStorageByPrefix, writeStorage } from "../../../lib/storage/storage.ts";
+import { AUTO_EXEC_KEY, CHAT_DRAFT_PREFIX, CHAT_HISTORY_PREFIX, CHAT_TASK_PREFIX, KNOWLEDGE_MODE_KEY, MODEL_LEVEL_KEY, PERSONAL_PREFIXES } from "../../../lib/storage/keys.ts";
 import type { StoredMessage } from "./chat-reducer.ts";
 
 export const HISTORY_LIMIT = 200;
 
-const historyKey = (projectId: string) => "quorix_chat_history_" + projectId;
-const taskKey = (projectId: string) => "quorix_chat_task_" + projectId;
-const draftKey = (projectId: string) => "quorix_chat_draft_" + projectId;
-/** Every key that holds what a person wrote or was answered; all go when they sign out. */
-// "quorix_applied_" is the record of changes applied from the chat (with the files' texts).
-const PERSONAL_PREFIXES = ["quorix_chat_history_", "quorix_chat_task_", "quorix_chat_draft_", "quorix_rag_mode", "quorix_project_id", "quorix_applied_"];
-const knowledgeKey = (projectId: string) => (projectId ? "quorix_rag_mode_" + projectId : "quorix_rag_mode");
-const AUTO_EXEC_KEY = "quorix_auto_exec";
-const MODEL_KEY = "quorix_ai_level";
+const historyKey = (projectId: string) => CHAT_HISTORY_PREFIX + projectId;
+const taskKey = (projectId: string) => CHAT_TASK_PREFIX + projectId;
+const draftKey = (projectId: string) => CHAT_DRAFT_PREFIX + projectId;
+const knowledgeKey = (projectId: string) => (projectId ? KNOWLEDGE_MODE_KEY + "_" + projectId : KNOWLEDGE_MODE_KEY);
 
 const ROLES = new Set(["user", "assistant", "system"]);
 
@@ -94,6 +90,6 @@ export function saveAutoExec(on: boolean): void {
 
 /** The model choice: "" means automatic. */
 export function loadModelChoice(): string {
-  const stored = readStorage(MODEL_KEY) ?? "";
+  const stored = readStorage(MODEL_LEVEL_KEY) ?? "";
   return stored === "auto" ? "" : stored;
 }

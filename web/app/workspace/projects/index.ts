@@ -1,6 +1,5 @@
 /** Projects: the store shared by the workspace and the map page, the chat-to-project rules, and their screens. */
 export {
-  CURRENT_PROJECT_KEY,
   createProjectsStore,
   pickCurrentId,
   type ProjectItem,

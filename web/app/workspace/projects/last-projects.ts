@@ -4,10 +4,9 @@
  * answer replaces this one. The saved list belongs to the session that read it: it is marked with
  * a fingerprint of that session's token, and a list saved under another token is never shown.
  */
-import { readStorage, removeStorage, writeStorage } from "../../../lib/storage.ts";
+import { readStorage, removeStorage, writeStorage } from "../../../lib/storage/storage.ts";
+import { LAST_PROJECTS_KEY } from "../../../lib/storage/keys.ts";
 import type { ProjectItem } from "./projects-store.ts";
-
-export const LAST_PROJECTS_KEY = "quorix_last_projects";
 
 /** A short digest of the token (FNV-1a, two passes), enough to tell one session from another. */
 export function sessionFingerprint(token: string): string {

@@ -1,8 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { clearToken, setToken } from "../../../lib/api.ts";
-import { readStorage, removeStorage, writeStorage } from "../../../lib/storage.ts";
-import { CURRENT_PROJECT_KEY, createProjectsStore, type ProjectItem } from "./projects-store.ts";
-import { LAST_PROJECTS_KEY, saveLastProjects } from "./last-projects.ts";
+import { readStorage, removeStorage, writeStorage } from "../../../lib/storage/storage.ts";
+import { CURRENT_PROJECT_KEY, LAST_PROJECTS_KEY } from "../../../lib/storage/keys.ts";
+import { createProjectsStore, type ProjectItem } from "./projects-store.ts";
+import { saveLastProjects } from "./last-projects.ts";
 
 const project = (id: string): ProjectItem => ({ id, name: id, project_dir: "/workspace/" + id, folder_path: "", created_at: "" });
 

@@ -5,7 +5,8 @@
 import { computed, signal, type ReadonlySignal } from "@preact/signals";
 import type { Project } from "@quorix/protocol";
 import { ApiError, UNAUTHORIZED, api, getToken } from "../../../lib/api.ts";
-import { readStorage, writeStorage } from "../../../lib/storage.ts";
+import { readStorage, writeStorage } from "../../../lib/storage/storage.ts";
+import { CURRENT_PROJECT_KEY } from "../../../lib/storage/keys.ts";
 import { forgetLastProjects, loadLastProjects, saveLastProjects } from "./last-projects.ts";
 
 /** The fields of a project the interface reads; a project made by the new-project dialog has just these. */
@@ -14,7 +15,6 @@ export type ProjectItem = Pick<Project, "id" | "name" | "project_dir" | "folder_
 export type ProjectsStatus = "idle" | "loading" | "done" | "error";
 
 /** UI storage key of the current project's id. */
-export const CURRENT_PROJECT_KEY = "quorix_project_id";
 
 export interface ProjectsStore {
   readonly projects: ReadonlySignal<readonly ProjectItem[]>;

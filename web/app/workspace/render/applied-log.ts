@@ -7,12 +7,12 @@
  * after the page is reloaded.
  */
 import { signal } from "@preact/signals";
-import { readStorage, writeStorage } from "../../../lib/storage.ts";
+import { readStorage, writeStorage } from "../../../lib/storage/storage.ts";
+import { APPLIED_LOG_PREFIX } from "../../../lib/storage/keys.ts";
 import type { AppliedChange } from "./apply-change.ts";
 import type { ReviewFormat } from "./review-files.ts";
 
 /** Removed with the person's other stored chat state at sign-out. */
-export const APPLIED_LOG_PREFIX = "quorix_applied_";
 const MAX_ENTRIES = 40;
 /** Texts longer than this (both sides together) are not kept. */
 const MAX_KEPT_CHARS = 400_000;

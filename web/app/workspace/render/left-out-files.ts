@@ -4,9 +4,10 @@
  * write jobs of the task arrive and reports them as rejected by the person. Kept in session
  * storage per task, so a reload between the approval and its jobs does not lose the choice.
  */
-import { readSession, removeSession, writeSession } from "../../../lib/storage.ts";
+import { readSession, removeSession, writeSession } from "../../../lib/storage/storage.ts";
+import { LEFT_OUT_FILES_PREFIX } from "../../../lib/storage/keys.ts";
 
-const keyOf = (taskId: string) => "quorix_left_out_" + taskId;
+const keyOf = (taskId: string) => LEFT_OUT_FILES_PREFIX + taskId;
 
 /** A path as jobs and approvals both may spell it: no leading "/" and "/" between folders. */
 export function samePath(path: string): string {

@@ -6,7 +6,8 @@
  * a page.
  */
 import { signal, type Signal } from "@preact/signals";
-import { readSession, readStorage, removeSession, writeSession, writeStorage } from "../../../lib/storage.ts";
+import { readSession, readStorage, removeSession, writeSession, writeStorage } from "../../../lib/storage/storage.ts";
+import { EDITOR_DOCKED_KEY, EDITOR_DOCK_OPEN_KEY, EDITOR_SPLIT_PREFIX } from "../../../lib/storage/keys.ts";
 
 /** Below this width the chat and the docked editor take the screen one at a time. */
 export const SPLIT_MIN_WIDTH = 768;
@@ -60,18 +61,15 @@ export function shareAtPointer(x: number, left: number, room: number): number {
   return clampShare((left + room - x) / room, room);
 }
 
-const DOCKED_KEY = "quorix_editor_docked";
-const OPEN_KEY = "quorix_editor_dock_open";
-const SHARE_KEY = "quorix_editor_split_";
 
 /** The remembered share of a size class, or the default. */
 export function storedShare(sizeClass: SizeClass): number {
-  const stored = Number(readStorage(SHARE_KEY + sizeClass));
+  const stored = Number(readStorage(EDITOR_SPLIT_PREFIX + sizeClass));
   return stored > 0 && stored < 1 ? stored : DEFAULT_SHARE;
 }
 
 export function keepShare(sizeClass: SizeClass, share: number): void {
-  if (sizeClass !== "narrow") writeStorage(SHARE_KEY + sizeClass, share.toFixed(3));
+  if (sizeClass !== "narrow") writeStorage(EDITOR_SPLIT_PREFIX + sizeClass, share.toFixed(3));
 }
 
 /** Which pane a narrow window shows. */
@@ -90,8 +88,8 @@ export interface EditorDockState {
 
 export function createEditorDockState(): EditorDockState {
   return {
-    docked: signal(readStorage(DOCKED_KEY) === "1"),
-    open: signal(readStorage(DOCKED_KEY) === "1" && readSession(OPEN_KEY) === "1"),
+    docked: signal(readStorage(EDITOR_DOCKED_KEY) === "1"),
+    open: signal(readStorage(EDITOR_DOCKED_KEY) === "1" && readSession(EDITOR_DOCK_OPEN_KEY) === "1"),
     slot: signal<HTMLElement | null>(null),
     pane: signal<NarrowPane>("editor"),
   };
@@ -99,10 +97,10 @@ export function createEditorDockState(): EditorDockState {
 
 /** Remembers whether the docked editor is open, for a reload of the same tab. */
 export function keepDockOpen(open: boolean): void {
-  if (open) writeSession(OPEN_KEY, "1");
-  else removeSession(OPEN_KEY);
+  if (open) writeSession(EDITOR_DOCK_OPEN_KEY, "1");
+  else removeSession(EDITOR_DOCK_OPEN_KEY);
 }
 
 export function keepDocked(docked: boolean): void {
-  writeStorage(DOCKED_KEY, docked ? "1" : "0");
+  writeStorage(EDITOR_DOCKED_KEY, docked ? "1" : "0");
 }

@@ -1,8 +1,8 @@
 /** Whether the desktop's first-run greeting is due, kept apart from the greeting's own code. */
-import { readStorage, removeStorage, writeStorage } from "../../../lib/storage.ts";
+import { readStorage, removeStorage, writeStorage } from "../../../lib/storage/storage.ts";
+import { ONBOARDED_KEY } from "../../../lib/storage/keys.ts";
 
 /** Set to "true" once the user has left the welcome screen. */
-export const ONBOARDED_KEY = "quorix_onboarded";
 
 /** Whether the welcome screen is due: anything but a stored "true" (an unreadable store included). */
 export function welcomeDue(): boolean {

@@ -5,7 +5,8 @@
  */
 import { signal, type Signal } from "@preact/signals";
 import type { AuthMe, LimitsInfo, Task } from "@quorix/protocol";
-import { readSession, removeSession, writeSession } from "../../../lib/storage.ts";
+import { readSession, removeSession, writeSession } from "../../../lib/storage/storage.ts";
+import { OPEN_PANEL_KEY } from "../../../lib/storage/keys.ts";
 import { createEditorDockState, type EditorDockState } from "./editor-dock.ts";
 import type { FileActionRequest } from "./file-action-link.ts";
 
@@ -19,7 +20,6 @@ const PANEL_NAMES: readonly PanelName[] = ["editor", "terminal", "agents", "help
  * The open panel is kept for the tab's life, so that a page reloaded after its session ended
  * (the desktop's way back to its sign-in) opens where the person was.
  */
-const OPEN_PANEL_KEY = "quorix_open_panel";
 
 function storedPanel(): PanelName | null {
   const stored = readSession(OPEN_PANEL_KEY);

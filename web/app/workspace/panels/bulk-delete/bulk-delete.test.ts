@@ -1,6 +1,6 @@
 import type { Task } from "@quorix/protocol";
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { readStorage, writeStorage } from "../../../../lib/storage.ts";
+import { readStorage, writeStorage } from "../../../../lib/storage/storage.ts";
 import type { ProjectItem } from "../../projects/index.ts";
 
 const calls = vi.hoisted(() => ({ posts: [] as [string, unknown][], confirm: [] as string[], answer: true, fail: false }));

@@ -7,12 +7,13 @@
 import type { Task } from "@quorix/protocol";
 import { api } from "../../../../lib/api.ts";
 import { fill, t } from "../../../../lib/i18n/index.ts";
-import { removeStorage } from "../../../../lib/storage.ts";
+import { removeStorage } from "../../../../lib/storage/storage.ts";
+import { CHAT_HISTORY_PREFIX } from "../../../../lib/storage/keys.ts";
 import { confirmAction } from "../../../../components/confirm-action.tsx";
 import { chatsOfProject, type ProjectItem } from "../../projects/index.ts";
 
 /** The chat's stored history; a deleted project's history would otherwise outlive it. */
-const chatHistoryKey = (projectId: string) => "quorix_chat_history_" + projectId;
+const chatHistoryKey = (projectId: string) => CHAT_HISTORY_PREFIX + projectId;
 
 export interface Selection {
   projectIds: string[];

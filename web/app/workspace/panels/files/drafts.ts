@@ -4,7 +4,8 @@
  * the project brings each draft back into its tab, marked unsaved and tied to the file's hash it
  * was typed over, so saving it over a file changed since still asks first.
  */
-import { readStorageList, removeStorage, writeStorage } from "../../../../lib/storage.ts";
+import { readStorageList, removeStorage, writeStorage } from "../../../../lib/storage/storage.ts";
+import { EDITOR_DRAFTS_PREFIX } from "../../../../lib/storage/keys.ts";
 import type { LineEnd } from "./text-format.ts";
 
 export interface Draft {
@@ -16,7 +17,6 @@ export interface Draft {
   bom: boolean;
 }
 
-const KEY = "quorix_editor_drafts_";
 /** Largest draft kept, and most kept per project: storage holds a few megabytes per page. */
 export const MAX_DRAFT_CHARS = 512 * 1024;
 export const MAX_PROJECT_DRAFT_CHARS = 2 * 1024 * 1024;
@@ -28,7 +28,7 @@ function isDraft(value: unknown): value is Draft {
 }
 
 export function readDrafts(projectId: string): Draft[] {
-  return projectId ? readStorageList(KEY + projectId).filter(isDraft) : [];
+  return projectId ? readStorageList(EDITOR_DRAFTS_PREFIX + projectId).filter(isDraft) : [];
 }
 
 /** Keeps the drafts that fit, the first ones first; none removes the key. */
@@ -41,6 +41,6 @@ export function writeDrafts(projectId: string, drafts: readonly Draft[]): void {
     total += draft.text.length;
     kept.push(draft);
   }
-  if (kept.length === 0) removeStorage(KEY + projectId);
-  else writeStorage(KEY + projectId, JSON.stringify(kept));
+  if (kept.length === 0) removeStorage(EDITOR_DRAFTS_PREFIX + projectId);
+  else writeStorage(EDITOR_DRAFTS_PREFIX + projectId, JSON.stringify(kept));
 }

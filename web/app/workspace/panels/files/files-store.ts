@@ -14,7 +14,8 @@ import { api } from "../../../../lib/api.ts";
 import { errorMessage } from "../../../../lib/error-message.ts";
 import { formatNumber } from "../../../../lib/format.ts";
 import { intlLocale, type DictKey } from "../../../../lib/i18n/index.ts";
-import { readStorageList, writeStorage } from "../../../../lib/storage.ts";
+import { readStorageList, writeStorage } from "../../../../lib/storage/storage.ts";
+import { EDITOR_TABS_PREFIX } from "../../../../lib/storage/keys.ts";
 import { FileSourceError, type FilePlace, type FileSource, type SearchAnswer, type SearchOptions, type SystemOpenAction, type TreeEntry } from "./file-source.ts";
 import { readDrafts, writeDrafts, type Draft } from "./drafts.ts";
 import { isIndexableFolder } from "./project-paths.ts";
@@ -116,7 +117,6 @@ export const DRAFT_DELAY_MS = 1000;
 
 /** Most tabs of a project remembered for the next opening. */
 const REMEMBERED_TABS = 20;
-const TABS_KEY = "quorix_editor_tabs_";
 
 function defaultClock(): string {
   return new Date().toLocaleTimeString(intlLocale());
@@ -257,7 +257,7 @@ export class FilesStore {
   }
 
   private storageKey(): string | null {
-    return this.projectId ? TABS_KEY + this.projectId : null;
+    return this.projectId ? EDITOR_TABS_PREFIX + this.projectId : null;
   }
 
   /** Remembers this project's open tabs (the active one last) for the next opening. */

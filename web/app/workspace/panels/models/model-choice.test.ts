@@ -1,6 +1,7 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { readStorage, removeStorage, writeStorage } from "../../../../lib/storage.ts";
-import { MODEL_LEVEL_KEY, RECENT_MODELS_KEY, chooseModel, modelChoice, storedModelChoice, withRecent } from "./model-choice.ts";
+import { readStorage, removeStorage, writeStorage } from "../../../../lib/storage/storage.ts";
+import { MODEL_LEVEL_KEY, RECENT_MODELS_KEY } from "../../../../lib/storage/keys.ts";
+import { chooseModel, modelChoice, storedModelChoice, withRecent } from "./model-choice.ts";
 
 const recent = () => JSON.parse(readStorage(RECENT_MODELS_KEY) ?? "null") as unknown;
 

@@ -4,10 +4,9 @@
  * the next task to carry it.
  */
 import { signal } from "@preact/signals";
-import { readStorage, readStorageList, writeStorage } from "../../../../lib/storage.ts";
+import { readStorage, readStorageList, writeStorage } from "../../../../lib/storage/storage.ts";
+import { MODEL_LEVEL_KEY, RECENT_MODELS_KEY } from "../../../../lib/storage/keys.ts";
 
-export const MODEL_LEVEL_KEY = "quorix_ai_level";
-export const RECENT_MODELS_KEY = "quorix_models_recent";
 export const RECENT_LIMIT = 5;
 
 /** The stored choice as the picker shows it: "" means automatic. */

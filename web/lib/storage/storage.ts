@@ -3,7 +3,7 @@
  *
  * Storage can be missing or blocked (private windows, disabled cookies, quota), and a page
  * must keep working then: reads behave as if nothing were stored and writes are dropped
- * without a message. Keys are used as given; callers pass the full "quorix_..." key.
+ * without a message. Keys are used as given; every key is named in keys.ts beside this file.
  */
 
 type Scope = "local" | "session";
