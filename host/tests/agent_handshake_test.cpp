@@ -3,7 +3,7 @@
 
 #include "agent/agent_handshake.h"
 #include "agent/handshake_reader.h"
-#include "agent/lossy_utf8.h"
+#include "core/encoding.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +110,35 @@ TEST(LossyUtf8, EachMaximalInvalidSubpartBecomesOneReplacement)
     };
     for (auto const& c : cases)
         EXPECT_EQ(decode_utf8_lossy(c.bytes), c.text) << ::testing::PrintToString(c.bytes);
+}
+
+TEST(Utf8Step, ReadsEachSequenceWithItsCodePointAndStopsAtTheByteThatBreaksOne)
+{
+    struct Case {
+        std::string bytes;
+        bool valid;
+        std::size_t length;
+        char32_t code_point;
+    };
+    Case cases[] = {
+        { "A", true, 1, U'A' },
+        { "\xd0\x96", true, 2, U'Ж' },
+        { "\xe6\x97\xa5", true, 3, U'日' },
+        { "\xf0\x9f\x9a\x80", true, 4, U'🚀' },
+        { "\xf4\x8f\xbf\xbf", true, 4, 0x10FFFF },
+        { "\x80", false, 1, 0 },
+        { "\xe0\x80\xaf", false, 1, 0 }, // overlong: the second byte is already out of range
+        { "\xed\xa0\x80", false, 1, 0 }, // a surrogate
+        { "\xf0\x9f\x9a", false, 3, 0 }, // cut at the end
+        { "\xf0\x9f" "A", false, 2, 0 }, // cut before ASCII, which starts the next step
+    };
+    for (auto const& c : cases) {
+        auto step = utf8_step(c.bytes, 0);
+        EXPECT_EQ(step.valid, c.valid) << ::testing::PrintToString(c.bytes);
+        EXPECT_EQ(step.length, c.length) << ::testing::PrintToString(c.bytes);
+        if (c.valid)
+            EXPECT_EQ(static_cast<std::uint32_t>(step.code_point), static_cast<std::uint32_t>(c.code_point)) << ::testing::PrintToString(c.bytes);
+    }
 }
 
 class HandshakeReaderTest : public ::testing::Test {

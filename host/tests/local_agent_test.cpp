@@ -5,7 +5,6 @@
 #include "agent_test_support.h"
 
 #include "commands/host_commands.h"
-#include "agent/lossy_utf8.h"
 #include "commands/local_agent.h"
 #include "core/encoding.h"
 #include "grants/command_grant.h"

@@ -1,6 +1,6 @@
 #include "agent/agent_handshake.h"
 
-#include "agent/lossy_utf8.h"
+#include "core/encoding.h"
 
 #include <limits>
 

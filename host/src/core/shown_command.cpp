@@ -1,5 +1,7 @@
 #include "core/shown_command.h"
 
+#include "core/encoding.h"
+
 #include <cstdio>
 
 namespace quorix {
@@ -15,27 +17,6 @@ std::string escape(const char* format, unsigned value)
     char text[16];
     std::snprintf(text, sizeof text, format, value);
     return text;
-}
-
-// The length of the UTF-8 sequence at `text[i]` and its code point; 0 when it is not one.
-std::size_t decode_at(std::string_view text, std::size_t i, char32_t& code_point)
-{
-    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    unsigned char lead = byte(i);
-    std::size_t length = lead < 0x80 ? 1 : (lead & 0xe0) == 0xc0 ? 2 : (lead & 0xf0) == 0xe0 ? 3 : (lead & 0xf8) == 0xf0 ? 4 : 0;
-    if (length == 0 || i + length > text.size())
-        return 0;
-    char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1f : length == 3 ? lead & 0x0f : lead & 0x07;
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xc0) != 0x80)
-            return 0;
-        c = (c << 6) | (byte(i + k) & 0x3f);
-    }
-    constexpr char32_t kSmallest[] = { 0, 0, 0x80, 0x800, 0x10000 };
-    if (c < kSmallest[length] || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff))
-        return 0;
-    code_point = c;
-    return length;
 }
 
 bool is_mark_character(std::string_view character)
@@ -137,21 +118,21 @@ ShownCommand show_command(std::string_view command)
             continue;
         }
         ++shown.character_count;
-        char32_t c = 0;
-        auto length = decode_at(command, i, c);
-        if (length == 0) {
+        auto step = utf8_step(command, i);
+        if (!step.valid) {
             line.add(Kind::Mark, escape("\\x%02x", static_cast<unsigned char>(byte)));
             ++i;
             continue;
         }
-        auto character = command.substr(i, length);
+        char32_t c = step.code_point;
+        auto character = command.substr(i, step.length);
         if (c < 0x20 || c == 0x7f)
             line.add(Kind::Mark, escape("\\x%02x", static_cast<unsigned>(c)));
         else if (is_hidden_code_point(c) || is_mark_character(character))
             line.add(Kind::Mark, escape("\\u{%04X}", static_cast<unsigned>(c)));
         else
             line.add(Kind::Text, character);
-        i += length;
+        i += step.length;
     }
     shown.lines = line.finish();
     return shown;
