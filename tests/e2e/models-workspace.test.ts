@@ -1,7 +1,7 @@
 /**
  * The workspace's account-side tools in Chromium against the reference service: the model
  * picker's choice carried by the next task, the limits dock's popup, and, with a page-side
- * stand-in for the desktop bridge (the sidebar is the desktop's), the chat search, bulk delete
+ * stand-in for the desktop bridge, the chat search, bulk delete
  * of a selection, the archive's restore and delete, the integrations dialog and chat export.
  */
 import { after, before, describe, it } from "node:test";
