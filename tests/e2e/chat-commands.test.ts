@@ -57,6 +57,9 @@ describe("chat commands", () => {
     await countIs(rows(page), 11);
     assert.equal(await input(page).inputValue(), "/");
     await countIs(messages(page, "Неизвестная команда"), 0);
+    await input(page).press("ArrowDown");
+    await page.locator(".chat-cmd-row-on").waitFor(CHAT_WAIT);
+    assert.deepEqual(await seriousAxeFindings(page), []);
 
     await input(page).pressSequentially("спр");
     await countIs(rows(page), 1);
@@ -93,6 +96,7 @@ describe("chat commands", () => {
     const chip = page.locator(".chat-mode-chip");
     await chip.waitFor(CHAT_WAIT);
     assert.equal((await chip.textContent())?.trim(), "Project search");
+    assert.deepEqual(await seriousAxeFindings(page), []);
     await countIs(entries(page), 0);
 
     // A task leaves a file in the project for the search to find.
@@ -138,6 +142,7 @@ describe("chat commands", () => {
     const chip = page.locator(".chat-agent-chip");
     await chip.waitFor(CHAT_WAIT);
     assert.equal((await chip.textContent())?.trim(), "Агент: Python-разработчик");
+    assert.deepEqual(await seriousAxeFindings(page), []);
 
     const created = page.waitForRequest((r) => r.url().endsWith("/api/tasks") && r.method() === "POST");
     await type(page, "Напиши скрипт #steps=1");

@@ -17,6 +17,8 @@ export function CommandMenu(props: {
   highlight: number;
   onHighlight: (index: number) => void;
   onPick: (command: ChatCommand) => void;
+  /** Keys pressed while the list itself has the focus (it can be reached with Shift+Tab). */
+  onKeyDown: (event: KeyboardEvent) => void;
 }) {
   const list = useRef<HTMLUListElement>(null);
   // The highlighted row stays in sight while the arrows move it through a list that scrolls.
@@ -27,7 +29,17 @@ export function CommandMenu(props: {
 
   return (
     <div class="chat-cmd-menu">
-      <ul ref={list} id={COMMAND_MENU_ID} class="chat-cmd-rows" role="listbox" aria-label={t("cmdListLabel")}>
+      {/* The list scrolls, so it takes the focus too: the arrows and Enter work there as in the input. */}
+      <ul
+        ref={list}
+        id={COMMAND_MENU_ID}
+        class="chat-cmd-rows"
+        role="listbox"
+        aria-label={t("cmdListLabel")}
+        aria-activedescendant={props.commands[props.highlight] ? commandRowId(props.commands[props.highlight]!) : undefined}
+        tabIndex={0}
+        onKeyDown={props.onKeyDown}
+      >
         {props.commands.map((command, index) => (
           <li
             key={command.name}

@@ -166,6 +166,20 @@ describe("the command list", () => {
     expect(commands).toEqual([["editor", "src/app.py"]]);
   });
 
+  it("works from the list itself when the focus is there, and Escape there hands the focus back", () => {
+    render(<Composer store={store} />);
+    typeText("/");
+    const list = document.querySelector<HTMLElement>("#chat-command-list")!;
+    fireEvent.keyDown(list, { key: "ArrowDown" });
+    expect(highlighted()).toBe("/help");
+    fireEvent.keyDown(list, { key: "Escape" });
+    expect(rows()).toEqual([]);
+    expect(document.activeElement).toBe(area());
+    typeText("/ti");
+    fireEvent.keyDown(document.querySelector("#chat-command-list")!, { key: "Enter" });
+    expect(commands).toEqual([["timeline", ""]]);
+  });
+
   it("runs a clicked command, and Escape closes the list for the text it was opened for", () => {
     render(<Composer store={store} />);
     typeText("/");

@@ -153,6 +153,12 @@ export function Composer(props: { store: ChatStore }) {
     }
   };
 
+  const onListKey = (event: KeyboardEvent) => {
+    if (event.key === "Tab" || !onMenuKey(event)) return;
+    event.preventDefault();
+    if (event.key === "Escape") area.current?.focus();
+  };
+
   const onComposerKey = (event: KeyboardEvent) => {
     if (event.key !== "Escape" || event.defaultPrevented || !store.knowledgeMode.peek()) return;
     event.preventDefault();
@@ -180,7 +186,7 @@ export function Composer(props: { store: ChatStore }) {
   return (
     // Escape anywhere in the composer (the input, the search chip, the switches) ends project search.
     <div class="chat-composer" onKeyDown={onComposerKey}>
-      {menuOpen && <CommandMenu commands={commands} highlight={highlight} onHighlight={setHighlight} onPick={pick} />}
+      {menuOpen && <CommandMenu commands={commands} highlight={highlight} onHighlight={setHighlight} onPick={pick} onKeyDown={onListKey} />}
       <div class="chat-input-row">
         <button
           type="button"
