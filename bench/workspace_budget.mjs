@@ -10,7 +10,9 @@
 // With --waterfall, the last browser load also prints what the page waited for: every request
 // with its start and end, the first paints and the moment the screen was working.
 // A returning person's load is timed too: the same profile loaded once before, so the page finds
-// what the last session stored, with the browser's caches emptied in between.
+// what the last session stored, with the browser's caches emptied in between; and once more with
+// the answers the last session kept removed, which shows what keeping them saves. The kinds of
+// load take turns, so that the machine's load falls on each alike.
 // Usage: node bench/workspace_budget.mjs [runs] [--waterfall]
 import { mkdtemp, rm } from "node:fs/promises";
 import { loadavg, tmpdir } from "node:os";
@@ -67,7 +69,10 @@ async function printWaterfall(page) {
   for (const row of rows) console.log(`  ${row.start.toFixed(0).padStart(6)} ${row.end.toFixed(0).padStart(6)}  ${row.what}`);
 }
 
-async function timeToReady(origin, token, desktop, waterfall = false, returning = false) {
+/** What the last session kept to answer the next start with. */
+const LAST_SESSION_ANSWERS = ["quorix_last_projects"];
+
+async function timeToReady(origin, token, { desktop, returning = false, forget = false }, waterfall = false) {
   const profile = await mkdtemp(join(tmpdir(), "quorix-bench-"));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: process.env.QUORIX_CHROMIUM ?? "/usr/bin/chromium",
@@ -91,6 +96,7 @@ async function timeToReady(origin, token, desktop, waterfall = false, returning 
       const cdp = await context.newCDPSession(page);
       await cdp.send("Network.clearBrowserCache");
       await page.goto(origin + "/404.html");
+      if (forget) await page.evaluate((keys) => keys.forEach((key) => localStorage.removeItem(key)), LAST_SESSION_ANSWERS);
       await page.goto(origin + "/workspace/");
       await page.waitForFunction(() => window.__readyAt !== undefined, null, { timeout: 15000 });
     }
@@ -111,14 +117,23 @@ try {
   const token = await signIn(origin);
   // Timings on a busy machine say more about the machine than about the page.
   console.log(`load average while timing: ${loadavg().map((n) => n.toFixed(1)).join(" ")} on this machine's cores`);
-  for (const [desktop, returning] of [[false, false], [false, true], [true, false], [true, true]]) {
-    const samples = [];
-    for (let i = 0; i < RUNS; i++) samples.push(await timeToReady(origin, token, desktop, WATERFALL && !desktop && i === RUNS - 1, returning));
-    samples.sort((a, b) => a - b);
-    const median = samples[Math.floor(samples.length / 2)];
-    console.log(
-      `workspace ${desktop ? "desktop" : "browser"}${returning ? ", returning person," : ""} navigation to working screen over ${samples.length} cold loads: median ${median.toFixed(0)} ms, min ${samples[0].toFixed(0)} ms, max ${samples.at(-1).toFixed(0)} ms (budget ${READY_BUDGET_MS} ms: ${median <= READY_BUDGET_MS ? "within" : "OVER"}); load average ${loadavg().map((n) => n.toFixed(1)).join(" ")}`,
-    );
+  for (const desktop of [false, true]) {
+    const kinds = [
+      { desktop, name: "first visit" },
+      { desktop, returning: true, forget: true, name: "returning person, last session's answers removed" },
+      { desktop, returning: true, name: "returning person" },
+    ];
+    const samples = kinds.map(() => []);
+    for (let i = 0; i < RUNS; i++) {
+      for (const [k, kind] of kinds.entries()) samples[k].push(await timeToReady(origin, token, kind, WATERFALL && !desktop && i === RUNS - 1));
+    }
+    for (const [k, kind] of kinds.entries()) {
+      const sorted = samples[k].sort((a, b) => a - b);
+      const median = sorted[Math.floor(sorted.length / 2)];
+      console.log(
+        `workspace ${desktop ? "desktop" : "browser"}, ${kind.name}: navigation to working screen over ${sorted.length} loads with empty caches: median ${median.toFixed(0)} ms, min ${sorted[0].toFixed(0)} ms, max ${sorted.at(-1).toFixed(0)} ms (budget ${READY_BUDGET_MS} ms: ${median <= READY_BUDGET_MS ? "within" : "OVER"}); load average ${loadavg().map((n) => n.toFixed(1)).join(" ")}`,
+      );
+    }
   }
 } finally {
   await close();
