@@ -50,7 +50,7 @@ export const PRESETS: PresetDefinition[] = [
     slug: "nextjs",
     name_ru: "Next.js сайт",
     name_en: "Next.js site",
-    description: "Full-stack веб-приложение на Next.js с API-маршрутом",
+    description: "Веб-приложение на Next.js: страницы и API-маршрут в одном проекте",
     description_en: "A full-stack Next.js web app with an API route",
     files: {
       "README.md": "# Next.js site\n\nRun: `npm install && npm run dev`\n",
@@ -63,8 +63,8 @@ export const PRESETS: PresetDefinition[] = [
     slug: "discord-bot",
     name_ru: "Discord-бот",
     name_en: "Discord bot",
-    description: "Бот на Node.js (discord.js) с командой ping",
-    description_en: "A Node.js bot (discord.js) with a ping command",
+    description: "Бот на Node.js (discord.js) с командой !ping",
+    description_en: "A Node.js bot (discord.js) with a !ping command",
     files: {
       "README.md": "# Discord bot\n\nSet `DISCORD_TOKEN` and run `npm start`.\n",
       "package.json": JSON.stringify({ name: "discord-bot", private: true, type: "module", scripts: { start: "node index.js" }, dependencies: { "discord.js": "^14.15.0" } }, null, 2) + "\n",

@@ -9,6 +9,8 @@ import { t } from "../../../../lib/i18n/index.ts";
 import { readableErrorText } from "../../../../lib/error-message.ts";
 import { DialogFrame } from "../../../../components/dialog-frame.tsx";
 import type { PanelProps } from "../../shell/panel-props.ts";
+import { modelCatalogue } from "../models/catalogue-cache.ts";
+import { modelName } from "../../chat/reply-meta.ts";
 import { DayBars } from "./day-bars.tsx";
 import { UsageList } from "./usage-list.tsx";
 import { statsMoney, statsNumber } from "./stats-format.ts";
@@ -26,8 +28,9 @@ export function StatisticsDialog(props: StatisticsDialogProps) {
     setStats(null);
     setError("");
     const request = new AbortController();
-    fetchTokenStats(period, request.signal).then(
-      (answer) => !request.signal.aborted && setStats(answer),
+    // Models are listed by the names the catalogue gives them, never by their ids.
+    Promise.all([fetchTokenStats(period, request.signal), modelCatalogue.get().catch(() => null)]).then(
+      ([answer, models]) => !request.signal.aborted && setStats({ ...answer, by_model: answer.by_model.map((item) => ({ ...item, name: modelName(item.name, models) })) }),
       (failure: unknown) => !request.signal.aborted && setError(readableErrorText(failure)),
     );
     return () => request.abort();

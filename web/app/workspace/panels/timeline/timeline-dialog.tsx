@@ -70,10 +70,20 @@ function commandWord(outcome: CommandOutcome, exitCode: number | null): { text: 
   return { text: t("timelineCmdPending"), tone: "plain" };
 }
 
+/** The task engine's own agents by name; an agent it does not name is shown by its id. */
+const AGENT_NAMES: Readonly<Record<string, DictKey>> = { planner: "timelineAgentPlanner", coder: "timelineAgentCoder", reviewer: "timelineAgentReviewer" };
+
+function agentName(id: string): string {
+  const key = Object.prototype.hasOwnProperty.call(AGENT_NAMES, id) ? AGENT_NAMES[id] : undefined;
+  return key ? t(key) : id;
+}
+
 function noteText(note: PhaseNote): string {
   switch (note.kind) {
-    case "agent":
-      return note.tokens === null ? fill(t("timelineNoteAgent"), { agent: note.agent }) : fill(t("timelineNoteAgentTokens"), { agent: note.agent, n: note.tokens });
+    case "agent": {
+      const agent = agentName(note.agent);
+      return note.tokens === null ? fill(t("timelineNoteAgent"), { agent }) : fill(t("timelineNoteAgentTokens"), { agent, n: note.tokens });
+    }
     case "model":
       return fill(t("timelineNoteModel"), { name: note.name });
     case "plan":
