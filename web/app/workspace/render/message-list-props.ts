@@ -1,4 +1,3 @@
-import type { ComponentChildren } from "preact";
 import type { ChatMessage } from "../chat/types.ts";
 
 /** A code block's "apply to file" request: the name the user confirmed and the block's code. */
@@ -15,7 +14,7 @@ export interface ApplyCodeRequest {
 export interface MessageListProps {
   /**
    * The chat's messages in order. A message with `streaming` set is the transient message of the
-   * streamed text: it is drawn last (after `footer`), without meta, its code blocks offer no apply
+   * streamed text: it is drawn last, without meta, its code blocks offer no apply
    * and its option buttons do nothing; it does not count as a new message for the unread count.
    */
   messages: readonly ChatMessage[];
@@ -32,6 +31,4 @@ export interface MessageListProps {
    * rejected marks are the list's own; only the confirmed name and the code come back here.
    */
   onApplyCode: (request: ApplyCodeRequest) => void;
-  /** Drawn after the messages and before the streamed text (the diagnosis panel, when open). */
-  footer?: ComponentChildren;
 }

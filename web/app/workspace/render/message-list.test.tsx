@@ -15,14 +15,14 @@ describe("message list", () => {
     expect(root.querySelector(".rd-greeting")!.textContent!.length).toBeGreaterThan(10);
   });
 
-  it("draws the streamed message after the footer", () => {
+  it("draws the streamed message last, with its cursor", () => {
     const messages: ChatMessage[] = [
       { role: "user", content: "hi" },
       { role: "assistant", content: "partial", streaming: true },
     ];
-    const root = render(<MessageList messages={messages} {...noop} footer={<div class="diag">diagnosis</div>} />).container;
-    const order = [...root.querySelectorAll(".rd-bubble-user, .diag, .rd-bubble-assistant")].map((el) => el.className);
-    expect(order).toEqual(["rd-bubble rd-bubble-user", "diag", "rd-bubble rd-bubble-assistant"]);
+    const root = render(<MessageList messages={messages} {...noop} />).container;
+    const order = [...root.querySelectorAll(".rd-bubble-user, .rd-bubble-assistant")].map((el) => el.className);
+    expect(order).toEqual(["rd-bubble rd-bubble-user", "rd-bubble rd-bubble-assistant"]);
     expect(root.querySelector(".md-cursor")).not.toBeNull();
   });
 

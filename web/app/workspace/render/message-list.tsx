@@ -34,7 +34,7 @@ class MessageItem extends Component<MessageViewProps> {
 }
 
 export function MessageList(props: MessageListProps) {
-  const { messages, busy, footer } = props;
+  const { messages, busy } = props;
   // Handlers may be new functions on every draw of the chat; the entries get stable ones that
   // call the latest, so that unchanged entries need not be redrawn.
   const latest = useRef(props);
@@ -162,7 +162,6 @@ export function MessageList(props: MessageListProps) {
             <>
               <div ref={gap} class="rd-history-gap" style={{ height: `${drawn.gapPx}px` }} aria-hidden="true" />
               {stored.slice(start).map((message, index) => renderMessage(message, start + index))}
-              {footer}
               {streamed.map((message, index) => renderMessage(message, stored.length + index))}
             </>
           )}

@@ -24,8 +24,6 @@ export interface WorkspaceController {
   state: WorkspaceState;
   projects: ProjectsStore;
   desktop: boolean;
-  /** Bumped on every overlay retry; the overlay re-arms its time-out when it changes. */
-  retryCount: { value: number };
   start(): Promise<void>;
   retry(): Promise<void>;
   afterSignIn(): Promise<void>;
@@ -132,7 +130,6 @@ export function createWorkspaceController(options: ControllerOptions): Workspace
     state,
     projects,
     desktop: options.desktop,
-    retryCount: { value: 0 },
     start: runSessionCheck,
     async retry() {
       await Promise.all([runSessionCheck(), projects.load()]);
