@@ -62,10 +62,12 @@ Folders read_folders(const std::filesystem::path& file)
     return folders;
 }
 
+#ifndef _WIN32
 std::string failure(const char* what)
 {
     return std::string("failed to save remembered commands: ") + what + ": " + std::strerror(errno);
 }
+#endif
 
 // Written whole to a new file beside the old one and renamed over it, so a crash halfway leaves
 // the old list rather than half a new one; readable by the person alone.

@@ -3,6 +3,7 @@
 // installer addresses the system's own parser lets through.
 
 #include "core/app_config.h"
+#include "core/remembered_commands.h"
 #include "platform/windows/known_folders.h"
 #include "platform/windows/missing_web_view_shell.h"
 #include "platform/windows/replace_file.h"
@@ -110,6 +111,24 @@ TEST(WindowsFiles, ReplacingAFileLeavesTheNewContentsAndNothingBeside)
     ASSERT_FALSE(failed);
     EXPECT_TRUE(failed.error().starts_with("CreateFileW: ")) << failed.error();
     std::filesystem::remove_all(folder);
+}
+
+TEST(WindowsFiles, RememberedCommandsLiveInTheRoamingDataFolderAndSurviveRewrites)
+{
+    auto file = remembered_commands_file("quorix-test-" + std::to_string(GetCurrentProcessId()));
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(file.parent_path().parent_path(), user_folder(UserFolder::Data));
+    RememberedCommands remembered(file);
+    const RememberedCommand build { "npm run build", "" };
+    const RememberedCommand test { "npm test", "web" };
+    // Each change rewrites the existing file.
+    ASSERT_TRUE(remembered.remember("C:\\work\\app", build));
+    ASSERT_TRUE(remembered.remember("C:\\work\\app", test));
+    ASSERT_TRUE(remembered.forget("C:\\work\\app", build));
+    RememberedCommands reread(file);
+    EXPECT_FALSE(reread.contains("C:\\work\\app", build));
+    EXPECT_TRUE(reread.contains("C:\\work\\app", test));
+    std::filesystem::remove_all(file.parent_path());
 }
 
 TEST(WindowsShell, TheMissingWindowPartSaysSoInsteadOfRunning)
