@@ -4,13 +4,12 @@
  * another page.
  */
 import type { AuthTokenAnswer } from "@quorix/protocol";
-import { useEffect, useRef, useState } from "preact/hooks";
-import { ApiError, api } from "../../../lib/api.ts";
+import { useState } from "preact/hooks";
+import { api } from "../../../lib/api.ts";
 import { errorText } from "../../../lib/error-message.ts";
-import { locale, t } from "../../../lib/i18n/index.ts";
-import { CODE_LENGTH, RESEND_SECONDS, codeDigits } from "../../../lib/sign-in-code.ts";
+import { t } from "../../../lib/i18n/index.ts";
+import { CodeForm, useCodeSignIn } from "../../../components/code-sign-in.tsx";
 import { ErrorLine } from "../../../components/error-line.tsx";
-import { useCountdown } from "../../../components/use-countdown.ts";
 
 
 interface FormProps {
@@ -39,131 +38,25 @@ function EmailField(props: { email: string; setEmail: (email: string) => void })
 }
 
 export function CodeSignIn(props: FormProps) {
-  const [step, setStep] = useState<"email" | "code">("email");
-  const [code, setCode] = useState("");
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState("");
-  const [info, setInfo] = useState("");
-  const [countdown, startCountdown] = useCountdown();
-  const codeField = useRef<HTMLInputElement>(null);
-
-  useEffect(() => {
-    if (step === "code") codeField.current?.focus();
-  }, [step]);
-
-  async function request(event: Event): Promise<void> {
-    event.preventDefault();
-    if (busy || props.email.trim() === "") return;
-    setBusy(true);
-    setError("");
-    setInfo("");
-    try {
-      await api.post("/auth/code/request", { email: props.email.trim(), locale: locale.value });
-      setStep("code");
-      setCode("");
-      startCountdown(RESEND_SECONDS);
-      setInfo(t("codeSent"));
-    } catch (err) {
-      setError(errorText(err));
-    } finally {
-      setBusy(false);
-    }
-  }
-
-  async function verify(event: Event): Promise<void> {
-    event.preventDefault();
-    if (busy || code.length !== CODE_LENGTH) return;
-    setBusy(true);
-    setError("");
-    try {
-      const answer = await api.post<AuthTokenAnswer>("/auth/code/verify", { email: props.email.trim(), code: code.trim() });
-      // Busy stays on: the panel goes away as the shell takes over.
-      props.onToken(answer.access_token);
-    } catch (err) {
-      setError(errorText(err));
-      setBusy(false);
-    }
-  }
-
-  async function resend(): Promise<void> {
-    setBusy(true);
-    setError("");
-    setInfo("");
-    try {
-      await api.post("/auth/resend-code", { email: props.email.trim(), locale: locale.value });
-      setCode("");
-      startCountdown(RESEND_SECONDS);
-      setInfo(t("codeSent"));
-    } catch (err) {
-      // Too early is not a failure: the countdown says when to try again.
-      if (err instanceof ApiError && (err.retryAfter ?? 0) > 0) startCountdown(err.retryAfter!);
-      else setError(errorText(err));
-    } finally {
-      setBusy(false);
-    }
-  }
-
-  if (step === "email") {
-    return (
-      <form class="ws-signin-form" onSubmit={request}>
-        <ErrorLine text={error} />
-        <EmailField email={props.email} setEmail={props.setEmail} />
-        <button type="submit" class="btn btn-primary btn-block" disabled={busy}>
-          {busy ? "..." : t("sendCode")}
-        </button>
-        <p class="ws-hint">{t("noPasswordNeeded")}</p>
-        <button type="button" class="link-button" onClick={props.onSwitch}>
-          {t("byPassword")}
-        </button>
-      </form>
-    );
-  }
+  const store = useCodeSignIn(props.onToken);
+  if (store.step === "code") return <CodeForm store={store} email={props.email} look="panel" />;
   return (
-    <form class="ws-signin-form" onSubmit={verify}>
-      <p class="ws-hint ws-signin-sent">
-        {props.email.trim()} · {info || t("codeSent")}
-      </p>
-      <ErrorLine text={error} />
-      <input
-        ref={codeField}
-        class="ws-input ws-code-input"
-        name="code"
-        inputMode="numeric"
-        autocomplete="one-time-code"
-        maxLength={CODE_LENGTH}
-        required
-        aria-label={t("codePlaceholder")}
-        placeholder={t("codePlaceholder")}
-        value={code}
-        onInput={(e) => {
-          const digits = codeDigits(e.currentTarget.value);
-          // Written back at once so a typed letter never shows.
-          e.currentTarget.value = digits;
-          setCode(digits);
-        }}
-      />
-      <button type="submit" class="btn btn-primary btn-block" disabled={busy || code.length !== CODE_LENGTH}>
-        {t("signInBtn")}
+    <form
+      class="ws-signin-form"
+      onSubmit={(event) => {
+        event.preventDefault();
+        void store.request(props.email);
+      }}
+    >
+      <ErrorLine text={store.error} />
+      <EmailField email={props.email} setEmail={props.setEmail} />
+      <button type="submit" class="btn btn-primary btn-block" disabled={store.busy}>
+        {store.busy ? "..." : t("sendCode")}
       </button>
-      <button
-        type="button"
-        class="link-button"
-        onClick={() => {
-          setStep("email");
-          setError("");
-        }}
-      >
-        {t("changeEmail")}
+      <p class="ws-hint">{t("noPasswordNeeded")}</p>
+      <button type="button" class="link-button" onClick={props.onSwitch}>
+        {t("byPassword")}
       </button>
-      {countdown > 0 ? (
-        <span class="ws-hint">
-          {t("resendCode")} · {countdown} {t("secShort")}
-        </span>
-      ) : (
-        <button type="button" class="link-button" disabled={busy} onClick={() => void resend()}>
-          {t("resendCode")}
-        </button>
-      )}
     </form>
   );
 }
