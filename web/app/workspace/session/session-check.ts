@@ -5,7 +5,9 @@
  */
 import type { AuthMe } from "@quorix/protocol";
 import { ApiError, api, getToken } from "../../../lib/api.ts";
-import type { SessionState } from "../shell/workspace-state.ts";
+
+/** Where the session stands: being checked, usable, ended (sign in again), or unknown (the service did not answer). */
+export type SessionState = "checking" | "valid" | "invalid" | "error";
 
 export interface SessionCheckResult {
   session: Exclude<SessionState, "checking">;

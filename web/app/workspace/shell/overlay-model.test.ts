@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { barWidth, overlayModel, type OverlayModel } from "./overlay-model.ts";
-import type { SessionState } from "./workspace-state.ts";
+import type { SessionState } from "../session/session-check.ts";
 import type { ProjectsStatus } from "../projects/index.ts";
 
 describe("overlayModel", () => {

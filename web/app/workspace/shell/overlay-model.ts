@@ -3,7 +3,7 @@
  * every combination is checked without a page.
  */
 import type { ProjectsStatus } from "../projects/index.ts";
-import type { SessionState } from "./workspace-state.ts";
+import type { SessionState } from "../session/session-check.ts";
 
 export type OverlayPhase = "connecting" | "projects" | "almost" | "error";
 

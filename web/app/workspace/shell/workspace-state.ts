@@ -8,9 +8,8 @@ import type { AuthMe, LimitsInfo, Task } from "@quorix/protocol";
 import { readSession, removeSession, writeSession } from "../../../lib/storage/storage.ts";
 import { OPEN_PANEL_KEY } from "../../../lib/storage/keys.ts";
 import { createEditorDockState, type EditorDockState } from "./editor-dock.ts";
+import type { SessionState } from "../session/session-check.ts";
 import type { FileActionRequest } from "./file-action-link.ts";
-
-export type SessionState = "checking" | "valid" | "invalid" | "error";
 
 /** The tool panels; only one is open at a time. */
 export type PanelName = "editor" | "terminal" | "agents" | "help";
