@@ -4,7 +4,7 @@
  */
 import type { ChatReply, ModelCatalogue } from "@quorix/protocol";
 import { locale } from "../../../lib/i18n/index.ts";
-import { modelCatalogue as sharedCatalogue } from "../panels/models/catalogue-cache.ts";
+import { modelCatalogue as sharedCatalogue } from "../../../lib/model-catalogue.ts";
 import type { ReplyMeta } from "./types.ts";
 
 /** The model catalogue the pickers share; without it the reply is named by its model id. */

@@ -7,7 +7,7 @@ import { Check, ChevronDown, Zap } from "lucide-preact";
 import { useEffect, useRef, useState } from "preact/hooks";
 import { locale, t } from "../../../../lib/i18n/index.ts";
 import { DepthSign } from "./depth-sign.tsx";
-import { modelCatalogue } from "./catalogue-cache.ts";
+import { modelCatalogue } from "../../../../lib/model-catalogue.ts";
 import { chooseModel, modelChoice } from "./model-choice.ts";
 import "./models.css";
 

@@ -9,7 +9,7 @@ import { t } from "../../../../lib/i18n/index.ts";
 import { readableErrorText } from "../../../../lib/error-message.ts";
 import { DialogFrame } from "../../../../components/dialog-frame.tsx";
 import type { PanelProps } from "../../shell/panel-props.ts";
-import { modelCatalogue } from "../models/catalogue-cache.ts";
+import { modelCatalogue } from "../../../../lib/model-catalogue.ts";
 import { modelName } from "../../chat/reply-meta.ts";
 import { DayBars } from "./day-bars.tsx";
 import { UsageList } from "./usage-list.tsx";

@@ -3,7 +3,7 @@
  * shared by every picker that asks while it is on its way, so two pickers never ask twice.
  */
 import type { ModelCatalogue, ModelInfo, ModelLevel } from "@quorix/protocol";
-import { api } from "../../../../lib/api.ts";
+import { api } from "./api.ts";
 
 /** How long a fetched catalogue is reused. */
 export const CATALOGUE_TTL_MS = 60_000;

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { CATALOGUE_TTL_MS, createCatalogueCache, normaliseCatalogue } from "./catalogue-cache.ts";
+import { CATALOGUE_TTL_MS, createCatalogueCache, normaliseCatalogue } from "./model-catalogue.ts";
 
 const LEVELS = [{ id: "fast", name_ru: "Быстрый", name_en: "Fast", hint_ru: "", hint_en: "" }];
 const answer = (tag: string) => ({ defaults: [], available: [{ id: tag, name: tag }], levels: LEVELS });
