@@ -26,9 +26,9 @@ import type { ProjectItem } from "./projects-store.ts";
 import { archiveItem, deleteItem, renameItem, type SidebarItem } from "./sidebar-actions.ts";
 import { closeDrawer, isDrawerWidth, SIDEBAR_ID, useSidebarDrawer } from "./sidebar-drawer.ts";
 import { ChatStatusIcon } from "./status-icon.tsx";
-import { BulkDeleteButton } from "../panels/bulk-delete/bulk-delete-button.tsx";
+import { BulkDeleteButton } from "./bulk-delete-button.tsx";
 import { ExportChatMenuItem } from "../panels/export/export-menu-item.tsx";
-import { SidebarSearch } from "../panels/search/sidebar-search.tsx";
+import { SidebarSearch } from "./sidebar-search.tsx";
 
 interface OpenMenu {
   item: SidebarItem;

@@ -2,8 +2,8 @@
 import type { Task } from "@quorix/protocol";
 import { Trash2 } from "lucide-preact";
 import { useState } from "preact/hooks";
-import { fill, t } from "../../../../lib/i18n/index.ts";
-import type { ProjectItem } from "../../projects/index.ts";
+import { fill, t } from "../../../lib/i18n/index.ts";
+import type { ProjectItem } from "./projects-store.ts";
 import { bulkDelete, splitSelection } from "./bulk-delete.ts";
 import "./bulk-delete.css";
 

@@ -5,12 +5,13 @@
  * the service takes the projects' chats along itself.
  */
 import type { Task } from "@quorix/protocol";
-import { api } from "../../../../lib/api.ts";
-import { fill, t } from "../../../../lib/i18n/index.ts";
-import { removeStorage } from "../../../../lib/storage/storage.ts";
-import { CHAT_HISTORY_PREFIX } from "../../../../lib/storage/keys.ts";
-import { confirmAction } from "../../../../components/confirm-action.tsx";
-import { chatsOfProject, type ProjectItem } from "../../projects/index.ts";
+import { api } from "../../../lib/api.ts";
+import { fill, t } from "../../../lib/i18n/index.ts";
+import { removeStorage } from "../../../lib/storage/storage.ts";
+import { CHAT_HISTORY_PREFIX } from "../../../lib/storage/keys.ts";
+import { confirmAction } from "../../../components/confirm-action.tsx";
+import { chatsOfProject } from "./chat-membership.ts";
+import type { ProjectItem } from "./projects-store.ts";
 
 /** The chat's stored history; a deleted project's history would otherwise outlive it. */
 const chatHistoryKey = (projectId: string) => CHAT_HISTORY_PREFIX + projectId;

@@ -1,11 +1,11 @@
 import type { Task } from "@quorix/protocol";
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { readStorage, writeStorage } from "../../../../lib/storage/storage.ts";
-import type { ProjectItem } from "../../projects/index.ts";
+import { readStorage, writeStorage } from "../../../lib/storage/storage.ts";
+import type { ProjectItem } from "./projects-store.ts";
 
 const calls = vi.hoisted(() => ({ posts: [] as [string, unknown][], confirm: [] as string[], answer: true, fail: false }));
-vi.mock("../../../../lib/api.ts", async (original) => ({
-  ...(await original<typeof import("../../../../lib/api.ts")>()),
+vi.mock("../../../lib/api.ts", async (original) => ({
+  ...(await original<typeof import("../../../lib/api.ts")>()),
   api: {
     post: async (path: string, body: unknown) => {
       calls.posts.push([path, body]);
@@ -14,7 +14,7 @@ vi.mock("../../../../lib/api.ts", async (original) => ({
     },
   },
 }));
-vi.mock("../../../../components/confirm-action.tsx", () => ({
+vi.mock("../../../components/confirm-action.tsx", () => ({
   confirmAction: async (question: string) => {
     calls.confirm.push(question);
     return calls.answer;

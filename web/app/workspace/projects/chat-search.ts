@@ -5,7 +5,7 @@
  */
 import { signal, type ReadonlySignal } from "@preact/signals";
 import type { Task } from "@quorix/protocol";
-import { api } from "../../../../lib/api.ts";
+import { api } from "../../../lib/api.ts";
 
 export const SEARCH_MIN_CHARS = 2;
 export const SEARCH_DELAY_MS = 250;

@@ -6,10 +6,10 @@ import type { Task } from "@quorix/protocol";
 import type { ComponentChildren } from "preact";
 import { Search } from "lucide-preact";
 import { useEffect, useMemo } from "preact/hooks";
-import { t } from "../../../../lib/i18n/index.ts";
-import { ChatStatusIcon } from "../../projects/index.ts";
+import { t } from "../../../lib/i18n/index.ts";
+import { ChatStatusIcon } from "./status-icon.tsx";
 import { createChatSearch } from "./chat-search.ts";
-import "./search.css";
+import "./sidebar-search.css";
 
 export interface SidebarSearchProps {
   /** The chat open in the chat area, marked in the results. */
