@@ -4,8 +4,8 @@ person's folder, so the map is built in the app from the local agent's file list
 clicked with a real pointer opens that file in the workspace's editor.
 
 The map and the workspace are pages of their own; each starts against the address built into
-the pages, where nothing answers, and the test points it at its own service before retrying
-(as workspace_harness does for the workspace).
+the pages, where nothing answers, and the test points it at its own service (retrying where the
+page stopped at an error, as workspace_harness does for the workspace).
 """
 
 import shutil
@@ -85,11 +85,14 @@ class LocalProjectMap(unittest.TestCase):
         return self.driver.execute("return document.querySelector(arguments[0])?.getAttribute('data-state') ?? null", css)
 
     def open_map(self):
-        """The map page, pointed at the test's service after its first start failed."""
+        """The map page, pointed at the test's service. The project list the workspace read last
+        may draw the map at once (the folder is read through the agent, not the service);
+        without it the first start fails at the built-in address and is retried."""
         self.driver.navigate("quorix://localhost/map/")
-        self.assertTrue(wait_for(lambda: self.state_of(".map-page") == "error", 30), self.state_of(".map-page"))
+        self.assertTrue(wait_for(lambda: self.state_of(".map-page") in ("error", "ready"), 30), self.state_of(".map-page"))
         self.driver.execute(REDIRECT, BUILT_ORIGIN, self.service.url)
-        self.driver.click(self.driver.find(".map-state-actions .map-btn"))
+        if self.state_of(".map-page") == "error":
+            self.driver.click(self.driver.find(".map-state-actions .map-btn"))
 
     def leaves(self, mode):
         return wait_for(lambda: self.driver.execute(LEAVES, mode), 30)
