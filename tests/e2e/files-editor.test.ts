@@ -66,9 +66,13 @@ before(async () => {
 });
 after(() => stopSiteAndBrowser({ service, browser }));
 
+/**
+ * Sends a line from the composer. While a bare command name is typed the composer's command list
+ * is open and Enter picks from it, so a command goes with the blank that ends its name.
+ */
 async function chat(line: string): Promise<void> {
   const composer = page.locator("textarea").first();
-  await composer.fill(line);
+  await composer.fill(line.startsWith("/") && !line.includes(" ") ? line + " " : line);
   await composer.press("Enter");
 }
 
