@@ -81,7 +81,8 @@ try {
 
   // Opening the panel brings the panel's chunk and the editor's; the first file brings its language.
   const composer = page.locator("textarea").first();
-  await composer.fill("/editor");
+  // The blank ends the command's name: on a bare name Enter picks from the command list.
+  await composer.fill("/editor ");
   await composer.press("Enter");
   await page.locator('.fe-row[data-path="small.md"]').waitFor({ timeout: 20000 });
   await page.locator('.fe-row[data-path="small.md"]').click();

@@ -73,7 +73,8 @@ try {
   };
   const editorCommand = async (page) => {
     const composer = page.locator("textarea").first();
-    await composer.fill("/editor");
+    // The blank ends the command's name: on a bare name Enter picks from the command list.
+    await composer.fill("/editor ");
     await page.evaluate(() => (window.__sentAt = performance.now()));
     await composer.press("Enter");
   };
