@@ -40,10 +40,14 @@ export function matchingCommands(query: string, describe: (command: ChatCommand)
 
 /**
  * What picking a command does: a command that takes an argument is put into the input with a
- * blank after it, waiting for the argument; any other is run at once.
+ * blank after it, waiting for the argument; any other is run at once. A name typed out in full
+ * ("/editor", then Enter) runs as typed too, since its argument may be left out and the person
+ * asked for the command itself.
  */
-export function pickCommand(command: ChatCommand): { text: string; run: boolean } {
-  return command.argument ? { text: "/" + command.name + " ", run: false } : { text: "/" + command.name, run: true };
+export function pickCommand(command: ChatCommand, typed = ""): { text: string; run: boolean } {
+  const name = "/" + command.name;
+  if (!command.argument || typed.toLowerCase() === name) return { text: name, run: true };
+  return { text: name + " ", run: false };
 }
 
 /** The highlight after an arrow key, going round at either end; -1 (nothing yet) starts at an end. */

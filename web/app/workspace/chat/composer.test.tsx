@@ -166,6 +166,17 @@ describe("the command list", () => {
     expect(commands).toEqual([["editor", "src/app.py"]]);
   });
 
+  it("runs a command whose name was typed out in full with Enter, though it could take an argument", () => {
+    render(<Composer store={store} />);
+    typeText("/edi");
+    key("Enter");
+    expect(store.input.value).toBe("/editor ");
+    expect(commands).toEqual([]);
+    typeText("/Editor");
+    key("Enter");
+    expect(commands).toEqual([["editor", ""]]);
+  });
+
   it("works from the list itself when the focus is there, and Escape there hands the focus back", () => {
     render(<Composer store={store} />);
     typeText("/");

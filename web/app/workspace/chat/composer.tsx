@@ -92,7 +92,7 @@ export function Composer(props: { store: ChatStore }) {
   }
 
   const pick = (command: ChatCommand) => {
-    const picked = pickCommand(command);
+    const picked = pickCommand(command, store.input.value);
     store.input.value = picked.text;
     if (picked.run) store.submit();
     area.current?.focus();
