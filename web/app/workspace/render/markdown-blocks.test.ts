@@ -24,7 +24,9 @@ describe("top-level blocks", () => {
     expect(faults).toEqual([]);
     // The equality above would hold trivially for one block; the split must really cut.
     expect(splitBlocks(text).length).toBeGreaterThan(30);
-  });
+    // Some four hundred prefixes, each parsed twice: seconds of work on a busy machine, more than
+    // the runner's default limit allows.
+  }, 60000);
 
   it.each([
     { name: "a fence with blank lines, still open", text: "```py\na\n\n\nb" },

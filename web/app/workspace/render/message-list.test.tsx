@@ -54,7 +54,9 @@ describe("message list", () => {
     const texts = () => [...root.querySelectorAll(".rd-plain")].map((el) => el.textContent);
     expect(texts()).toHaveLength(FIRST_GUESS_ENTRIES);
     expect(texts()[0]).toBe("entry " + (150 - FIRST_GUESS_ENTRIES));
-    await waitFor(() => expect(texts()).toHaveLength(150));
+    // The idle pieces size themselves by what drawing costs, so a busy machine draws in more of
+    // them: wait for the whole list however many that takes, not for the one-second default.
+    await waitFor(() => expect(texts()).toHaveLength(150), { timeout: 30000 });
     expect(texts()).toEqual(history.map((m) => m.content));
   });
 
