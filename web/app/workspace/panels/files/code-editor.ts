@@ -117,6 +117,12 @@ export class CodeEditor {
     return this.kept.get(tabId)?.state.doc.toString() ?? null;
   }
 
+  /** The length of the tab's text, read from the document without serialising it. */
+  lengthOf(tabId: string): number | null {
+    if (tabId === this.shown) return this.view.state.doc.length;
+    return this.kept.get(tabId)?.state.doc.length ?? null;
+  }
+
   dropTab(tabId: string): void {
     this.kept.delete(tabId);
     if (this.shown === tabId) {

@@ -1,6 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { FileSourceError, type FileRead, type FileSource, type TreeEntry } from "./file-source.ts";
-import { FilesStore, type ConflictAnswer, type EditorSurface, type UnsavedAnswer } from "./files-store.ts";
+import { MAX_DRAFT_CHARS } from "./drafts.ts";
+import { DRAFT_DELAY_MS, DRAFT_MAX_WAIT_MS, FilesStore, type ConflictAnswer, type EditorSurface, type UnsavedAnswer } from "./files-store.ts";
 
 // The service (the inline edit and the knowledge base): each test says what GET and POST answer.
 const service = vi.hoisted(() => ({
@@ -57,6 +58,7 @@ function fakeSurface(store: FilesStore) {
   const texts = new Map<string, string>();
   const surface: EditorSurface & { type(id: string, text: string): void } = {
     textOf: (id) => texts.get(id) ?? null,
+    lengthOf: (id) => texts.get(id)?.length ?? null,
     dropTab: (id) => void texts.delete(id),
     replaceRange: vi.fn(),
     type(id, text) {
@@ -255,6 +257,53 @@ describe("drafts of unsaved text", () => {
     await answerNext(first.store, "discard");
     expect(await closing).toBe(true);
     expect(localStorage.getItem("quorix_editor_drafts_p2")).toBeNull();
+  });
+});
+
+describe("when drafts are written", () => {
+  const storedText = (projectId: string) => {
+    const raw = localStorage.getItem("quorix_editor_drafts_" + projectId);
+    return raw === null ? null : (JSON.parse(raw) as { text: string }[])[0]?.text;
+  };
+
+  it("waits for typing to rest, but not longer than the longest wait during typing that never rests", async () => {
+    const { store, surface } = await openStore({ projectId: "p3" });
+    await store.openFile("README.md");
+    const id = store.activeId.value!;
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "Date"] });
+    try {
+      let typed = "";
+      // A key every half second, never resting a whole second.
+      for (let elapsed = 0; elapsed < DRAFT_MAX_WAIT_MS - 500; elapsed += 500) {
+        typed += "x";
+        surface.type(id, typed);
+        vi.advanceTimersByTime(500);
+      }
+      expect(storedText("p3")).toBeNull();
+      surface.type(id, typed + "y");
+      vi.advanceTimersByTime(500);
+      expect(storedText("p3")).toBe(typed + "y");
+
+      surface.type(id, "rested");
+      vi.advanceTimersByTime(DRAFT_DELAY_MS - 1);
+      expect(storedText("p3")).toBe(typed + "y");
+      vi.advanceTimersByTime(1);
+      expect(storedText("p3")).toBe("rested");
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it("drops the older draft when the text grows past what storage keeps, so an outdated text never comes back", async () => {
+    const { store, surface } = await openStore({ projectId: "p4" });
+    await store.openFile("README.md");
+    const id = store.activeId.value!;
+    surface.type(id, "short\n");
+    store.flushDrafts();
+    expect(storedText("p4")).toBe("short\n");
+    surface.type(id, "x".repeat(MAX_DRAFT_CHARS + 1));
+    store.flushDrafts();
+    expect(storedText("p4")).toBeNull();
   });
 });
 

@@ -17,7 +17,7 @@ import { intlLocale, type DictKey } from "../../../../lib/i18n/index.ts";
 import { readStorageList, writeStorage } from "../../../../lib/storage/storage.ts";
 import { EDITOR_TABS_PREFIX } from "../../../../lib/storage/keys.ts";
 import { FileSourceError, type FilePlace, type FileSource, type SearchAnswer, type SearchOptions, type SystemOpenAction, type TreeEntry } from "./file-source.ts";
-import { readDrafts, writeDrafts, type Draft } from "./drafts.ts";
+import { MAX_DRAFT_CHARS, readDrafts, writeDrafts, type Draft } from "./drafts.ts";
 import { isIndexableFolder } from "./project-paths.ts";
 import { detectIndent, joinFormat, type TextFormat } from "./text-format.ts";
 import { isInside, sortEntries, type FolderState } from "./tree-rows.ts";
@@ -94,6 +94,8 @@ export interface Comparison {
 export interface EditorSurface {
   /** The current text of a tab the editor has shown, null for one it never showed. */
   textOf(tabId: string): string | null;
+  /** The length of that text, known without serialising the document. */
+  lengthOf(tabId: string): number | null;
   /** Forgets a closed tab's document. */
   dropTab(tabId: string): void;
   /** Replaces `from`..`to` of the shown document with `text` as one undoable change, selected. */
@@ -114,6 +116,12 @@ const cut = (error: unknown) => errorMessage(error).slice(0, MESSAGE_LIMIT);
 
 /** How long typing rests before its unsaved text is kept in storage. */
 export const DRAFT_DELAY_MS = 1000;
+/**
+ * Longest stretch of typing without a rest before its unsaved text is kept all the same: writing
+ * waits for a pause, since serialising a large document between two keys would hold the next
+ * frame back, but a crash during a long stretch of typing must not lose all of it.
+ */
+export const DRAFT_MAX_WAIT_MS = 10_000;
 
 /** Most tabs of a project remembered for the next opening. */
 const REMEMBERED_TABS = 20;
@@ -180,6 +188,8 @@ export class FilesStore {
   /** The project id of every project shown, by place, for its tabs' drafts. */
   private readonly projectOfPlace = new Map<string, string>();
   private draftTimer: ReturnType<typeof setTimeout> | null = null;
+  /** When the first change not yet kept in storage was typed. */
+  private draftPendingSince = 0;
   private readonly collator = new Intl.Collator(intlLocale(), { numeric: true });
   private readonly clock: () => string;
 
@@ -317,14 +327,25 @@ export class FilesStore {
     this.draftTimer = null;
     for (const [place, projectId] of this.projectOfPlace) {
       const drafts = this.tabs.value
-        .filter((tab) => tab.place === place && tab.dirty && tab.kind === "text")
+        // A text too long to keep is not serialised only to be left out.
+        .filter((tab) => tab.place === place && tab.dirty && tab.kind === "text" && this.lengthOf(tab) <= MAX_DRAFT_CHARS)
         .map((tab) => ({ path: tab.path, text: this.textOf(tab), sha256: tab.sha256, eol: tab.format.eol, bom: tab.format.bom }));
       writeDrafts(projectId, drafts);
     }
   }
 
+  /** The length of a tab's current text, in the editor's "\n" form. */
+  private lengthOf(tab: Tab): number {
+    return this.surface?.lengthOf(tab.id) ?? tab.text.length;
+  }
+
+  /** Keeps the unsaved text once typing rests, or once it went on for too long without a rest. */
   private scheduleDrafts(): void {
-    if (this.draftTimer === null) this.draftTimer = setTimeout(() => this.flushDrafts(), DRAFT_DELAY_MS);
+    const now = Date.now();
+    if (this.draftTimer === null) this.draftPendingSince = now;
+    else clearTimeout(this.draftTimer);
+    const wait = Math.min(DRAFT_DELAY_MS, Math.max(0, this.draftPendingSince + DRAFT_MAX_WAIT_MS - now));
+    this.draftTimer = setTimeout(() => this.flushDrafts(), wait);
   }
 
   /** The panel is going: what is pending is written, and the timer stops. */
