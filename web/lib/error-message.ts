@@ -1,6 +1,6 @@
 /** The message of anything thrown, for showing on a page: an error's own message, else its text. */
 import { ApiError } from "./api.ts";
-import { t } from "./i18n/index.ts";
+import { t, type DictKey } from "./i18n/index.ts";
 import { limitsText, namesSpentLimits } from "./limits-error.ts";
 import { signInErrorKey } from "./sign-in-errors.ts";
 
@@ -19,19 +19,28 @@ export function errorText(error: unknown): string {
   const message = errorMessage(error);
   // Spent limits come as an object whose message is only "HTTP 429"; the reset time is what matters.
   if (namesSpentLimits(error)) return limitsText(error);
-  const key = signInErrorKey(message);
-  if (key) return t(key);
-  console.warn("[quorix] request failed:", message);
+  if (signInErrorKey(message) === null) console.warn("[quorix] request failed:", message);
+  return t(errorKey(error));
+}
+
+/**
+ * The dictionary key of `errorText`, for a text kept or shown by its key; spent limits get the
+ * short text that names no reset time.
+ */
+export function errorKey(error: unknown): DictKey {
+  if (namesSpentLimits(error)) return "exhausted";
+  const key = signInErrorKey(errorMessage(error));
+  if (key) return key;
   if (error instanceof ApiError) {
     // A 429 that names no reason we know is a request made too often.
-    if (error.status === 429) return t("errRateLimited");
-    if (error.status === 422) return t("errInvalidInput");
-    if ((error.status ?? 0) >= 500) return t("errServer");
-    return t("errGeneral");
+    if (error.status === 429) return "errRateLimited";
+    if (error.status === 422) return "errInvalidInput";
+    if ((error.status ?? 0) >= 500) return "errServer";
+    return "errGeneral";
   }
   // fetch itself failed: no network, the service is down, or the request was refused on the way.
-  if (error instanceof TypeError) return t("errNetwork");
-  return t("errGeneral");
+  if (error instanceof TypeError) return "errNetwork";
+  return "errGeneral";
 }
 
 /**
@@ -43,9 +52,18 @@ export function errorText(error: unknown): string {
  * dialog that shows a failure shows it through here.
  */
 export function readableErrorText(error: unknown): string {
+  return serviceSentence(error) ?? errorText(error);
+}
+
+/** The service's own sentence in `error` as `readableErrorText` would show it, or null when it sent none. */
+export function serviceSentence(error: unknown): string | null {
   const message = errorMessage(error).trim();
-  const isSentence = /\s/.test(message) && !/^HTTP \d+$/.test(message);
   const known = namesSpentLimits(error) || signInErrorKey(message) !== null;
-  if (error instanceof ApiError && isSentence && !known && error.status !== 422) return message;
-  return errorText(error);
+  if (error instanceof ApiError && isSentence(message) && !known && error.status !== 422) return message;
+  return null;
+}
+
+/** Several words, not a code and not a bare "HTTP 502". */
+export function isSentence(message: string): boolean {
+  return /\s/.test(message.trim()) && !/^HTTP \d+$/.test(message.trim());
 }

@@ -22,5 +22,10 @@ export function namesSpentLimits(error: unknown): boolean {
 
 /** The limits text with the reset time the error carries. */
 export function limitsText(error: unknown): string {
-  return t("limitsExhaustedMsg", { date: resetDate(fieldOf(fieldOf(error, "detail"), "reset_at")) });
+  return t("limitsExhaustedMsg", { date: limitsResetText(error) });
+}
+
+/** The reset time the error carries, as the person's language writes it now. */
+export function limitsResetText(error: unknown): string {
+  return resetDate(fieldOf(fieldOf(error, "detail"), "reset_at"));
 }

@@ -6,7 +6,7 @@ import { locale, t } from "./locale.ts";
 
 const ALLOWED_PLACEHOLDERS = new Set([
   "n", "cmd", "name", "date", "files", "why", "pct", "title", "error", "reason",
-  "plan", "agent", "code", "what", "dir", "commits", "done", "p", "c", "times", "minutes", "seconds", "time",
+  "plan", "agent", "code", "what", "dir", "commits", "done", "p", "c", "times", "minutes", "seconds", "time", "size",
 ]);
 
 afterEach(() => {

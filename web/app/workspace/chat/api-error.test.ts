@@ -3,6 +3,7 @@ import { ApiError } from "../../../lib/api.ts";
 import { locale } from "../../../lib/i18n/index.ts";
 import { describeApiError } from "./api-error.ts";
 import { uploadErrorNotice } from "./attachments.ts";
+import { noticeString } from "./notice-text.ts";
 
 afterEach(() => {
   locale.value = "ru";
@@ -60,9 +61,13 @@ describe("uploadErrorNotice", () => {
     { error: new TypeError("whatever"), want: "⚠ Нет связи с сервером — файл не загружен" },
     { error: new Error("NetworkError when attempting to fetch resource."), want: "⚠ Нет связи с сервером — файл не загружен" },
     { error: new Error("Load failed"), want: "⚠ Нет связи с сервером — файл не загружен" },
-    { error: new ApiError("dir: not allowed", { status: 422 }), want: "dir: not allowed" },
+    // A refused input's field note and a bare code are not for people; the service's sentence is.
+    { error: new ApiError("dir: not allowed", { status: 422 }), want: "⚠ Проверьте введённые данные" },
+    { error: new ApiError("not_found", { status: 404 }), want: "⚠ Что-то пошло не так. Попробуйте ещё раз" },
+    { error: new ApiError("The project folder is read-only", { status: 400 }), want: "The project folder is read-only" },
     { error: new Error(""), want: "⚠ Нет связи с сервером — файл не загружен" },
   ])("$error.message", ({ error, want }) => {
-    expect(uploadErrorNotice(error)).toBe(want);
+    const notice = uploadErrorNotice(error);
+    expect(typeof notice === "string" ? notice : noticeString(notice)).toBe(want);
   });
 });

@@ -32,6 +32,7 @@ vi.mock("../../../lib/api.ts", async (original) => {
 });
 
 const { ApiError } = await import("../../../lib/api.ts");
+const { locale } = await import("../../../lib/i18n/index.ts");
 const { createChatStore } = await import("./chat-store.ts");
 type ChatStore = ReturnType<typeof createChatStore>;
 
@@ -142,5 +143,84 @@ describe("chat store: decisions", () => {
     await store.approve(ask());
     expect(ask().confirmCmd).toBeUndefined();
     expect(posts("/approvals/a1/decide").map((r) => r.body.decision)).toEqual(["approved", "approved"]);
+  });
+});
+
+describe("chat store: notices follow a switch of language", () => {
+  const bigFile = () => Object.defineProperty(new File(["x"], "big.bin"), "size", { value: 9_000_000 });
+  const withTask = async () => {
+    localStorage.setItem("quorix_chat_task_p1", "t9");
+    store.openProject("p1");
+    await vi.waitFor(() => expect(store.taskId.value).toBe("t9"));
+  };
+  it.each<{ case: string; act(): Promise<unknown>; ru: string[]; en: string[] }>([
+    {
+      case: "a file too large to attach",
+      act: () => store.attach([bigFile()]),
+      ru: ["⚠ big.bin: файл больше 8 МБ"],
+      en: ["⚠ big.bin: file is larger than 8 MB"],
+    },
+    {
+      case: "an uploaded file",
+      act: async () => {
+        service.rules.unshift([/^POST \/upload$/, async () => ({ path: "uploads/a.txt", size: 1 })], [/^POST \/tasks$/, () => new Promise(() => {})]);
+        await store.attach([new File(["x"], "a.txt")]);
+      },
+      ru: ["📎 Файл: uploads/a.txt"],
+      en: ["📎 File: uploads/a.txt"],
+    },
+    {
+      case: "an upload the service could not take",
+      act: async () => {
+        service.rules.unshift([/^POST \/upload$/, async () => Promise.reject(new ApiError("internal_error", { status: 500 }))]);
+        await store.attach([new File(["x"], "a.txt")]);
+      },
+      ru: ["⚠ Сервер недоступен — попробуйте загрузить файл позже"],
+      en: ["⚠ The server is unavailable — try uploading the file later"],
+    },
+    {
+      case: "a task the service failed to make, by its code",
+      act: async () => {
+        service.rules.unshift([/^POST \/tasks$/, async () => Promise.reject(new ApiError("internal_error", { status: 500 }))]);
+        type("build it");
+        await vi.waitFor(() => expect(store.busy.value).toBe(false));
+      },
+      ru: ["Сервис временно недоступен. Попробуйте чуть позже", "⚠ Сообщение не отправлено — текст оставлен в поле ввода"],
+      en: ["The service is unavailable for a moment. Please try again shortly", "⚠ Message not sent — the text is back in the input"],
+    },
+    {
+      case: "a stop the service refused",
+      act: async () => {
+        await withTask();
+        service.rules.unshift([/^POST \/tasks\/t9\/cancel$/, async () => Promise.reject(new ApiError("HTTP 409", { status: 409 }))]);
+        await store.stopTask();
+      },
+      ru: ["⚠ Не удалось остановить: Что-то пошло не так. Попробуйте ещё раз"],
+      en: ["⚠ Could not stop: Something went wrong. Please try again"],
+    },
+    {
+      case: "a resume the service rejected, and one it explained in its own words",
+      act: async () => {
+        await withTask();
+        service.rules.unshift([/^POST \/tasks\/t9\/resume$/, async () => Promise.reject(new ApiError("bad", { status: 422 }))]);
+        await store.resumeTask();
+        service.rules[0] = [/^POST \/tasks\/t9\/resume$/, async () => Promise.reject(new ApiError("The task is not paused", { status: 409 }))];
+        await store.resumeTask();
+      },
+      ru: ["⚠ Не удалось продолжить: Запрос отклонён сервером: проверьте корректность данных (сообщение не должно быть пустым).", "⚠ Не удалось продолжить: The task is not paused"],
+      en: ["⚠ Could not resume: Request rejected by the server: check your input (the message must not be empty).", "⚠ Could not resume: The task is not paused"],
+    },
+  ])("$case", async ({ act, ru, en }) => {
+    locale.value = "ru";
+    await act();
+    const said = () => store.visible.value.filter((m) => m.notice !== undefined && !m.notice.key.startsWith("task")).map((m) => m.content);
+    await vi.waitFor(() => expect(said()).toEqual(ru));
+    locale.value = "en";
+    expect(said()).toEqual(en);
+    // Kept by key, the notices read the same after the chat is read back from storage.
+    store.openProject("p2");
+    store.openProject("p1");
+    expect(said()).toEqual(en);
+    locale.value = "ru";
   });
 });

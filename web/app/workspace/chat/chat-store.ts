@@ -14,7 +14,7 @@ import { isAbsolutePath } from "../../../lib/agent.ts";
 import { locale, t } from "../../../lib/i18n/index.ts";
 import { stripWorkspaceRoot } from "../../../lib/workspace-path.ts";
 import { showToast } from "../../../components/toast-store.ts";
-import { describeApiError } from "./api-error.ts";
+import { apiErrorNotice, describeApiError } from "./api-error.ts";
 import { agentChoice } from "./agent-choice.ts";
 import { storeAttachments, uploadedFilesPrompt } from "./attachments.ts";
 import { chatMessages, chatReducer, EMPTY_CHAT, fromStored, toStored, type ChatAction, type ChatState, type DeriveMemo } from "./chat-reducer.ts";
@@ -29,7 +29,7 @@ import { composeSubmitText, executionOs, routeSend, routeSubmit, taskTitle, type
 import { publishCurrentTask } from "./current-task.ts";
 import { TaskFollower } from "./task-follow.ts";
 import type { ChatMessage, ChatShellInputs } from "./types.ts";
-import { inCurrentLanguage, noticeMessage, type NoticeText } from "./notice-text.ts";
+import { inCurrentLanguage, noticeMessage, noticeString, type NoticeText } from "./notice-text.ts";
 
 export const STOP_LOCK_MS = 4000;
 /** A task made by an earlier try is recognised when made this long before the first try or later. */
@@ -108,6 +108,12 @@ export function createChatStore(initial: ChatInputs) {
   const append = (...added: ChatMessage[]) => dispatch({ type: "append", messages: added });
   // A notice is kept by dictionary key when it has one, so it follows a change of language.
   const notice = (content: string | NoticeText) => append(typeof content === "string" ? { role: "system", content } : noticeMessage(content));
+
+  // A failed request's line: our own texts by key, the service's sentence as it came.
+  const failureNotice = (error: unknown): ChatMessage => {
+    const why = apiErrorNotice(error);
+    return typeof why === "object" ? noticeMessage(why) : { role: "system", content: String(why) };
+  };
 
   const origin = (): Origin => ({ project: projectKey, turn: turnOf(projectKey), taskId: taskId.peek() });
   const onScreen = (from: Origin) => from.project === projectKey && from.turn === turnOf(projectKey);
@@ -254,7 +260,7 @@ export function createChatStore(initial: ChatInputs) {
     }
     if (onScreen(from)) inputs.printLocalOutput(outcome.echo);
     // The output stays in the chat as a card, whether or not the terminal is open.
-    deliver(from, [{ type: "append", messages: [{ role: "assistant", content: "", toolItems: [outcome.card] }, { role: "system", content: outcome.notice }] }]);
+    deliver(from, [{ type: "append", messages: [{ role: "assistant", content: "", toolItems: [outcome.card] }, outcome.notice] }]);
     return true;
   };
 
@@ -365,7 +371,7 @@ export function createChatStore(initial: ChatInputs) {
     } catch (error) {
       if (isAbort(error)) deliver(from, [{ type: "append", messages: [noticeMessage({ key: "abortedMsg" })] }]);
       else {
-        deliver(from, [{ type: "append", messages: [{ role: "system", content: describeApiError(error) }] }]);
+        deliver(from, [{ type: "append", messages: [failureNotice(error)] }]);
         if (typed !== "" && onScreen(from)) keepUnsent(typed);
       }
     } finally {
@@ -466,7 +472,7 @@ export function createChatStore(initial: ChatInputs) {
       await api.post("/tasks/" + encodeURIComponent(id) + "/cancel", {});
       deliver(from, [{ type: "append", messages: [noticeMessage({ icon: "⏹", key: "stopRequested" })] }]);
     } catch (error) {
-      deliver(from, [{ type: "append", messages: [noticeMessage({ icon: "⚠", key: "localCancelFailed", values: { why: describeApiError(error) } })] }]);
+      deliver(from, [{ type: "append", messages: [noticeMessage({ icon: "⚠", key: "localCancelFailed", values: { why: apiErrorNotice(error) } })] }]);
     } finally {
       setTimeout(() => (stopping.value = false), STOP_LOCK_MS);
     }
@@ -489,7 +495,7 @@ export function createChatStore(initial: ChatInputs) {
       await api.post("/tasks/" + encodeURIComponent(id) + "/resume", {});
       follower?.poll();
     } catch (error) {
-      deliver(from, [{ type: "append", messages: [noticeMessage({ icon: "⚠", key: "chatResumeFailed", values: { why: describeApiError(error) } })] }]);
+      deliver(from, [{ type: "append", messages: [noticeMessage({ icon: "⚠", key: "chatResumeFailed", values: { why: apiErrorNotice(error) } })] }]);
     } finally {
       resuming.value = false;
     }
@@ -563,8 +569,8 @@ export function createChatStore(initial: ChatInputs) {
       notes = await storeAttachments(files, {
         localDir: inputs.localDir,
         projectDir: inputs.projectDir,
-        notice: (content) => deliver(from, [{ type: "append", messages: [{ role: "system", content }] }]),
-        userMessage: (content) => deliver(from, [{ type: "append", messages: [{ role: "user", content }] }]),
+        notice: (content) => deliver(from, [{ type: "append", messages: [typeof content === "string" ? { role: "system", content } : noticeMessage(content)] }]),
+        userMessage: (said) => deliver(from, [{ type: "append", messages: [{ role: "user", content: noticeString(said), notice: said }] }]),
       });
     } finally {
       if (onScreen(from)) uploading.value = false;

@@ -23,7 +23,7 @@ describe("terminal echo of a local run", () => {
     [127, "✗ exit 127"],
     [null, "✗ exit —"],
   ] as const)("notice for exit %s", (code, want) => {
-    expect(localRunNotice(code)).toBe(want);
+    expect(localRunNotice(code).content).toBe(want);
   });
 });
 

@@ -3,8 +3,8 @@
  * the way a shell would show it.
  */
 import { runLocalCommand, type ExecuteAnswer } from "../../../lib/agent.ts";
-import { t } from "../../../lib/i18n/index.ts";
-import type { ToolItem } from "./types.ts";
+import { noticeMessage } from "./notice-text.ts";
+import type { ChatMessage, ToolItem } from "./types.ts";
 
 const DIM = "\x1b[2m";
 const RED = "\x1b[31m";
@@ -17,9 +17,14 @@ function terminalText(output: string): string {
   return crlf.endsWith("\r\n") ? crlf : crlf + "\r\n";
 }
 
-/** The chat notice after a local run. */
-export function localRunNotice(returncode: number | null | undefined): string {
-  return returncode === 0 ? "✓ " + t("localDone") + " — exit 0" : "✗ exit " + String(returncode ?? "—");
+/**
+ * The chat notice after a local run: a success in words, kept by key so that it follows a change
+ * of language; a failure is only its exit code, the same in every language.
+ */
+export function localRunNotice(returncode: number | null | undefined): ChatMessage {
+  return returncode === 0
+    ? noticeMessage({ icon: "✓", key: "localDone", tail: " — exit 0" })
+    : { role: "system", content: "✗ exit " + String(returncode ?? "—") };
 }
 
 /** What the terminal shows for one finished local run. */
@@ -29,7 +34,7 @@ export function terminalEcho(line: string, answer: ExecuteAnswer): string {
   const stderr = typeof answer.stderr === "string" ? answer.stderr : "";
   if (stdout !== "") out += terminalText(stdout);
   if (stderr !== "") out += RED + terminalText(stderr) + RESET;
-  out += answer.returncode === 0 ? GREEN + localRunNotice(0) + RESET : RED + localRunNotice(answer.returncode) + RESET;
+  out += (answer.returncode === 0 ? GREEN : RED) + localRunNotice(answer.returncode).content + RESET;
   return out + "\r\n";
 }
 
@@ -65,7 +70,7 @@ export function shellCard(line: string, answer: ExecuteAnswer): ToolItem {
 export type LocalRunOutcome =
   | { kind: "unhandled" }
   | { kind: "needs-approval"; command: string }
-  | { kind: "done"; echo: string; notice: string; card: ToolItem };
+  | { kind: "done"; echo: string; notice: ChatMessage; card: ToolItem };
 
 /**
  * Runs `line` in the local folder. "unhandled" when there is no agent to take it (a browser, or

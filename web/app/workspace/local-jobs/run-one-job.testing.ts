@@ -3,6 +3,7 @@
  * service's job queue is a fake that hands the job out once and keeps what comes back.
  */
 import type { LocalJob, LocalJobResult } from "@quorix/protocol";
+import { noticeString } from "../chat/notice-text.ts";
 import { LocalJobRunner, type RunnerInputs } from "./runner.ts";
 import { agentRunnerServices } from "./services.ts";
 
@@ -24,7 +25,7 @@ export async function runOneJob(
         pending = [];
       },
     },
-    { currentTaskId: () => job.task_id, os: () => "linux", notice: (text) => notices.push(text), ...inputs },
+    { currentTaskId: () => job.task_id, os: () => "linux", notice: (said) => notices.push(noticeString(said)), ...inputs },
   );
   await runner.tick();
   return { result: posted[0], notices };

@@ -2,7 +2,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { LocalJob, LocalJobResult } from "@quorix/protocol";
 import type { ExecuteAnswer, WriteResult } from "../../../lib/agent.ts";
 import { commandToString, textToBase64 } from "../../../lib/agent.ts";
+import { ApiError } from "../../../lib/api.ts";
 import { locale } from "../../../lib/i18n/index.ts";
+import { noticeString, type NoticeText } from "../chat/notice-text.ts";
 import { LocalJobRunner, type RunnerServices } from "./runner.ts";
 
 const MINUTE = 60_000;
@@ -29,6 +31,9 @@ function fakeWorld() {
     writeAnswer: (_path: string): WriteResult => ({ ok: true, code: "ok" }),
     postFailures: 0,
     cancelStatus: "cancel_requested" as string,
+    cancelError: null as unknown,
+    /** The notices as the chat keeps them, and as they read when they were given. */
+    said: [] as NoticeText[],
     notices: [] as string[],
     calls,
     posted,
@@ -36,7 +41,11 @@ function fakeWorld() {
   const services: RunnerServices = {
     listLocalJobs: async () => (calls.push("list"), world.jobs),
     acceptLocalJob: async (id) => (calls.push("accept " + id), { ...world.accept, job_status: "accepted" } as never),
-    cancelLocalJob: async (id) => (calls.push("cancel " + id), { ok: true, job_status: world.cancelStatus } as never),
+    cancelLocalJob: async (id) => {
+      calls.push("cancel " + id);
+      if (world.cancelError !== null) throw world.cancelError;
+      return { ok: true, job_status: world.cancelStatus } as never;
+    },
     postJobResult: async (id, result) => {
       calls.push("post " + id);
       if (world.postFailures > 0) {
@@ -58,7 +67,10 @@ function fakeWorld() {
     currentTaskId: () => "t1",
     localDir: () => "/home/u/p",
     os: () => "linux",
-    notice: (text) => world.notices.push(text),
+    notice: (said) => {
+      world.said.push(said);
+      world.notices.push(noticeString(said));
+    },
   });
   return { world, runner };
 }
@@ -257,5 +269,70 @@ describe("cancelling the job in progress", () => {
     world.calls.length = 0;
     await runner.tick();
     expect(world.calls.some((c) => c.startsWith("post"))).toBe(false);
+  });
+});
+
+describe("notices after a switch of language", () => {
+  it.each<{ case: string; run(world: ReturnType<typeof fakeWorld>["world"], runner: LocalJobRunner): Promise<void>; russian: string[] }>([
+    {
+      case: "a write job",
+      run: async (world, runner) => {
+        world.jobs = [writeJob("w1", ["a.txt"])];
+        await runner.tick();
+      },
+      russian: ["💻 Выполняем на вашем компьютере: запись файлов: a.txt", "✅ Файлы записаны"],
+    },
+    {
+      case: "a command with its exit code",
+      run: async (world, runner) => {
+        world.jobs = [commandJob("c1", "make")];
+        await runner.tick();
+      },
+      russian: ["💻 Выполняем на вашем компьютере: $ make", "✅ Команда выполнена (exit 0)"],
+    },
+    {
+      case: "a refused command",
+      run: async (world, runner) => {
+        world.jobs = [commandJob("c1", "make")];
+        world.commandAnswer = () => ({ requires_approval: true, command: "make" });
+        await runner.tick();
+      },
+      russian: ["💻 Выполняем на вашем компьютере: $ make", "✗ Вы отклонили команду: make"],
+    },
+    {
+      case: "an agent that does not answer",
+      run: async (world, runner) => {
+        world.jobs = [commandJob("c1", "make")];
+        world.healthy = false;
+        await runner.tick();
+      },
+      russian: ["⏳ Ждём локального агента — ещё до 15 мин"],
+    },
+    {
+      case: "a cancel the service did not get, with the cause in words",
+      run: async (world, runner) => {
+        world.jobs = [commandJob("c1", "sleep 100")];
+        world.commandAnswer = () => ({ status: "running" });
+        await runner.tick();
+        world.cancelError = new TypeError("Failed to fetch");
+        await runner.cancelCurrent();
+      },
+      russian: ["💻 Выполняем на вашем компьютере: $ sleep 100", "⚠ Не удалось остановить: Нет связи с сервером. Проверьте сеть и попробуйте ещё раз."],
+    },
+    {
+      case: "a failed job, its cause kept as the agent wrote it",
+      run: async (world, runner) => {
+        world.jobs = [writeJob("w1", ["a.txt"])];
+        world.writeAnswer = () => ({ ok: false, code: "agent_rejected", error: "disk full" });
+        await runner.tick();
+      },
+      russian: ["💻 Выполняем на вашем компьютере: запись файлов: a.txt", "✗ Локальное задание не выполнено: disk full"],
+    },
+  ])("$case reads in Russian once the person switches from English", async ({ run, russian }) => {
+    const { world, runner } = fakeWorld();
+    await run(world, runner);
+    expect(world.notices.join("\n")).not.toMatch(/[а-яё]/i);
+    locale.value = "ru";
+    expect(world.said.map(noticeString)).toEqual(russian);
   });
 });

@@ -8,7 +8,8 @@
 import { signal, type ReadonlySignal } from "@preact/signals";
 import type { LocalJob, LocalJobAcceptAnswer, LocalJobCancelAnswer, LocalJobResult } from "@quorix/protocol";
 import { errorMessage } from "../../../lib/error-message.ts";
-import { t } from "../../../lib/i18n/index.ts";
+import { apiErrorNotice } from "../chat/api-error.ts";
+import type { NoticeText, NoticeValue } from "../chat/notice-text.ts";
 import { AGENT_UNAVAILABLE, COMMAND_NOT_APPROVED, REJECTED_BY_PERSON, runLocalJob, type JobAgent, type UserOs } from "./run-job.ts";
 
 export const TICK_MS = 5000;
@@ -38,7 +39,8 @@ export interface RunnerInputs {
   otherTaskIds?(): readonly string[];
   localDir(): string;
   os(): UserOs;
-  notice(text: string): void;
+  /** A chat notice, kept by key so that it follows a change of language. */
+  notice(notice: NoticeText): void;
   /** Files of the task's approvals the person unticked; a write job holds them back. */
   leftOutFiles?(taskId: string): ReadonlySet<string>;
   /** Called with the files a write job held back, once its result is on its way. */
@@ -132,18 +134,18 @@ export class LocalJobRunner {
       try {
         answer = await this.services.cancelLocalJob(job.id);
       } catch (error) {
-        this.inputs.notice("⚠ " + t("localCancelFailed", { why: errorMessage(error) }));
+        this.inputs.notice({ icon: "⚠", key: "localCancelFailed", values: { why: apiErrorNotice(error) } });
         return;
       }
       if (answer.job_status === "cancel_requested" && (await this.services.agentHealthy())) {
         await this.services.cancelLocalRun(job.id).catch(() => false);
-        this.inputs.notice("⏳ " + t("localCancelRequested"));
+        this.inputs.notice({ icon: "⏳", key: "localCancelRequested" });
       } else if (answer.job_status === "cancelled") {
         this.handled.add(job.id);
         this.unsent.delete(job.id);
         this.unavailableTicks = 0;
         this.indicatorSignal.value = null;
-        this.inputs.notice("■ " + t("localCancelled"));
+        this.inputs.notice({ icon: "■", key: "localCancelled" });
       }
     } finally {
       this.cancelInFlight = false;
@@ -179,11 +181,11 @@ export class LocalJobRunner {
 
   private waitingNotice(job: LocalJob, counted: number): void {
     const left = Math.min(PATIENCE_MINUTES, Math.max(1, PATIENCE_MINUTES - this.minutesWaited(job, counted)));
-    this.inputs.notice("⏳ " + t("localAgentWaiting", { n: left }));
+    this.inputs.notice({ icon: "⏳", key: "localAgentWaiting", values: { n: left } });
   }
 
   private async giveUp(job: LocalJob): Promise<void> {
-    this.inputs.notice("✗ " + t("localAgentGaveUp"));
+    this.inputs.notice({ icon: "✗", key: "localAgentGaveUp" });
     this.handled.add(job.id);
     await this.post(job.id, GAVE_UP_RESULT);
   }
@@ -201,7 +203,7 @@ export class LocalJobRunner {
       return false;
     }
 
-    this.inputs.notice("💻 " + t("localJobStarted", { what: describeJob(job, this.services) }));
+    this.inputs.notice({ icon: "💻", key: "localJobStarted", values: { what: describeJob(job, this.services) } });
 
     let accepted = true;
     let cancelRequested = false;
@@ -252,16 +254,17 @@ export class LocalJobRunner {
     this.unavailableTicks = 0;
     this.unavailableRuns = 0;
     const heldBack = (result.files ?? []).filter((file) => file.error === REJECTED_BY_PERSON).map((file) => file.path);
-    if (heldBack.length > 0) this.inputs.notice("✋ " + t("localFilesHeldBack", { n: heldBack.length }));
+    if (heldBack.length > 0) this.inputs.notice({ icon: "✋", key: "localFilesHeldBack", values: { n: heldBack.length } });
     if (result.ok) {
       const exit = job.type === "run_command" && typeof result.exit_code === "number" ? " (exit " + result.exit_code + ")" : "";
-      this.inputs.notice(job.type === "write_patch" ? "✅ " + t("localFilesWritten") : "✅ " + t("localCommandDone") + exit);
+      this.inputs.notice(job.type === "write_patch" ? { icon: "✅", key: "localFilesWritten" } : { icon: "✅", key: "localCommandDone", tail: exit });
     } else if (result.error === REJECTED_BY_PERSON) {
       // Every file was left out: the person's choice, already said above, not a failure.
     } else if (job.type === "run_command" && result.error === COMMAND_NOT_APPROVED && result.status === undefined) {
-      this.inputs.notice("✗ " + t("localCommandRefused", { cmd: commandOf(job, this.services) }));
+      this.inputs.notice({ icon: "✗", key: "localCommandRefused", values: { cmd: commandOf(job, this.services) } });
     } else {
-      this.inputs.notice("✗ " + t("localJobFailed", { why: result.error ?? "" }));
+      // The cause is the agent's or the service's own words, kept as they came.
+      this.inputs.notice({ icon: "✗", key: "localJobFailed", values: { why: result.error ?? "" } });
     }
     await this.post(job.id, result);
     if (heldBack.length > 0) this.inputs.heldBack?.(job.task_id, heldBack);
@@ -274,10 +277,10 @@ function commandOf(job: LocalJob, agent: Pick<JobAgent, "commandToString">): str
   return agent.commandToString((job.payload as { cmd?: string[] | string }).cmd ?? "");
 }
 
-/** The notice text of a starting job in the interface language; a command is shown as it will run. */
-export function describeJob(job: LocalJob, agent: Pick<JobAgent, "commandToString">): string {
+/** What a starting job does, for its notice; a command is shown as it will run. */
+export function describeJob(job: LocalJob, agent: Pick<JobAgent, "commandToString">): NoticeValue {
   if (job.type === "run_command") return "$ " + commandOf(job, agent);
   const files = Array.isArray((job.payload as { files?: unknown }).files) ? ((job.payload as { files: Array<{ path?: unknown }> }).files) : [];
   const paths = files.map((f) => (typeof f?.path === "string" ? f.path : "")).filter((p) => p !== "");
-  return paths.length > 0 ? t("jobsWritingNamedFiles", { files: paths.join(", ") }) : t("jobsWritingFiles");
+  return paths.length > 0 ? { key: "jobsWritingNamedFiles", values: { files: paths.join(", ") } } : { key: "jobsWritingFiles" };
 }

@@ -14,12 +14,13 @@ import { agentRunnerServices, leaveNoticeServices } from "./services.ts";
 import { localTasksUnderWay, type ServedTask } from "./served-tasks.ts";
 import { watchLeftTasks } from "./leave-notice.ts";
 import { forgetLeftOutFiles, leftOutFiles } from "../render/left-out-files.ts";
+import type { NoticeText } from "../chat/notice-text.ts";
 
 const NO_TASKS: { peek(): readonly ServedTask[] } = { peek: () => [] };
 
 export function useLocalJobRunner(
   localDir: string,
-  notice: (text: string) => void,
+  notice: (notice: NoticeText) => void,
   tasks: { peek(): readonly ServedTask[] } = NO_TASKS,
   services: RunnerServices = agentRunnerServices,
 ): LocalJobRunner | null {
@@ -37,7 +38,7 @@ export function useLocalJobRunner(
         otherTaskIds: () => localTasksUnderWay(taskList.current.peek(), folder.current),
         localDir: () => folder.current,
         os: () => executionOs(navigator.userAgent),
-        notice: (text) => say.current(text),
+        notice: (said) => say.current(said),
         leftOutFiles,
         heldBack: forgetLeftOutFiles,
       }),
