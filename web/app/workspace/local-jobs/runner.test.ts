@@ -2,7 +2,6 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { LocalJob, LocalJobResult } from "@quorix/protocol";
 import type { ExecuteAnswer, WriteResult } from "../../../lib/agent.ts";
 import { commandToString, textToBase64 } from "../../../lib/agent.ts";
-import { ApiError } from "../../../lib/api.ts";
 import { locale } from "../../../lib/i18n/index.ts";
 import { noticeString, type NoticeText } from "../chat/notice-text.ts";
 import { LocalJobRunner, type RunnerServices } from "./runner.ts";
