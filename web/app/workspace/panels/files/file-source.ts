@@ -50,13 +50,17 @@ export interface FilePlace {
 
 export type SourceErrorCode = "unavailable" | "not_found" | "exists" | "no_project" | "refused" | "failed";
 
-/** A failed file call: a code the panel picks its text by, and the underlying reason. */
+/**
+ * A failed file call: a code the panel picks its text by, and the underlying reason; `cause` is
+ * the service's or the agent's failure it came from, whose own sentence the panel may show.
+ */
 export class FileSourceError extends Error {
   constructor(
     readonly code: SourceErrorCode,
     message: string,
+    cause?: unknown,
   ) {
-    super(message);
+    super(message, cause === undefined ? undefined : { cause });
     this.name = "FileSourceError";
   }
 }
@@ -108,7 +112,7 @@ function fromAgent(error: unknown): FileSourceError {
   if (error instanceof FileSourceError) return error;
   if (error instanceof AgentHttpError) {
     const code = error.status === 404 ? "not_found" : error.status === 409 ? "exists" : "failed";
-    return new FileSourceError(code, error.agentError || error.message);
+    return new FileSourceError(code, error.agentError || error.message, error);
   }
   return new FileSourceError("failed", errorMessage(error));
 }
@@ -163,7 +167,7 @@ export function localFileSource(folder: string): FileSource {
 function fromService(error: unknown): FileSourceError {
   if (error instanceof ApiError) {
     const code = error.status === 404 ? "not_found" : error.status === 409 ? "exists" : "failed";
-    return new FileSourceError(code, error.message);
+    return new FileSourceError(code, error.message, error);
   }
   return new FileSourceError("failed", errorMessage(error));
 }

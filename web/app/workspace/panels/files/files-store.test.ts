@@ -1,7 +1,9 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
+import { AgentHttpError } from "../../../../lib/agent.ts";
+import { ApiError } from "../../../../lib/api.ts";
 import { FileSourceError, type FileRead, type FileSource, type TreeEntry } from "./file-source.ts";
 import { MAX_DRAFT_CHARS } from "./drafts.ts";
-import { DRAFT_DELAY_MS, DRAFT_MAX_WAIT_MS, FilesStore, type ConflictAnswer, type EditorSurface, type UnsavedAnswer } from "./files-store.ts";
+import { DRAFT_DELAY_MS, DRAFT_MAX_WAIT_MS, FilesStore, errorText, type ConflictAnswer, type EditorSurface, type UnsavedAnswer } from "./files-store.ts";
 
 // The service (the inline edit and the knowledge base): each test says what GET and POST answer.
 const service = vi.hoisted(() => ({
@@ -200,7 +202,8 @@ describe("nothing typed is lost", () => {
 
   it("a save that fails keeps the panel open and the text", async () => {
     const folder = "/workspace/abc";
-    const source = fakeSource(folder, { "a.txt": "a\n" }, { save: () => Promise.reject(new FileSourceError("failed", "disk full")) });
+    const full = new AgentHttpError("/save_file", 422, "file system error: No space left on device");
+    const source = fakeSource(folder, { "a.txt": "a\n" }, { save: () => Promise.reject(new FileSourceError("failed", full.agentError, full)) });
     const { store, surface } = await openStore({ sources: { [folder]: source } });
     await store.openFile("a.txt");
     surface.type(store.activeId.value!, "b\n");
@@ -208,7 +211,7 @@ describe("nothing typed is lost", () => {
     await answerNext(store, "save");
     expect(await closing).toBe(false);
     expect(store.activeTab!.dirty).toBe(true);
-    expect(store.status.value).toEqual({ tone: "warn", key: "editorSaveFailed", suffix: ": disk full" });
+    expect(store.status.value).toEqual({ tone: "warn", key: "editorSaveFailed", suffix: ": file system error: No space left on device" });
   });
 
   it("a project's tabs come back after a reload, the active one shown, files gone since left out", async () => {
@@ -363,7 +366,7 @@ describe("inline AI edit", () => {
   async function withBox() {
     const { store } = await openStore({ folder: "/workspace/abc" });
     await store.openFile("src/main.py");
-    const surface: EditorSurface = { replaceRange: vi.fn(), textOf: () => null, dropTab: () => {} };
+    const surface: EditorSurface = { replaceRange: vi.fn(), textOf: () => null, dropTab: () => {}, lengthOf: () => null };
     store.surface = surface;
     store.openBox({ from: 4, to: 9, text: "greet", left: 8, top: 6 });
     store.instruction.value = "  rename greet to hello  ";
@@ -394,13 +397,18 @@ describe("inline AI edit", () => {
     expect(store.status.value).toBeNull();
   });
 
-  it("a failure keeps the box and shows the message cut to 120 characters", async () => {
+  it.each([
+    { name: "the service's sentence, cut to 120 characters", error: new ApiError("word ".repeat(40), { status: 400 }), status: { key: null, suffix: "word ".repeat(24) } },
+    { name: "a lost connection in words", error: new TypeError("Failed to fetch"), status: { key: "errNetwork", suffix: "" } },
+    { name: "a failing service in words", error: new ApiError("HTTP 500", { status: 500 }), status: { key: "errServer", suffix: "" } },
+    { name: "a service code in words", error: new ApiError("model_unavailable", { status: 400 }), status: { key: "errGeneral", suffix: "" } },
+  ])("a failure keeps the box and shows $name", async ({ error, status }) => {
     const { store, surface } = await withBox();
-    service.post.mockRejectedValueOnce(new Error("x".repeat(200)));
+    service.post.mockRejectedValueOnce(error);
     await store.applyInlineEdit();
     expect(surface.replaceRange).not.toHaveBeenCalled();
     expect(store.box.value).not.toBeNull();
-    expect(store.status.value).toEqual({ tone: "warn", key: null, suffix: "x".repeat(120) });
+    expect(store.status.value).toEqual({ tone: "warn", ...status });
   });
 
   it("a blank instruction sends nothing", async () => {
@@ -442,11 +450,31 @@ describe("knowledge base", () => {
     expect(service.post).not.toHaveBeenCalled();
   });
 
-  it("by hand on the desktop; a failure names the reason", async () => {
-    service.post.mockRejectedValueOnce(new Error("no such folder"));
+  it.each([
+    { name: "names the service's reason", error: new ApiError("The folder no longer exists", { status: 404 }), suffix: ": The folder no longer exists" },
+    { name: "says no browser words", error: new TypeError("Failed to fetch"), suffix: "" },
+  ])("by hand on the desktop; a failure $name", async ({ error, suffix }) => {
+    service.post.mockRejectedValueOnce(error);
     const { store } = await openStore({ desktop: true, folder: "/home/me/app" });
     await store.indexProject();
-    expect(store.status.value).toEqual({ tone: "warn", key: "indexFailed", suffix: ": no such folder" });
+    expect(store.status.value).toEqual({ tone: "warn", key: "indexFailed", suffix });
     expect(store.indexing.value).toBe(false);
+  });
+});
+
+describe("a failed file call's text", () => {
+  const sentence = "file system error: Permission denied";
+  it.each([
+    { name: "the agent's sentence", error: new FileSourceError("failed", sentence, new AgentHttpError("/save_file", 422, sentence)), want: { key: "editorSaveFailed", detail: sentence } },
+    { name: "an agent answer with no words", error: new FileSourceError("failed", "local agent /save_file: HTTP 500", new AgentHttpError("/save_file", 500, "")), want: { key: "editorSaveFailed", detail: "" } },
+    { name: "an agent code", error: new FileSourceError("failed", "bad_path", new AgentHttpError("/save_file", 400, "bad_path")), want: { key: "editorSaveFailed", detail: "" } },
+    { name: "the service's sentence", error: new FileSourceError("failed", "The folder is read-only", new ApiError("The folder is read-only", { status: 400 })), want: { key: "editorSaveFailed", detail: "The folder is read-only" } },
+    { name: "a service code", error: new FileSourceError("failed", "internal_error", new ApiError("internal_error", { status: 500 })), want: { key: "editorSaveFailed", detail: "" } },
+    { name: "the browser's lost connection", error: new FileSourceError("failed", "Failed to fetch"), want: { key: "editorSaveFailed", detail: "" } },
+    { name: "a program's own note", error: new FileSourceError("failed", "malformed answer"), want: { key: "editorSaveFailed", detail: "" } },
+    { name: "a missing file, by its code alone", error: new FileSourceError("not_found", "gone", new ApiError("File not found here", { status: 404 })), want: { key: "filesNotFound", detail: "" } },
+    { name: "a thrown error of no file call", error: new Error("Cannot read properties of undefined"), want: { key: "editorSaveFailed", detail: "" } },
+  ])("shows $name only where it is a sentence for people", ({ error, want }) => {
+    expect(errorText(error, "editorSaveFailed")).toEqual(want);
   });
 });

@@ -11,7 +11,8 @@
  */
 import { batch, signal } from "@preact/signals";
 import { api } from "../../../../lib/api.ts";
-import { errorMessage } from "../../../../lib/error-message.ts";
+import { AgentHttpError } from "../../../../lib/agent.ts";
+import { errorKey, errorMessage, isSentence, serviceSentence } from "../../../../lib/error-message.ts";
 import { formatNumber } from "../../../../lib/format.ts";
 import { intlLocale, type DictKey } from "../../../../lib/i18n/index.ts";
 import { readStorageList, writeStorage } from "../../../../lib/storage/storage.ts";
@@ -112,7 +113,18 @@ export interface FilesStoreOptions {
 
 /** Longest error message the status line repeats. */
 const MESSAGE_LIMIT = 120;
-const cut = (error: unknown) => errorMessage(error).slice(0, MESSAGE_LIMIT);
+
+/**
+ * The reason the panel repeats after its own text: only a sentence the service or the local agent
+ * wrote for people ("file system error: Permission denied"). Codes, bare statuses, the browser's
+ * "Failed to fetch" and this program's own notes are left out ("" then); the text chosen by the
+ * error's code says what failed.
+ */
+export function readableReason(error: unknown): string {
+  const cause = error instanceof FileSourceError ? error.cause : error;
+  if (cause instanceof AgentHttpError) return isSentence(cause.agentError) ? cause.agentError.trim().slice(0, MESSAGE_LIMIT) : "";
+  return (serviceSentence(cause) ?? "").slice(0, MESSAGE_LIMIT);
+}
 
 /** How long typing rests before its unsaved text is kept in storage. */
 export const DRAFT_DELAY_MS = 1000;
@@ -139,9 +151,9 @@ export function errorText(error: unknown, fallback: DictKey): SourceErrorText {
   if (error instanceof FileSourceError) {
     const key: DictKey =
       error.code === "unavailable" ? "filesAgentUnavailable" : error.code === "not_found" ? "filesNotFound" : error.code === "exists" ? "filesExists" : error.code === "no_project" ? "indexNoProject" : fallback;
-    return { key, detail: error.code === "failed" ? cut(error) : "" };
+    return { key, detail: error.code === "failed" ? readableReason(error) : "" };
   }
-  return { key: fallback, detail: cut(error) };
+  return { key: fallback, detail: readableReason(error) };
 }
 
 interface IndexAnswer {
@@ -825,7 +837,9 @@ export class FilesStore {
         this.instruction.value = "";
       });
     } catch (error) {
-      if (generation === this.generation) this.status.value = { tone: "warn", key: null, suffix: cut(error) };
+      // The service's own sentence when it wrote one, else the text for what went wrong.
+      const reason = readableReason(error);
+      if (generation === this.generation) this.status.value = reason ? { tone: "warn", key: null, suffix: reason } : { tone: "warn", key: errorKey(error), suffix: "" };
     } finally {
       if (generation === this.generation) this.busy.value = false;
     }
@@ -847,7 +861,8 @@ export class FilesStore {
       const answer = await api.post<IndexAnswer>("/projects/knowledge/index", { project_dir: this.projectFolder });
       if (generation === this.generation) this.status.value = indexedStatus(answer);
     } catch (error) {
-      if (generation === this.generation) this.status.value = { tone: "warn", key: "indexFailed", suffix: ": " + cut(error) };
+      const reason = readableReason(error);
+      if (generation === this.generation) this.status.value = { tone: "warn", key: "indexFailed", suffix: reason ? ": " + reason : "" };
     } finally {
       this.indexing.value = false;
     }
