@@ -21,9 +21,62 @@ export interface TreeRow {
   loading: boolean;
 }
 
-/** Folders before files, names in the interface language's collation ("file9" before "file10"). */
+/**
+ * A cheap stand-in for the collation: lower case, runs of digits padded to one width. It agrees
+ * with the collator for most names, and where it does not, the collator's own pass below repairs
+ * the order.
+ */
+function roughKey(entry: TreeEntry): string {
+  const name = entry.name;
+  let key = entry.type === "dir" ? "0" : "1";
+  let copied = 0;
+  for (let i = 0; i < name.length; ) {
+    if (!isDigit(name.charCodeAt(i))) {
+      i++;
+      continue;
+    }
+    let end = i + 1;
+    while (end < name.length && isDigit(name.charCodeAt(end))) end++;
+    key += name.slice(copied, i) + DIGIT_PAD.slice(Math.min(end - i, DIGIT_PAD.length)) + name.slice(i, end);
+    copied = i = end;
+  }
+  return (key + name.slice(copied)).toLowerCase();
+}
+
+const DIGIT_PAD = "0000000000000000";
+const isDigit = (code: number) => code >= 48 && code <= 57;
+
+/**
+ * Folders before files, names in the interface language's collation ("file9" before "file10").
+ * A numeric collator costs microseconds a comparison, and a full sort of a folder of ten
+ * thousand entries takes over a hundred thousand of them, which held back the tree's first rows.
+ * So the entries are first put in a rough order by plain string keys, then checked pairwise with
+ * the collator, each one out of place moved to where the collator puts it. The result is exactly
+ * the collator's order; when the rough order was far off, a full collator sort is cheaper and
+ * is done instead.
+ */
 export function sortEntries(entries: readonly TreeEntry[], collator: Intl.Collator): TreeEntry[] {
-  return [...entries].sort((a, b) => (a.type === b.type ? collator.compare(a.name, b.name) : a.type === "dir" ? -1 : 1));
+  const compare = (a: TreeEntry, b: TreeEntry) => (a.type === b.type ? collator.compare(a.name, b.name) : a.type === "dir" ? -1 : 1);
+  const keyed = entries.map((entry) => ({ entry, key: roughKey(entry) }));
+  keyed.sort((a, b) => (a.key < b.key ? -1 : a.key > b.key ? 1 : 0));
+  const sorted = keyed.map((item) => item.entry);
+  let moves = 0;
+  for (let i = 1; i < sorted.length; i++) {
+    const item = sorted[i]!;
+    if (compare(sorted[i - 1]!, item) <= 0) continue;
+    if (++moves > sorted.length / 8) return [...entries].sort(compare);
+    // sorted[0..i) is in the collator's order: find the place after every entry not above this one.
+    let low = 0;
+    let high = i - 1;
+    while (low < high) {
+      const middle = (low + high) >> 1;
+      if (compare(sorted[middle]!, item) <= 0) low = middle + 1;
+      else high = middle;
+    }
+    sorted.splice(i, 1);
+    sorted.splice(low, 0, item);
+  }
+  return sorted;
 }
 
 /** The visible rows, top to bottom; "" is the project's top folder. */
