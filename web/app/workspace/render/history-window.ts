@@ -56,10 +56,17 @@ export function entriesAboveView(viewTop: number, gapBottom: number, entryPx: nu
   return missing > 0 ? entriesToCover(missing, entryPx) : 0;
 }
 
+/**
+ * The longest wait for an idle moment. A pulsing pending decision or a streamed reply repaints on
+ * every frame, so the page may never be idle; a piece then still follows within this time, and
+ * its budget keeps it short.
+ */
+export const IDLE_WAIT_MS = 100;
+
 /** Calls `work` when the page is idle (or soon, where the engine has no idle callbacks). */
 export function whenIdle(work: () => void): () => void {
   if (typeof requestIdleCallback === "function") {
-    const handle = requestIdleCallback(work, { timeout: 500 });
+    const handle = requestIdleCallback(work, { timeout: IDLE_WAIT_MS });
     return () => cancelIdleCallback(handle);
   }
   const handle = setTimeout(work, 30);

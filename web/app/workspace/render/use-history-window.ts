@@ -62,6 +62,8 @@ export function useHistoryWindow(stored: readonly object[], options: HistoryWind
     /** The first drawn entry, to find it again when entries before it are trimmed. */
     first: undefined as object | undefined,
     entryPx: 0,
+    /** The list's visible height when it was last filled. */
+    viewPx: 0,
     /** A new history is being drawn until it fills the screen (all before the first paint). */
     filling: false,
     anchor: null as Anchor | null,
@@ -77,7 +79,10 @@ export function useHistoryWindow(stored: readonly object[], options: HistoryWind
 
   const fresh = isNewHistory(s.shown, stored);
   if (fresh) {
-    s.start = Math.max(0, stored.length - FIRST_GUESS_ENTRIES);
+    // Another chat opened in a list that has been measured draws what fills the screen at once,
+    // by the last chat's measures, so that it is laid out once before the first paint.
+    const guess = s.entryPx > 0 && s.viewPx > 0 ? entriesToCover(s.viewPx + OVERSCAN_PX, s.entryPx) : FIRST_GUESS_ENTRIES;
+    s.start = Math.max(0, stored.length - guess);
     s.filling = true;
     s.anchor = null;
   } else if (s.first !== undefined && stored[s.start] !== s.first) {
@@ -106,8 +111,10 @@ export function useHistoryWindow(stored: readonly object[], options: HistoryWind
     if (scroller.current && element) {
       s.anchor = { element, top: element.getBoundingClientRect().top, atTop: scroller.current.scrollTop <= 0 };
     }
+    // The estimate is measured once, when the screen is filled: measuring again before every piece
+    // would lay out the whole list once more each time. A list that was hidden then measures here.
     // The estimate changes only together with drawn entries, so the same correction covers both.
-    s.entryPx = measureEntryPx();
+    if (s.entryPx <= 0) s.entryPx = measureEntryPx();
     const from = Math.max(0, s.start - count);
     s.piece = { count: s.start - from, began: performance.now() };
     s.start = from;
@@ -148,6 +155,7 @@ export function useHistoryWindow(stored: readonly object[], options: HistoryWind
     if (piece && piece.count > 0) s.msPerEntry = (performance.now() - piece.began) / piece.count;
     if (s.filling) {
       const view = scroller.clientHeight;
+      if (view > 0) s.viewPx = view;
       s.entryPx = measureEntryPx();
       const drawnPx = s.entryPx * (s.shown.length - s.start);
       if (view > 0 && s.start > 0 && drawnPx < view + OVERSCAN_PX) {
