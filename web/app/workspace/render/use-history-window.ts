@@ -111,9 +111,8 @@ export function useHistoryWindow(stored: readonly object[], options: HistoryWind
     if (scroller.current && element) {
       s.anchor = { element, top: element.getBoundingClientRect().top, atTop: scroller.current.scrollTop <= 0 };
     }
-    // The estimate is measured once, when the screen is filled: measuring again before every piece
-    // would lay out the whole list once more each time. A list that was hidden then measures here.
-    // The estimate changes only together with drawn entries, so the same correction covers both.
+    // The estimate is measured once, when the screen is filled, and kept while the pieces follow:
+    // the correction below absorbs where it was wrong. A list that was hidden then measures here.
     if (s.entryPx <= 0) s.entryPx = measureEntryPx();
     const from = Math.max(0, s.start - count);
     s.piece = { count: s.start - from, began: performance.now() };
