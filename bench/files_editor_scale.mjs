@@ -24,6 +24,8 @@ const percentile = (values, p) => {
   return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
 };
 const ms = (value) => value.toFixed(1) + " ms";
+// The machine is shared: each figure carries the load it was measured under.
+const load = () => `[load ${loadavg()[0].toFixed(1)}]`;
 
 function bigTypeScript(bytes) {
   const lines = ["// BIG-TS-FIRST-LINE"];
@@ -113,7 +115,7 @@ try {
       }
       return gaps;
     });
-    console.log(`10 000-file folder: command to first rows painted, median ${ms(percentile(times, 50))} (min ${ms(Math.min(...times))}, max ${ms(Math.max(...times))}; budget 100 ms); ${drawn} row elements drawn of ${TREE_FILES + 1}; scrolling top to bottom in ${frames.length} frames, frame time p95 ${ms(percentile(frames, 95))}, max ${ms(Math.max(...frames))}`);
+    console.log(`10 000-file folder: command to first rows painted, median ${ms(percentile(times, 50))} (min ${ms(Math.min(...times))}, max ${ms(Math.max(...times))}; budget 100 ms); ${drawn} row elements drawn of ${TREE_FILES + 1}; scrolling top to bottom in ${frames.length} frames, frame time p95 ${ms(percentile(frames, 95))}, max ${ms(Math.max(...frames))} ${load()}`);
 
     // 2. Typing in a 1 MB file: key press to the next painted frame.
     await page.locator('.fe-row[data-path="big.ts"]').scrollIntoViewIfNeeded().catch(() => {});
@@ -138,7 +140,7 @@ try {
     for (let i = 0; i < KEYS; i++) await page.keyboard.press(i % 20 === 19 ? "Enter" : "x");
     await page.waitForFunction((n) => window.__keyTimes.length >= n, KEYS);
     const keys = await page.evaluate(() => window.__keyTimes);
-    console.log(`typing in a 1 MB TypeScript file: key to painted frame p50 ${ms(percentile(keys, 50))}, p95 ${ms(percentile(keys, 95))}, max ${ms(Math.max(...keys))} over ${keys.length} keys (budget 16 ms p95)`);
+    console.log(`typing in a 1 MB TypeScript file: key to painted frame p50 ${ms(percentile(keys, 50))}, p95 ${ms(percentile(keys, 95))}, max ${ms(Math.max(...keys))} over ${keys.length} keys (budget 16 ms p95) ${load()}`);
     await context.close();
   }
 
@@ -164,7 +166,7 @@ try {
       times.push(took);
       console.log(`search "${query}"${regex ? " (regular expression)" : ""} over ${SEARCH_FILES} files: Enter to results painted ${ms(took)} (${count})`);
     }
-    console.log(`search over ${SEARCH_FILES} files: median ${ms(percentile(times, 50))}, max ${ms(Math.max(...times))} (budget 1000 ms)`);
+    console.log(`search over ${SEARCH_FILES} files: median ${ms(percentile(times, 50))}, max ${ms(Math.max(...times))} (budget 1000 ms) ${load()}`);
     await context.close();
   }
   console.log(`load average at end: ${loadavg().map((n) => n.toFixed(1)).join(" ")}`);
