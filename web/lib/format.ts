@@ -4,15 +4,29 @@
  */
 import { intlLocale, locale, t } from "./i18n/index.ts";
 
+const formats = new Map<string, Intl.NumberFormat>();
+
+/**
+ * One formatter per language and options, made on first use: making a formatter costs far more
+ * than formatting with it, and a long chat formats a count in every message it draws.
+ */
+function numberFormat(options: Intl.NumberFormatOptions = {}): Intl.NumberFormat {
+  const language = intlLocale();
+  const key = language + JSON.stringify(options);
+  let format = formats.get(key);
+  if (!format) formats.set(key, (format = new Intl.NumberFormat(language, options)));
+  return format;
+}
+
 /** A number with the digit grouping of the interface language ("ru-RU" or "en-US"). */
 export function formatNumber(value: number): string {
-  return new Intl.NumberFormat(intlLocale()).format(value);
+  return numberFormat().format(value);
 }
 
 /** Money that arrives in minor units (kopecks): two decimals in the interface language and " ₽". */
 export function formatMoneyMinor(minor: number): string {
   const roubles = (Number.isFinite(minor) ? minor : 0) / 100;
-  const text = new Intl.NumberFormat(intlLocale(), { minimumFractionDigits: 2, maximumFractionDigits: 2 }).format(roubles);
+  const text = numberFormat({ minimumFractionDigits: 2, maximumFractionDigits: 2 }).format(roubles);
   return text + " ₽";
 }
 
@@ -30,7 +44,7 @@ export function formatDuration(ms: number): string {
 
 /** A decimal with exactly one fraction digit, written with the interface language's separator. */
 function oneDecimal(value: number): string {
-  return new Intl.NumberFormat(intlLocale(), { minimumFractionDigits: 1, maximumFractionDigits: 1, useGrouping: false }).format(value);
+  return numberFormat({ minimumFractionDigits: 1, maximumFractionDigits: 1, useGrouping: false }).format(value);
 }
 
 /**
@@ -57,7 +71,7 @@ export function formatSize(bytes: number): string {
 export function formatTokenCount(tokens: number | null | undefined): string {
   if (!tokens) return "0";
   const short = (value: number, unit: string) =>
-    new Intl.NumberFormat(intlLocale(), { maximumFractionDigits: 1, useGrouping: false }).format(Math.round(value * 10) / 10) + unit;
+    numberFormat({ maximumFractionDigits: 1, useGrouping: false }).format(Math.round(value * 10) / 10) + unit;
   if (tokens >= 1000000) return short(tokens / 1000000, "M");
   if (tokens >= 1000) return short(tokens / 1000, "K");
   return String(tokens);
@@ -67,7 +81,7 @@ export function formatTokenCount(tokens: number | null | undefined): string {
 export function formatCostMinor(minor: number): string {
   const roubles = minor / 100;
   const digits = roubles >= 10 ? 0 : 2;
-  return new Intl.NumberFormat(intlLocale(), { minimumFractionDigits: digits, maximumFractionDigits: digits, useGrouping: false }).format(roubles) + " ₽";
+  return numberFormat({ minimumFractionDigits: digits, maximumFractionDigits: digits, useGrouping: false }).format(roubles) + " ₽";
 }
 
 /** Whole roubles in the interface language's grouping, with a no-break space before "₽": "1 000 ₽". */
