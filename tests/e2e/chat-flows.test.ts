@@ -67,7 +67,7 @@ describe("workspace chat", () => {
     await page.locator(".rd-tool-head", { hasText: "napishi-skript-na-python.py" }).first().waitFor({ ...WAIT, state: "attached" });
     // The report streams and then arrives as an event: it shows once, with its footer.
     await countIs(messages(page, "Готово: Напиши скрипт на python"), 1);
-    await messages(page, "🤖").first().waitFor(WAIT);
+    await messages(page, "Готово: Напиши скрипт на python").locator(".rd-report-footer").waitFor(WAIT);
     await countIs(statusBar(page), 0);
     const tasks = await apiAs<Array<{ status: string }>>(token, "GET", "/tasks");
     assert.deepEqual(tasks.map((task) => task.status), ["done"]);
