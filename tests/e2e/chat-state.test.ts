@@ -157,7 +157,7 @@ describe("chat state on the desktop", () => {
     await page.locator(".rd-tool-head", { hasText: "ls -la → exit 0" }).first().waitFor({ ...WAIT, state: "attached" });
     await countIs(messages(page, "Готово: Напиши скрипт на python"), 1);
     await countIs(messages(page, "План работы"), 1);
-    await messages(page, "🤖").first().waitFor(WAIT);
+    await messages(page, "Готово: Напиши скрипт на python").locator(".rd-report-footer").waitFor(WAIT);
     await page.close();
   });
 
