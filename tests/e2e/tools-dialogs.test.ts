@@ -198,6 +198,12 @@ describe("command palette", () => {
     assert.deepEqual(rows, [
       ["Новый проект", "/new"],
       ["Редактор и файлы", "/editor"],
+      ["Открыть файл…", ""],
+      ["Поиск в файлах", ""],
+      ["Новый файл", ""],
+      ["Новая папка", ""],
+      ["Переименовать текущий файл", ""],
+      ["Удалить текущий файл", ""],
       ["Терминал", "/terminal"],
       ["Создать приложение", "/create"],
       ["Агенты", "/agents"],
@@ -317,9 +323,10 @@ describe("token statistics", () => {
     await dialog.waitFor(WAIT);
 
     const expectations = [
-      { days: 30, used: 2, tiles: ["3 500", "2", "2 500", "112,00 ₽"], projects: ["Магазин"], models: ["quorix-reasoner-l", "quorix-coder-m"] },
-      { days: 7, used: 1, tiles: ["1 000", "1", "0", "12,00 ₽"], projects: ["Магазин"], models: ["quorix-coder-m"] },
-      { days: 90, used: 3, tiles: ["43 500", "3", "2 500", "1 346,56 ₽"], projects: ["—", "Магазин"], models: ["quorix-coder-s", "quorix-reasoner-l", "quorix-coder-m"] },
+      // Models are listed by the catalogue's names, not their ids.
+      { days: 30, used: 2, tiles: ["3 500", "2", "2 500", "112,00 ₽"], projects: ["Магазин"], models: ["Quorix Reasoner L", "Quorix Coder M"] },
+      { days: 7, used: 1, tiles: ["1 000", "1", "0", "12,00 ₽"], projects: ["Магазин"], models: ["Quorix Coder M"] },
+      { days: 90, used: 3, tiles: ["43 500", "3", "2 500", "1 346,56 ₽"], projects: ["—", "Магазин"], models: ["Quorix Coder S", "Quorix Reasoner L", "Quorix Coder M"] },
     ];
     for (const expected of expectations) {
       const button = dialog.getByRole("button", { name: `${expected.days} дн.` });
